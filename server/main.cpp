@@ -1,7 +1,47 @@
+#include "platform/settings/SettingsDir.h"
+#include "server/methods/Dispatcher.h"
+#include "server/net/Log.h"
+#include "server/net/Server.h"
+#include "server/net/ServerConfig.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include <csignal>
 
 int main(int argc, char** argv)
 {
+    // A client that goes away mid-answer must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("Marovi_Zaduva_Server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Application server"));
+    parser.addHelpOption();
+    zd::server::addServerOptions(parser);
+    parser.process(app);
+
+    QString error;
+    const std::optional<zd::server::ServerConfig> config =
+        zd::server::loadServerConfig(parser, zd::SettingsDir::folder(), &error);
+    if (!config) {
+        zd::server::logLine(error);
+        return 2;
+    }
+
+    zd::server::Dispatcher dispatcher;
+    zd::server::registerAllMethods(dispatcher);
+    zd::server::Server server(*config,
+                              [&dispatcher](zd::server::CallContext& context, const zd::CallRequest& call) {
+                                  return dispatcher.dispatch(context, call);
+                              });
+    if (!server.start(&error)) {
+        zd::server::logLine(error);
+        return 1;
+    }
+    zd::server::logLine(
+        QStringLiteral("database %1, %2 workers").arg(config->databasePath).arg(config->workers));
+    zd::server::logLine(QStringLiteral("listening on %1").arg(server.port()));
+    return app.exec();
 }

@@ -1,0 +1,27 @@
+#include "platform/settings/SettingsDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace zd::SettingsDir {
+
+QString folder()
+{
+    const QString home = qEnvironmentVariable(kHomeVariable);
+    if (!home.isEmpty()) {
+        return QDir(home).absolutePath();
+    }
+    if (QCoreApplication::instance()) {
+        return QCoreApplication::applicationDirPath();
+    }
+    // Before the application object exists, ask the kernel where the executable is.
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+QString filePath(const QString& fileName)
+{
+    return QDir(folder()).absoluteFilePath(fileName);
+}
+
+} // namespace zd::SettingsDir

@@ -1,0 +1,134 @@
+#include "platform/wire/ClientTransport.h"
+
+#include "platform/wire/TcpStream.h"
+#include "platform/wire/WireError.h"
+
+namespace zd {
+
+namespace {
+
+Deadline after(qint64 milliseconds)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+} // namespace
+
+ClientTransport::ClientTransport()
+    : ClientTransport(
+          [](const QString& host, quint16 port, Deadline deadline) -> std::unique_ptr<ByteStream> {
+              return TcpStream::connect(host, port, deadline);
+          })
+{
+}
+
+ClientTransport::ClientTransport(StreamFactory factory) : factory_(std::move(factory)) {}
+
+ClientTransport::~ClientTransport() = default;
+
+void ClientTransport::open(const QString& host, quint16 port, const QString& user, const QString& password)
+{
+    std::lock_guard lock(mutex_);
+    drop();
+    const Deadline deadline = after(connectTimeout_);
+    stream_ = factory_(host, port, deadline);
+    try {
+        send(openMessage(user, password), deadline);
+        const std::optional<OpenAnswer> answer = readOpenAnswer(receive(deadline));
+        if (!answer) {
+            throw WireError(QStringLiteral("the server's answer to the opening is malformed"));
+        }
+        if (!answer->ok) {
+            throw WireError(answer->error.isEmpty() ? QStringLiteral("the server refused the connection")
+                                                    : answer->error);
+        }
+    } catch (...) {
+        drop();
+        throw;
+    }
+    open_ = true;
+}
+
+CallAnswer ClientTransport::call(const QString& method, const QCborArray& params)
+{
+    std::lock_guard lock(mutex_);
+    if (!stream_) {
+        throw WireError(QStringLiteral("not connected to the server"));
+    }
+    const Deadline deadline = after(callTimeout_);
+    QCborMap answer;
+    try {
+        send(callMessage(method, params), deadline);
+        answer = receive(deadline);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    try {
+        CallAnswer result = readAnswer(answer);
+        if (result.params.size() != params.size()) {
+            throw WireError(QStringLiteral("the server answered %1 parameters for %2 sent")
+                                .arg(result.params.size())
+                                .arg(params.size()));
+        }
+        return result;
+    } catch (const WireError&) {
+        drop();
+        throw;
+    }
+}
+
+void ClientTransport::close()
+{
+    std::lock_guard lock(mutex_);
+    drop();
+}
+
+void ClientTransport::drop()
+{
+    open_ = false;
+    stream_.reset();
+}
+
+void ClientTransport::send(const QCborMap& message, Deadline deadline)
+{
+    const std::optional<QByteArray> frame = encodeFrame(message, frameLimit_);
+    if (!frame) {
+        throw WireError(
+            QStringLiteral("the message is over the frame limit of %1 bytes").arg(frameLimit_.load()));
+    }
+    stream_->writeAll(frame->constData(), frame->size(), deadline);
+}
+
+QCborMap ClientTransport::receive(Deadline deadline)
+{
+    char header[kFrameHeaderSize];
+    readExactly(header, kFrameHeaderSize, deadline);
+    const quint32 length = frameLength(header);
+    if (qint64(length) > frameLimit_) {
+        throw WireError(
+            QStringLiteral("the server's answer of %1 bytes is over the frame limit").arg(length));
+    }
+    QByteArray body(qsizetype(length), Qt::Uninitialized);
+    readExactly(body.data(), body.size(), deadline);
+    QString error;
+    std::optional<QCborMap> message = decodeMessage(body, &error);
+    if (!message) {
+        throw WireError(QStringLiteral("bad answer from the server: %1").arg(error));
+    }
+    return *message;
+}
+
+void ClientTransport::readExactly(char* data, qsizetype size, Deadline deadline)
+{
+    while (size > 0) {
+        const qsizetype n = stream_->readSome(data, size, deadline);
+        if (n == 0) {
+            throw WireError(QStringLiteral("the server closed the connection"));
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+} // namespace zd

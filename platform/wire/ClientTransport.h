@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/wire/ByteStream.h"
+#include "platform/wire/Frame.h"
+#include "platform/wire/Messages.h"
+
+#include <QCborArray>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace zd {
+
+// The client's one connection to the server. Any thread may call it; calls run one at a
+// time and block until the answer or the time limit. Every WireError leaves the transport
+// closed (isOpen() false), so the caller can open it again; a ServerError leaves it open.
+class ClientTransport
+{
+public:
+    using StreamFactory =
+        std::function<std::unique_ptr<ByteStream>(const QString& host, quint16 port, Deadline)>;
+
+    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{5000};
+    static constexpr std::chrono::milliseconds kDefaultCallTimeout{120000};
+
+    // Plain TCP, or the streams a factory makes (an encrypting layer, a test double).
+    ClientTransport();
+    explicit ClientTransport(StreamFactory factory);
+    ~ClientTransport();
+
+    ClientTransport(const ClientTransport&) = delete;
+    ClientTransport& operator=(const ClientTransport&) = delete;
+
+    // Settable at any time; they apply from the next open or call.
+    void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout.count(); }
+    void setCallTimeout(std::chrono::milliseconds timeout) { callTimeout_ = timeout.count(); }
+    void setFrameLimit(qint64 bytes) { frameLimit_ = bytes; }
+
+    // Connects and sends the opening; the connect time limit covers both. Closes any
+    // connection that was open. Raises WireError when the server cannot be reached or refuses.
+    void open(const QString& host, quint16 port, const QString& user, const QString& password);
+    // method as on the wire, e.g. serverMethod("EchoString"); params in declaration order.
+    CallAnswer call(const QString& method, const QCborArray& params);
+    void close();
+    bool isOpen() const { return open_; }
+
+private:
+    void send(const QCborMap& message, Deadline deadline);
+    QCborMap receive(Deadline deadline);
+    void readExactly(char* data, qsizetype size, Deadline deadline);
+    void drop();
+
+    StreamFactory factory_;
+    std::atomic<qint64> connectTimeout_{kDefaultConnectTimeout.count()};
+    std::atomic<qint64> callTimeout_{kDefaultCallTimeout.count()};
+    std::atomic<qint64> frameLimit_{kDefaultFrameLimit};
+    std::atomic<bool> open_{false};
+    std::mutex mutex_;
+    std::unique_ptr<ByteStream> stream_;
+};
+
+} // namespace zd

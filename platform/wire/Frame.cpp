@@ -1,0 +1,120 @@
+#include "platform/wire/Frame.h"
+
+#include <QCborStreamReader>
+#include <QCborValue>
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+
+namespace zd {
+
+namespace {
+
+qint64 effectiveLimit(qint64 limit)
+{
+    // The header cannot announce more than 32 bits' worth.
+    return std::clamp<qint64>(limit, 0, std::numeric_limits<quint32>::max());
+}
+
+} // namespace
+
+std::optional<QByteArray> encodeFrame(const QCborMap& message, qint64 limit)
+{
+    const QByteArray body = QCborValue(message).toCbor();
+    if (body.size() > effectiveLimit(limit)) {
+        return std::nullopt;
+    }
+    QByteArray frame(kFrameHeaderSize, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(body.size()), frame.data());
+    frame += body;
+    return frame;
+}
+
+std::optional<QCborMap> decodeMessage(const QByteArray& body, QString* error)
+{
+    QCborStreamReader reader(body);
+    const QCborValue value = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError) {
+        *error = QStringLiteral("frame does not decode: %1").arg(reader.lastError().toString());
+        return std::nullopt;
+    }
+    if (reader.currentOffset() != body.size()) {
+        *error =
+            QStringLiteral("frame has %1 bytes after its value").arg(body.size() - reader.currentOffset());
+        return std::nullopt;
+    }
+    if (!value.isMap()) {
+        *error = QStringLiteral("frame holds no map");
+        return std::nullopt;
+    }
+    return value.toMap();
+}
+
+quint32 frameLength(const char* header)
+{
+    return qFromBigEndian<quint32>(header);
+}
+
+void FrameDecoder::append(QByteArrayView data)
+{
+    if (failed()) {
+        return;
+    }
+    // Drop what was taken before the buffer grows again.
+    if (start_ > 0 && start_ >= buffer_.size() / 2) {
+        buffer_.remove(0, start_);
+        start_ = 0;
+    }
+    buffer_.append(data);
+}
+
+FrameDecoder::Status FrameDecoder::takeBody(QByteArray* body)
+{
+    if (failed()) {
+        return Status::Error;
+    }
+    if (buffered() < kFrameHeaderSize) {
+        return Status::NeedMore;
+    }
+    const quint32 length = frameLength(buffer_.constData() + start_);
+    if (length > effectiveLimit(limit_)) {
+        error_ = QStringLiteral("frame of %1 bytes is over the limit of %2").arg(length).arg(limit_);
+        failed_ = true;
+        buffer_.clear();
+        start_ = 0;
+        return Status::Error;
+    }
+    if (buffered() - kFrameHeaderSize < qsizetype(length)) {
+        return Status::NeedMore;
+    }
+    *body = buffer_.mid(start_ + kFrameHeaderSize, length);
+    start_ += kFrameHeaderSize + length;
+    if (start_ == buffer_.size()) {
+        buffer_.clear();
+        start_ = 0;
+    }
+    return Status::Frame;
+}
+
+FrameDecoder::Status FrameDecoder::take(QCborMap* message)
+{
+    QByteArray body;
+    const Status status = takeBody(&body);
+    if (status != Status::Frame) {
+        return status;
+    }
+    QString error;
+    std::optional<QCborMap> decoded = decodeMessage(body, &error);
+    if (!decoded) {
+        error_ = error;
+        failed_ = true;
+        buffer_.clear();
+        start_ = 0;
+        return Status::Error;
+    }
+    *message = std::move(*decoded);
+    return Status::Frame;
+}
+
+} // namespace zd

@@ -1,0 +1,125 @@
+#include "platform/wire/Messages.h"
+
+#include "platform/wire/WireError.h"
+
+namespace zd {
+
+namespace {
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+QString serverMethod(const QString& name)
+{
+    return QString::fromLatin1(kServerClass) + u'.' + name;
+}
+
+QCborMap openMessage(const QString& user, const QString& password, const QString& context)
+{
+    QCborMap m;
+    m.insert(key("op"), QStringLiteral("open"));
+    m.insert(key("context"), context);
+    m.insert(key("user"), user);
+    m.insert(key("password"), password);
+    return m;
+}
+
+std::optional<OpenRequest> readOpen(const QCborMap& message, QString* error)
+{
+    if (message.value(key("op")).toString() != QLatin1String("open")) {
+        *error = QStringLiteral("the first message must open the connection");
+        return std::nullopt;
+    }
+    const QCborValue context = message.value(key("context"));
+    const QCborValue user = message.value(key("user"));
+    const QCborValue password = message.value(key("password"));
+    if (!context.isString() || !user.isString() || !password.isString()) {
+        *error = QStringLiteral("the opening needs context, user and password texts");
+        return std::nullopt;
+    }
+    return OpenRequest{context.toString(), user.toString(), password.toString()};
+}
+
+QCborMap openAccepted()
+{
+    QCborMap m;
+    m.insert(key("ok"), true);
+    return m;
+}
+
+QCborMap openRefused(const QString& error)
+{
+    QCborMap m;
+    m.insert(key("ok"), false);
+    m.insert(key("error"), error);
+    return m;
+}
+
+std::optional<OpenAnswer> readOpenAnswer(const QCborMap& message)
+{
+    const QCborValue ok = message.value(key("ok"));
+    if (!ok.isBool()) {
+        return std::nullopt;
+    }
+    return OpenAnswer{ok.toBool(), message.value(key("error")).toString()};
+}
+
+QCborMap callMessage(const QString& method, const QCborArray& params)
+{
+    QCborMap m;
+    m.insert(key("op"), QStringLiteral("call"));
+    m.insert(key("method"), method);
+    m.insert(key("params"), params);
+    return m;
+}
+
+std::optional<CallRequest> readCall(const QCborMap& message, QString* error)
+{
+    if (message.value(key("op")).toString() != QLatin1String("call")) {
+        *error = QStringLiteral("expected a call");
+        return std::nullopt;
+    }
+    const QCborValue method = message.value(key("method"));
+    const QCborValue params = message.value(key("params"));
+    if (!method.isString() || !params.isArray()) {
+        *error = QStringLiteral("a call needs a method text and a parameter array");
+        return std::nullopt;
+    }
+    return CallRequest{method.toString(), params.toArray()};
+}
+
+QCborMap answerMessage(const QCborArray& params, const QCborValue& result)
+{
+    QCborMap m;
+    m.insert(key("params"), params);
+    m.insert(key("result"), result);
+    return m;
+}
+
+QCborMap errorAnswer(const QString& text)
+{
+    QCborMap m;
+    m.insert(key("error"), text);
+    return m;
+}
+
+CallAnswer readAnswer(const QCborMap& message)
+{
+    const QCborValue error = message.value(key("error"));
+    if (!error.isUndefined()) {
+        throw ServerError(error.isString() ? error.toString()
+                                           : QStringLiteral("the server reported an error"));
+    }
+    const QCborValue params = message.value(key("params"));
+    const QCborValue result = message.value(key("result"));
+    if (!params.isArray() || !(result.isInteger() || result.isString())) {
+        throw WireError(QStringLiteral("the server's answer is malformed"));
+    }
+    return CallAnswer{params.toArray(), result};
+}
+
+} // namespace zd

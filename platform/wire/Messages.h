@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QString>
+#include <optional>
+
+namespace zd {
+
+inline constexpr quint16 kDefaultPort = 8013;
+inline constexpr char kContext[] = "datasnap/";
+// The connection password an installation ships with; both sides keep it as a setting.
+inline constexpr char kDefaultConnectionPassword[] = "qetnub";
+inline constexpr char kServerClass[] = "TServerMethods1";
+
+// "TServerMethods1." + name: a method's name on the wire.
+QString serverMethod(const QString& name);
+
+struct OpenRequest
+{
+    QString context;
+    QString user;
+    QString password;
+};
+
+struct OpenAnswer
+{
+    bool ok = false;
+    QString error;
+};
+
+struct CallRequest
+{
+    QString method;
+    QCborArray params;
+};
+
+// Every parameter after the call, and the method's result (an integer, or a text).
+struct CallAnswer
+{
+    QCborArray params;
+    QCborValue result;
+};
+
+QCborMap openMessage(const QString& user, const QString& password, const QString& context = kContext);
+// Nothing (and *error) when the map is not an opening with text fields.
+std::optional<OpenRequest> readOpen(const QCborMap& message, QString* error);
+QCborMap openAccepted();
+QCborMap openRefused(const QString& error);
+std::optional<OpenAnswer> readOpenAnswer(const QCborMap& message);
+
+QCborMap callMessage(const QString& method, const QCborArray& params);
+// Nothing (and *error) when the map is not a call with a method text and a parameter array.
+std::optional<CallRequest> readCall(const QCborMap& message, QString* error);
+QCborMap answerMessage(const QCborArray& params, const QCborValue& result);
+QCborMap errorAnswer(const QString& text);
+// The client's reading of an answer: ServerError for an error answer, WireError for a
+// map that is neither an answer nor an error answer.
+CallAnswer readAnswer(const QCborMap& message);
+
+} // namespace zd

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "server/methods/MethodTable.h"
+
+#include <QCborArray>
+#include <QString>
+
+namespace zd::server {
+
+// The parameters of one call, read and written by their names in the method table. The values
+// have been checked against their types before a handler sees them. Naming a parameter the
+// method does not have, or writing one that is not var, raises std::logic_error: a handler bug,
+// answered as an error rather than sent back silently.
+class CallArgs
+{
+public:
+    CallArgs(const MethodSpec& spec, QCborArray values) : spec_(spec), values_(std::move(values)) {}
+
+    const MethodSpec& spec() const { return spec_; }
+    const QCborArray& values() const { return values_; }
+
+    QString text(const QString& name) const;
+    qint32 integer(const QString& name) const;
+    qint64 currency(const QString& name) const; // scaled by 10000
+    QCborValue variant(const QString& name) const;
+
+    void setText(const QString& name, const QString& value);
+    void setInteger(const QString& name, qint32 value);
+    void setCurrency(const QString& name, qint64 value);
+    void setVariant(const QString& name, const QCborValue& value);
+
+    QString resultStr() const { return text(QString::fromLatin1(kResultStr)); }
+    void setResultStr(const QString& value) { setText(QString::fromLatin1(kResultStr), value); }
+
+private:
+    int index(const QString& name, ParamType type) const;
+    int writable(const QString& name, ParamType type) const;
+
+    const MethodSpec& spec_;
+    QCborArray values_;
+};
+
+} // namespace zd::server

@@ -1,0 +1,103 @@
+#include "server/methods/Dispatcher.h"
+
+#include <stdexcept>
+
+namespace zd::server {
+
+namespace {
+
+CallOutcome failed(const QString& text)
+{
+    return {errorAnswer(text), text};
+}
+
+bool fitsResult(ResultType type, const QCborValue& result)
+{
+    return type == ResultType::Text ? result.isString() : fitsType(ParamType::Integer, result);
+}
+
+} // namespace
+
+void Dispatcher::handle(const QString& name, Handler handler)
+{
+    if (!findMethod(name)) {
+        throw std::logic_error(QStringLiteral("%1 is not a server method").arg(name).toStdString());
+    }
+    handlers_.insert(name, std::move(handler));
+}
+
+QString Dispatcher::notAvailableText(const QString& name)
+{
+    return QStringLiteral("服务器尚未提供此功能（%1）。").arg(name);
+}
+
+CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) const
+{
+    const QString prefix = QString::fromLatin1(kServerClass) + u'.';
+    const MethodSpec* spec =
+        call.method.startsWith(prefix) ? findMethod(call.method.mid(prefix.size())) : nullptr;
+    if (!spec) {
+        return failed(QStringLiteral("unknown server method %1").arg(call.method));
+    }
+    const QString& method = call.method;
+    if (call.params.size() != spec->params.size()) {
+        return failed(QStringLiteral("%1 takes %2 parameters, not %3")
+                          .arg(method)
+                          .arg(spec->params.size())
+                          .arg(call.params.size()));
+    }
+    for (int i = 0; i < spec->params.size(); ++i) {
+        const ParamSpec& p = spec->params[i];
+        if (!fitsType(p.type, call.params.at(i))) {
+            return failed(QStringLiteral("%1: parameter %2 (%3) must be %4, not %5")
+                              .arg(method, p.name)
+                              .arg(i)
+                              .arg(paramTypeName(p.type), describeValue(call.params.at(i))));
+        }
+    }
+
+    CallArgs args(*spec, call.params);
+    QCborValue result;
+    const auto handler = handlers_.constFind(spec->name);
+    try {
+        if (handler == handlers_.constEnd()) {
+            args.setResultStr(notAvailableText(spec->name));
+            result = 1;
+        } else {
+            result = (*handler)(context, args);
+        }
+    } catch (const std::exception& e) {
+        return failed(QStringLiteral("%1 failed: %2").arg(method, QString::fromUtf8(e.what())));
+    } catch (...) {
+        return failed(QStringLiteral("%1 failed").arg(method));
+    }
+
+    // A handler that breaks the table would confuse the client's read-back: refuse its answer.
+    if (!fitsResult(spec->result, result)) {
+        return failed(
+            QStringLiteral("%1 produced a result of the wrong type (%2)").arg(method, describeValue(result)));
+    }
+    for (int i = 0; i < spec->params.size(); ++i) {
+        if (!fitsType(spec->params[i].type, args.values().at(i))) {
+            return failed(QStringLiteral("%1 left parameter %2 with the wrong type (%3)")
+                              .arg(method, spec->params[i].name, describeValue(args.values().at(i))));
+        }
+    }
+    QString failure;
+    if (spec->result == ResultType::Integer && result.toInteger() != 0) {
+        failure = QStringLiteral("result %1: %2").arg(result.toInteger()).arg(args.resultStr());
+    }
+    return {answerMessage(args.values(), result), failure};
+}
+
+void registerAllMethods(Dispatcher& dispatcher)
+{
+    registerCoreMethods(dispatcher);
+    registerMasterdataMethods(dispatcher);
+    registerMembersMethods(dispatcher);
+    registerCheckoutMethods(dispatcher);
+    registerPeripheralsMethods(dispatcher);
+    registerStockReportsMethods(dispatcher);
+}
+
+} // namespace zd::server

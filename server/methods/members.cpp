@@ -1,0 +1,7 @@
+#include "server/methods/Dispatcher.h"
+
+namespace zd::server {
+
+void registerMembersMethods(Dispatcher& d) {}
+
+} // namespace zd::server

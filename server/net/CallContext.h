@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCborMap>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace zd {
+struct CallRequest;
+}
+
+namespace zd::server {
+
+// Something a worker keeps for its whole life, such as its own database connection.
+class WorkerResource
+{
+public:
+    virtual ~WorkerResource() = default;
+};
+
+// One per worker thread, made and destroyed on that thread.
+struct WorkerContext
+{
+    int index = 0;
+    QString databasePath;
+    // Filled by the worker's start-up hook (the store puts its SQLite connection here).
+    std::unique_ptr<WorkerResource> store;
+};
+
+// One per connection. Calls of a session run one after another, possibly on different workers,
+// so a handler may read and write it without a lock.
+struct SessionState
+{
+    quint64 id = 0; // numbered by this server run, for the log
+    QString peer;   // address:port
+    bool opened = false;
+    QString connectionId; // the client's connection id, sent as the user of the opening
+    QString operatorName; // set once an operator logs in on this connection
+};
+
+struct CallContext
+{
+    WorkerContext& worker;
+    SessionState& session;
+};
+
+// What a call produced: the answer to send and, for the log, why it failed (empty when it did not).
+struct CallOutcome
+{
+    QCborMap answer;
+    QString failure;
+};
+
+using CallHandler = std::function<CallOutcome(CallContext&, const CallRequest&)>;
+using WorkerInit = std::function<void(WorkerContext&)>;
+
+} // namespace zd::server

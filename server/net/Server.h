@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/wire/Frame.h"
+#include "server/net/CallContext.h"
+#include "server/net/ServerConfig.h"
+#include "server/net/WorkerPool.h"
+
+#include <QObject>
+#include <QTcpServer>
+#include <memory>
+#include <unordered_map>
+
+class QTcpSocket;
+
+namespace zd::server {
+
+// The listener and its sessions. Sockets live on the thread of this object's event loop; each
+// frame of a session becomes one job for the workers, and a session's next frame is read only
+// after the answer to the previous one, so its calls run in order. A frame that breaks the
+// protocol closes that session only.
+class Server : public QObject
+{
+    Q_OBJECT
+public:
+    Server(ServerConfig config, CallHandler handler, QObject* parent = nullptr);
+    ~Server() override;
+
+    // Run on every worker thread before it takes calls (opens the worker's database connection).
+    void setWorkerInit(WorkerInit init) { workerInit_ = std::move(init); }
+
+    // Starts the workers and listens on every address; false and *error when either fails.
+    bool start(QString* error);
+    quint16 port() const { return tcp_.serverPort(); }
+    const ServerConfig& config() const { return config_; }
+
+private:
+    struct Session;
+    struct Outcome
+    {
+        QByteArray frame; // empty: nothing to send
+        bool close = false;
+    };
+
+    void accept();
+    void pump(quint64 id);
+    void submit(Session& session, QByteArray body);
+    void finish(quint64 id, Outcome outcome);
+    void forget(quint64 id);
+    Outcome process(SessionState& state, WorkerContext& worker, const QByteArray& body) const;
+    QByteArray frameOf(const QCborMap& message) const;
+
+    ServerConfig config_;
+    CallHandler handler_;
+    WorkerInit workerInit_;
+    QTcpServer tcp_;
+    WorkerPool pool_;
+    std::unordered_map<quint64, std::unique_ptr<Session>> sessions_;
+    quint64 nextId_ = 1;
+};
+
+} // namespace zd::server

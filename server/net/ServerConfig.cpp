@@ -1,0 +1,139 @@
+#include "server/net/ServerConfig.h"
+
+#include "platform/settings/IniFile.h"
+
+#include <QDir>
+#include <QThread>
+
+namespace zd::server {
+
+namespace {
+
+constexpr int kMaxWorkers = 256;
+constexpr qint64 kMinFrameLimit = 1024;
+constexpr qint64 kMaxFrameLimit = 0xFFFFFFFFLL;
+
+const QCommandLineOption& portOption()
+{
+    static const QCommandLineOption o(QStringLiteral("port"),
+                                      QStringLiteral("TCP port to listen on (0: any free port)."),
+                                      QStringLiteral("N"));
+    return o;
+}
+
+const QCommandLineOption& dbOption()
+{
+    static const QCommandLineOption o(QStringLiteral("db"), QStringLiteral("Database file."),
+                                      QStringLiteral("FILE"));
+    return o;
+}
+
+const QCommandLineOption& passwordOption()
+{
+    static const QCommandLineOption o(QStringLiteral("password"), QStringLiteral("Connection password."),
+                                      QStringLiteral("TEXT"));
+    return o;
+}
+
+const QCommandLineOption& workersOption()
+{
+    static const QCommandLineOption o(QStringLiteral("workers"), QStringLiteral("Worker threads."),
+                                      QStringLiteral("N"));
+    return o;
+}
+
+std::optional<qint64> number(const QString& text, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+int defaultWorkers()
+{
+    return std::max(2, QThread::idealThreadCount());
+}
+
+void addServerOptions(QCommandLineParser& parser)
+{
+    parser.addOptions({portOption(), dbOption(), passwordOption(), workersOption()});
+}
+
+std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
+                                             QString* error)
+{
+    const QDir dir(folder);
+    const IniFile ini(dir.filePath(QString::fromLatin1(kServerIni)));
+    const QString section = QString::fromLatin1(kServerSection);
+    ServerConfig config;
+
+    auto setting = [&](const char* key, const QCommandLineOption& option) -> std::optional<QString> {
+        if (parser.isSet(option)) {
+            return parser.value(option);
+        }
+        if (ini.valueExists(section, QString::fromLatin1(key))) {
+            return ini.readString(section, QString::fromLatin1(key));
+        }
+        return std::nullopt;
+    };
+    auto bad = [&](const QString& what) {
+        *error = what;
+        return std::nullopt;
+    };
+
+    if (const auto text = setting("port", portOption())) {
+        const auto value = number(*text, 0, 65535);
+        if (!value) {
+            return bad(QStringLiteral("port must be a number from 0 to 65535, not \"%1\"").arg(*text));
+        }
+        config.port = quint16(*value);
+    }
+    if (const auto text = setting("workers", workersOption())) {
+        const auto value = number(*text, 0, kMaxWorkers);
+        if (!value) {
+            return bad(QStringLiteral("workers must be a number from 0 to %1, not \"%2\"")
+                           .arg(kMaxWorkers)
+                           .arg(*text));
+        }
+        config.workers = int(*value);
+    }
+    if (config.workers == 0) {
+        config.workers = defaultWorkers();
+    }
+    if (ini.valueExists(section, QStringLiteral("frame_limit"))) {
+        const QString text = ini.readString(section, QStringLiteral("frame_limit"));
+        const auto value = number(text, kMinFrameLimit, kMaxFrameLimit);
+        if (!value) {
+            return bad(QStringLiteral("frame_limit must be a number from %1 to %2, not \"%3\"")
+                           .arg(kMinFrameLimit)
+                           .arg(kMaxFrameLimit)
+                           .arg(text));
+        }
+        config.frameLimit = *value;
+    }
+    if (const auto text = setting("password", passwordOption())) {
+        if (text->isEmpty()) {
+            return bad(QStringLiteral("the connection password must not be empty"));
+        }
+        config.password = *text;
+    }
+    if (parser.isSet(dbOption())) {
+        if (parser.value(dbOption()).isEmpty()) {
+            return bad(QStringLiteral("the database file must not be empty"));
+        }
+        config.databasePath = QDir::current().absoluteFilePath(parser.value(dbOption()));
+    } else {
+        const QString file =
+            ini.readString(section, QStringLiteral("database"), QString::fromLatin1(kDefaultDatabase));
+        config.databasePath =
+            dir.absoluteFilePath(file.isEmpty() ? QString::fromLatin1(kDefaultDatabase) : file);
+    }
+    return config;
+}
+
+} // namespace zd::server

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/wire/Frame.h"
+#include "platform/wire/Messages.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <optional>
+
+namespace zd::server {
+
+inline constexpr char kServerIni[] = "Marovi_Zaduva_Server.ini";
+inline constexpr char kServerSection[] = "server";
+inline constexpr char kDefaultDatabase[] = "Marovi_Zaduva.db";
+
+struct ServerConfig
+{
+    quint16 port = kDefaultPort; // 0: any free port
+    QString databasePath;
+    QString password = QString::fromLatin1(kDefaultConnectionPassword);
+    int workers = 0;
+    qint64 frameLimit = kDefaultFrameLimit;
+};
+
+// The number of cores, at least 2.
+int defaultWorkers();
+
+void addServerOptions(QCommandLineParser& parser);
+
+// The INI file kServerIni in folder, section [server] (port, database, password, workers,
+// frame_limit), then the options of the parsed command line over it. A relative database in the
+// INI is taken from folder, one on the command line from the working folder. Nothing, and
+// *error, when a value is out of range.
+std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
+                                             QString* error);
+
+} // namespace zd::server

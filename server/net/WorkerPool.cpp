@@ -1,0 +1,104 @@
+#include "server/net/WorkerPool.h"
+
+#include "server/net/Log.h"
+
+namespace zd::server {
+
+WorkerPool::~WorkerPool()
+{
+    stop();
+}
+
+bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit& init, QString* error)
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+        ready_ = 0;
+        initError_.clear();
+    }
+    for (int i = 0; i < count; ++i) {
+        threads_.emplace_back([this, i, databasePath, init] { run(i, databasePath, init); });
+    }
+    std::unique_lock lock(mutex_);
+    started_.wait(lock, [&] { return ready_ == count || !initError_.isEmpty(); });
+    if (initError_.isEmpty()) {
+        return true;
+    }
+    *error = initError_;
+    lock.unlock();
+    stop();
+    return false;
+}
+
+void WorkerPool::submit(Job job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void WorkerPool::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) {
+        t.join();
+    }
+    threads_.clear();
+}
+
+void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& init)
+{
+    WorkerContext context;
+    context.index = index;
+    context.databasePath = databasePath;
+    try {
+        if (init) {
+            init(context);
+        }
+    } catch (const std::exception& e) {
+        std::lock_guard lock(mutex_);
+        initError_ =
+            QStringLiteral("worker %1 could not start: %2").arg(index).arg(QString::fromUtf8(e.what()));
+        started_.notify_all();
+        return;
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        initError_ = QStringLiteral("worker %1 could not start").arg(index);
+        started_.notify_all();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ++ready_;
+    }
+    started_.notify_all();
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        try {
+            job(context);
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("worker %1: %2").arg(index).arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            logLine(QStringLiteral("worker %1: a job failed").arg(index));
+        }
+    }
+}
+
+} // namespace zd::server

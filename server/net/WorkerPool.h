@@ -1,0 +1,46 @@
+#pragma once
+
+#include "server/net/CallContext.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zd::server {
+
+// Threads that run jobs in the order they were submitted, each with its own WorkerContext.
+class WorkerPool
+{
+public:
+    using Job = std::function<void(WorkerContext&)>;
+
+    WorkerPool() = default;
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Starts count threads; each runs init on its own context before taking jobs. When an init
+    // raises, every thread is stopped and the answer is false with *error saying why.
+    bool start(int count, const QString& databasePath, const WorkerInit& init, QString* error);
+    void submit(Job job);
+    // Lets running jobs finish, drops queued ones, joins the threads.
+    void stop();
+    int size() const { return int(threads_.size()); }
+
+private:
+    void run(int index, const QString& databasePath, const WorkerInit& init);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable started_;
+    std::deque<Job> jobs_;
+    std::vector<std::thread> threads_;
+    int ready_ = 0;
+    QString initError_;
+    bool stopping_ = false;
+};
+
+} // namespace zd::server

@@ -1,0 +1,118 @@
+#include "server/store/Authorizer.h"
+
+#include "server/store/ConnectionState.h"
+#include "server/store/Schema.h"
+
+#include <QHash>
+#include <sqlite3.h>
+
+namespace zd::store {
+
+namespace {
+
+struct ShopTable
+{
+    QHash<QString, bool> hiddenColumns; // lower-case names of the columns that read as NULL
+};
+
+const QHash<QString, ShopTable>& shopTableIndex()
+{
+    static const QHash<QString, ShopTable> index = [] {
+        QHash<QString, ShopTable> h;
+        for (const auto& t : shopCatalogue().tables()) {
+            if (t.isPrivate)
+                continue;
+            ShopTable entry;
+            for (const auto& c : t.columns)
+                if (c.hidden)
+                    entry.hiddenColumns.insert(c.name.toLower(), true);
+            h.insert(t.name.toLower(), entry);
+        }
+        return h;
+    }();
+    return index;
+}
+
+QString text(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+AuthorizerVerdict allow()
+{
+    return {SQLITE_OK, {}};
+}
+
+AuthorizerVerdict deny(const QString& reason)
+{
+    return {SQLITE_DENY, reason};
+}
+
+const ShopTable* shopTable(const char* name)
+{
+    const auto& index = shopTableIndex();
+    auto it = index.constFind(text(name).toLower());
+    return it == index.constEnd() ? nullptr : &it.value();
+}
+
+bool isMainDatabase(const char* database)
+{
+    return !database || qstrcmp(database, "main") == 0;
+}
+
+} // namespace
+
+AuthorizerVerdict judgeGenericSql(int action, const char* arg1, const char* arg2, const char* database)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return allow();
+    case SQLITE_READ: {
+        // ident_current reads the sequence of a table; nothing else of SQLite's own is visible.
+        if (qstricmp(arg1, "sqlite_sequence") == 0 && isMainDatabase(database))
+            return allow();
+        const ShopTable* t = isMainDatabase(database) ? shopTable(arg1) : nullptr;
+        if (!t)
+            return deny(QStringLiteral("the table %1 is not open to client SQL").arg(text(arg1)));
+        if (t->hiddenColumns.contains(text(arg2).toLower()))
+            return {SQLITE_IGNORE, {}};
+        return allow();
+    }
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (isMainDatabase(database) && shopTable(arg1))
+            return allow();
+        return deny(QStringLiteral("the table %1 cannot be changed by client SQL").arg(text(arg1)));
+    case SQLITE_FUNCTION:
+        if (qstricmp(arg2, "load_extension") == 0)
+            return deny(QStringLiteral("load_extension is not available"));
+        return allow();
+    case SQLITE_PRAGMA:
+        return deny(QStringLiteral("PRAGMA %1 is not allowed").arg(text(arg1)));
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return deny(QStringLiteral("ATTACH, DETACH and VACUUM INTO are not allowed"));
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return deny(QStringLiteral("the server controls transactions"));
+    default:
+        // CREATE, DROP, ALTER, REINDEX, ANALYZE, virtual tables and whatever SQLite adds later.
+        return deny(QStringLiteral("statements that change the schema are not allowed"));
+    }
+}
+
+int storeAuthorizer(void* p, int action, const char* arg1, const char* arg2, const char* database,
+                    const char* /*trigger*/)
+{
+    auto* state = static_cast<Connection::State*>(p);
+    if (!state->genericSqlArmed)
+        return SQLITE_OK;
+    AuthorizerVerdict verdict = judgeGenericSql(action, arg1, arg2, database);
+    if (verdict.code == SQLITE_DENY && state->lastDenial.isEmpty())
+        state->lastDenial = verdict.reason;
+    return verdict.code;
+}
+
+} // namespace zd::store

@@ -1,0 +1,204 @@
+#include "server/store/Connection.h"
+
+#include "server/store/Authorizer.h"
+#include "server/store/ConnectionState.h"
+
+#include <sqlite3.h>
+
+namespace zd::store {
+
+namespace {
+
+// Checked every so many virtual-machine steps; cheap next to the steps themselves.
+constexpr int kProgressSteps = 1000;
+
+int progressHandler(void* p)
+{
+    auto* s = static_cast<Connection::State*>(p);
+    if (!s->timeLimitArmed)
+        return 0;
+    if (std::chrono::steady_clock::now() < s->deadline)
+        return 0;
+    s->timeLimitHit = true;
+    return 1;
+}
+
+void configure(sqlite3* db, int op, int value, const char* what)
+{
+    int result = -1;
+    if (sqlite3_db_config(db, op, value, &result) != SQLITE_OK || result != value)
+        throw StoreError(QStringLiteral("cannot set %1 on the database connection").arg(QLatin1String(what)));
+}
+
+} // namespace
+
+StoreError::StoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+Connection::Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&& other) noexcept
+{
+    if (this != &other) {
+        if (state_ && state_->db)
+            sqlite3_close_v2(state_->db);
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+Connection::~Connection()
+{
+    if (state_ && state_->db)
+        sqlite3_close_v2(state_->db);
+}
+
+sqlite3* Connection::handle() const
+{
+    return state_->db;
+}
+
+QString Connection::path() const
+{
+    return state_->path;
+}
+
+QString Connection::errorText() const
+{
+    if (state_->timeLimitHit && sqlite3_errcode(state_->db) == SQLITE_INTERRUPT)
+        return QStringLiteral("the statement ran longer than its time limit and was stopped");
+    QString text = QString::fromUtf8(sqlite3_errmsg(state_->db));
+    if (state_->genericSqlArmed && !state_->lastDenial.isEmpty())
+        text += QStringLiteral(" (") + state_->lastDenial + QLatin1Char(')');
+    return text;
+}
+
+void Connection::exec(const QString& sql)
+{
+    char* message = nullptr;
+    state_->lastDenial.clear();
+    const int rc = sqlite3_exec(state_->db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        QString text = errorText();
+        if (message && text.isEmpty())
+            text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        throw StoreError(text);
+    }
+}
+
+void Connection::armTimeLimit(std::chrono::milliseconds limit)
+{
+    state_->timeLimitHit = false;
+    state_->deadline = std::chrono::steady_clock::now() + limit;
+    state_->timeLimitArmed = true;
+}
+
+void Connection::disarmTimeLimit()
+{
+    state_->timeLimitArmed = false;
+}
+
+bool Connection::timeLimitHit() const
+{
+    return state_->timeLimitHit;
+}
+
+void Connection::armGenericSql()
+{
+    state_->lastDenial.clear();
+    state_->genericSqlArmed = true;
+}
+
+void Connection::disarmGenericSql()
+{
+    state_->genericSqlArmed = false;
+}
+
+bool Connection::genericSqlArmed() const
+{
+    return state_->genericSqlArmed;
+}
+
+QString Connection::lastDenial() const
+{
+    return state_->lastDenial;
+}
+
+Connection::ServerScope::ServerScope(Connection& db)
+    : state_(*db.state_), genericSqlArmed_(state_.genericSqlArmed), timeLimitArmed_(state_.timeLimitArmed)
+{
+    state_.genericSqlArmed = false;
+    state_.timeLimitArmed = false;
+}
+
+Connection::ServerScope::~ServerScope()
+{
+    state_.genericSqlArmed = genericSqlArmed_;
+    state_.timeLimitArmed = timeLimitArmed_;
+}
+
+Connection openConnection(const QString& path)
+{
+    auto state = std::make_unique<Connection::State>();
+    state->path = path;
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    state->db = db;
+    Connection conn(std::move(state));
+    if (rc != SQLITE_OK) {
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        throw StoreError(QStringLiteral("cannot open the database %1: %2").arg(path, text));
+    }
+    sqlite3_extended_result_codes(db, 1);
+
+    // "x" is always a name, as with QUOTED_IDENTIFIER ON; never a string that hides a typo.
+    configure(db, SQLITE_DBCONFIG_DQS_DML, 0, "DQS_DML");
+    configure(db, SQLITE_DBCONFIG_DQS_DDL, 0, "DQS_DDL");
+    configure(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, "ENABLE_LOAD_EXTENSION");
+    configure(db, SQLITE_DBCONFIG_DEFENSIVE, 1, "DEFENSIVE");
+    configure(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, "TRUSTED_SCHEMA");
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+    // The money in this file must survive a power cut: WAL with a full sync at each commit.
+    {
+        sqlite3_stmt* stmt = nullptr;
+        QString mode;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            throw StoreError(QStringLiteral("cannot put the database %1 into WAL mode: %2")
+                                 .arg(path, mode.isEmpty() ? conn.errorText() : mode));
+    }
+    conn.exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF"));
+
+    sqlite3_progress_handler(db, kProgressSteps, progressHandler, conn.state_.get());
+    sqlite3_set_authorizer(db, storeAuthorizer, conn.state_.get());
+    return conn;
+}
+
+TimeLimitGuard::TimeLimitGuard(Connection& db, std::chrono::milliseconds limit) : db_(db)
+{
+    db_.armTimeLimit(limit);
+}
+
+TimeLimitGuard::~TimeLimitGuard()
+{
+    db_.disarmTimeLimit();
+}
+
+GenericSqlGuard::GenericSqlGuard(Connection& db) : db_(db)
+{
+    db_.armGenericSql();
+}
+
+GenericSqlGuard::~GenericSqlGuard()
+{
+    db_.disarmGenericSql();
+}
+
+} // namespace zd::store

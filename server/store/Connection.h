@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace zd::store {
+
+// Every failure of the store: an SQLite error, a refused statement, a broken rule. The text is
+// meant for the operator's message box, so it names what failed.
+class StoreError : public std::runtime_error
+{
+public:
+    explicit StoreError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Longest text or blob one value may hold; well above a photo, well below memory trouble.
+constexpr int kMaxValueBytes = 64 * 1024 * 1024;
+constexpr int kBusyTimeoutMs = 5000;
+
+// One SQLite connection, owned by one worker at a time. Opened in WAL mode with synchronous=FULL,
+// a busy timeout, double-quoted strings and extension loading off, a bounded value length, the
+// generic-SQL authorizer installed (disarmed) and a progress handler that enforces an armed time
+// limit. Foreign keys stay off: the schema declares none and the methods keep the references.
+class Connection
+{
+public:
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    sqlite3* handle() const;
+    QString path() const;
+
+    // Runs SQL text that returns no rows (one or more statements); throws StoreError.
+    void exec(const QString& sql);
+
+    // Statements stepped after arming fail with SQLITE_INTERRUPT once the limit has passed.
+    void armTimeLimit(std::chrono::milliseconds limit);
+    void disarmTimeLimit();
+    bool timeLimitHit() const;
+
+    // While armed, statements prepared or stepped may only read and change shop tables.
+    void armGenericSql();
+    void disarmGenericSql();
+    bool genericSqlArmed() const;
+    // What the authorizer refused last, for the error text; empty when nothing was refused.
+    QString lastDenial() const;
+
+    // The error text of the connection, with the authorizer's or the time limit's reason.
+    QString errorText() const;
+
+    struct State;
+
+    // Runs the server's own statements unrestricted: pauses the authorizer and the time limit
+    // for its lifetime and restores both after.
+    class ServerScope
+    {
+    public:
+        explicit ServerScope(Connection& db);
+        ~ServerScope();
+        ServerScope(const ServerScope&) = delete;
+        ServerScope& operator=(const ServerScope&) = delete;
+
+    private:
+        State& state_;
+        bool genericSqlArmed_;
+        bool timeLimitArmed_;
+    };
+
+private:
+    explicit Connection(std::unique_ptr<State> state);
+    friend Connection openConnection(const QString& path);
+    std::unique_ptr<State> state_;
+};
+
+// Opens (creating if need be) the database file; throws StoreError.
+Connection openConnection(const QString& path);
+
+// Arms the time limit for one call and disarms it on every path.
+class TimeLimitGuard
+{
+public:
+    TimeLimitGuard(Connection& db, std::chrono::milliseconds limit);
+    ~TimeLimitGuard();
+    TimeLimitGuard(const TimeLimitGuard&) = delete;
+    TimeLimitGuard& operator=(const TimeLimitGuard&) = delete;
+
+private:
+    Connection& db_;
+};
+
+// Arms the generic-SQL authorizer around the client's statements and disarms it on every path.
+class GenericSqlGuard
+{
+public:
+    explicit GenericSqlGuard(Connection& db);
+    ~GenericSqlGuard();
+    GenericSqlGuard(const GenericSqlGuard&) = delete;
+    GenericSqlGuard& operator=(const GenericSqlGuard&) = delete;
+
+private:
+    Connection& db_;
+};
+
+} // namespace zd::store

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "server/store/Connection.h"
+
+#include <QString>
+#include <chrono>
+
+namespace zd::store {
+
+// Lives on the heap so that the SQLite callbacks keep a stable pointer when the Connection moves.
+struct Connection::State
+{
+    sqlite3* db = nullptr;
+    QString path;
+
+    bool genericSqlArmed = false;
+    QString lastDenial;
+
+    bool timeLimitArmed = false;
+    bool timeLimitHit = false;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+} // namespace zd::store

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3_stmt;
+
+namespace zd::store {
+
+class Connection;
+
+// One prepared statement; errors throw StoreError with the connection's text.
+class Statement
+{
+public:
+    Statement(Connection& db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Parameters count from 1, as in SQLite. A null QVariant binds NULL; byte arrays bind blobs.
+    Statement& bind(int index, const QVariant& value);
+    Statement& bind(int index, const QString& value);
+    Statement& bind(int index, qint64 value);
+
+    // True while a row is ready.
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QByteArray blob(int column) const;
+    // Integer, double, text, byte array or a null QVariant, by the value's storage class.
+    QVariant value(int column) const;
+
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    Connection& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// First column of the first row, or `fallback` when there is no row.
+QVariant queryValue(Connection& db, const QString& sql, const QVariantList& params = {},
+                    const QVariant& fallback = {});
+
+// Runs one statement with parameters; returns the number of rows it changed.
+int execute(Connection& db, const QString& sql, const QVariantList& params = {});
+
+} // namespace zd::store

@@ -1,0 +1,81 @@
+#include "server/store/Transaction.h"
+
+#include "server/store/Connection.h"
+
+#include <sqlite3.h>
+
+namespace zd::store {
+
+Transaction::Transaction(Connection& db) : db_(db)
+{
+    if (!sqlite3_get_autocommit(db_.handle()))
+        throw StoreError(QStringLiteral("a transaction is already open on this connection"));
+    Connection::ServerScope server(db_);
+    db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    active_ = true;
+}
+
+Transaction::~Transaction()
+{
+    if (active_)
+        rollback();
+}
+
+void Transaction::commit()
+{
+    if (!active_)
+        throw StoreError(QStringLiteral("the transaction has already ended"));
+    // SQLite may have rolled back on its own after a failed statement (a full disk, an
+    // interrupt); committing then would silently start nothing, so say what happened.
+    if (sqlite3_get_autocommit(db_.handle())) {
+        active_ = false;
+        throw StoreError(QStringLiteral("the transaction was rolled back by the database"));
+    }
+    Connection::ServerScope server(db_);
+    db_.exec(QStringLiteral("COMMIT"));
+    active_ = false;
+}
+
+void Transaction::rollback()
+{
+    active_ = false;
+    Connection::ServerScope server(db_);
+    if (!sqlite3_get_autocommit(db_.handle()))
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+AtomicScope::AtomicScope(Connection& db) : db_(db)
+{
+    Connection::ServerScope server(db_);
+    ownsTransaction_ = sqlite3_get_autocommit(db_.handle()) != 0;
+    db_.exec(ownsTransaction_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT zd_atomic"));
+    active_ = true;
+}
+
+AtomicScope::~AtomicScope()
+{
+    if (!active_)
+        return;
+    Connection::ServerScope server(db_);
+    if (sqlite3_get_autocommit(db_.handle()))
+        return;
+    if (ownsTransaction_)
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    else
+        sqlite3_exec(db_.handle(), "ROLLBACK TO zd_atomic; RELEASE zd_atomic", nullptr, nullptr, nullptr);
+}
+
+void AtomicScope::commit()
+{
+    if (!active_)
+        throw StoreError(QStringLiteral("the transaction has already ended"));
+    if (sqlite3_get_autocommit(db_.handle())) {
+        active_ = false;
+        throw StoreError(QStringLiteral("the transaction was rolled back by the database"));
+    }
+    Connection::ServerScope server(db_);
+    db_.exec(ownsTransaction_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE zd_atomic"));
+    active_ = false;
+}
+
+} // namespace zd::store

@@ -1,0 +1,121 @@
+#include "FakeServer.h"
+
+#include "platform/wire/Frame.h"
+
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+int listenOnLoopback(quint16* port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+bool readable(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+} // namespace
+
+quint16 closedPort()
+{
+    quint16 port = 0;
+    const int fd = listenOnLoopback(&port);
+    ::close(fd);
+    return port;
+}
+
+FakeServer::FakeServer(std::function<void(Peer&)> script)
+{
+    listenFd_ = listenOnLoopback(&port_);
+    thread_ = std::thread([this, script = std::move(script)] {
+        if (listenFd_ < 0 || !readable(listenFd_, kWaitMs)) {
+            return;
+        }
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        Peer peer(fd);
+        script(peer);
+        ::close(fd);
+    });
+}
+
+FakeServer::~FakeServer()
+{
+    thread_.join();
+    ::close(listenFd_);
+}
+
+bool FakeServer::Peer::readExactly(char* data, qsizetype size)
+{
+    while (size > 0) {
+        if (!readable(fd_, kWaitMs)) {
+            return false;
+        }
+        const ssize_t n = ::recv(fd_, data, size_t(size), 0);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+std::optional<QCborMap> FakeServer::Peer::read()
+{
+    char header[4];
+    if (!readExactly(header, 4)) {
+        return std::nullopt;
+    }
+    QByteArray body(qFromBigEndian<quint32>(header), Qt::Uninitialized);
+    if (!readExactly(body.data(), body.size())) {
+        return std::nullopt;
+    }
+    QString error;
+    return zd::decodeMessage(body, &error);
+}
+
+void FakeServer::Peer::send(const QCborMap& message)
+{
+    sendRaw(*zd::encodeFrame(message));
+}
+
+void FakeServer::Peer::sendRaw(const QByteArray& bytes)
+{
+    ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+}
+
+bool FakeServer::Peer::waitForClose()
+{
+    char buffer[4096];
+    while (readable(fd_, kWaitMs)) {
+        if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,115 @@
+#include "platform/wire/Messages.h"
+#include "platform/wire/WireError.h"
+
+#include "CborPrint.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+QCborMap json(const char* text)
+{
+    return QCborValue::fromJsonValue(QJsonDocument::fromJson(text).object()).toMap();
+}
+
+TEST(wire_Messages, ShapesAreTheAgreedOnes)
+{
+    EXPECT_PRED2(sameEntries, zd::openMessage("marovi-AB", "pw"),
+                 json(R"({"op": "open", "context": "datasnap/", "user": "marovi-AB", "password": "pw"})"));
+    EXPECT_PRED2(sameEntries, zd::openAccepted(), json(R"({"ok": true})"));
+    EXPECT_PRED2(sameEntries, zd::openRefused("no"), json(R"({"ok": false, "error": "no"})"));
+    EXPECT_PRED2(sameEntries, zd::callMessage(zd::serverMethod("Exe_SQL"), QCborArray{"", "select 1"}),
+                 json(R"({"op": "call", "method": "TServerMethods1.Exe_SQL", "params": ["", "select 1"]})"));
+    EXPECT_PRED2(sameEntries, zd::answerMessage(QCborArray{"done"}, 0),
+                 json(R"({"params": ["done"], "result": 0})"));
+    EXPECT_PRED2(sameEntries, zd::errorAnswer("boom"), json(R"({"error": "boom"})"));
+}
+
+struct OpenCase
+{
+    const char* json;
+    bool valid;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.json;
+}
+
+class wire_ReadOpen : public ::testing::TestWithParam<OpenCase>
+{
+};
+
+TEST_P(wire_ReadOpen, AcceptsOnlyTextFields)
+{
+    QString error;
+    const auto request = zd::readOpen(json(GetParam().json), &error);
+    EXPECT_EQ(request.has_value(), GetParam().valid) << GetParam().json;
+    EXPECT_EQ(error.isEmpty(), GetParam().valid) << GetParam().json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, wire_ReadOpen,
+    ::testing::Values(OpenCase{R"({"op":"open","context":"c","user":"u","password":""})", true},
+                      OpenCase{R"({"op":"call","context":"c","user":"u","password":"p"})", false},
+                      OpenCase{R"({"context":"c","user":"u","password":"p"})", false},
+                      OpenCase{R"({"op":"open","context":"c","user":"u"})", false},
+                      OpenCase{R"({"op":"open","context":"c","user":7,"password":"p"})", false},
+                      OpenCase{R"({"op":"open","user":"u","password":"p"})", false}));
+
+TEST(wire_Messages, OpeningRoundTrip)
+{
+    QString error;
+    const auto request = zd::readOpen(zd::openMessage("id", "secret"), &error);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->context, QStringLiteral("datasnap/"));
+    EXPECT_EQ(request->user, QStringLiteral("id"));
+    EXPECT_EQ(request->password, QStringLiteral("secret"));
+
+    const auto refused = zd::readOpenAnswer(zd::openRefused("wrong"));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->ok);
+    EXPECT_EQ(refused->error, QStringLiteral("wrong"));
+    EXPECT_TRUE(zd::readOpenAnswer(zd::openAccepted())->ok);
+    EXPECT_FALSE(zd::readOpenAnswer(json(R"({"ok": "yes"})")).has_value());
+}
+
+TEST(wire_Messages, ReadCallChecksShape)
+{
+    QString error;
+    const auto call = zd::readCall(zd::callMessage("TServerMethods1.EchoString", QCborArray{"x"}), &error);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->method, QStringLiteral("TServerMethods1.EchoString"));
+    EXPECT_EQ(call->params, QCborArray{"x"});
+    for (const char* bad :
+         {R"({"op":"call","method":"m","params":{}})", R"({"op":"call","params":[]})",
+          R"({"op":"call","method":1,"params":[]})", R"({"op":"open","method":"m","params":[]})"}) {
+        error.clear();
+        EXPECT_FALSE(zd::readCall(json(bad), &error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+}
+
+TEST(wire_Messages, ReadAnswer)
+{
+    const zd::CallAnswer ok = zd::readAnswer(json(R"({"params": ["a", 5], "result": 0})"));
+    EXPECT_EQ(ok.params, (QCborArray{"a", 5}));
+    EXPECT_EQ(ok.result, QCborValue(0));
+    EXPECT_EQ(zd::readAnswer(json(R"({"params": ["a"], "result": "a"})")).result, QCborValue("a"));
+
+    try {
+        zd::readAnswer(json(R"({"error": "服务器错误"})"));
+        ADD_FAILURE() << "no ServerError";
+    } catch (const zd::ServerError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("服务器错误"));
+        EXPECT_STREQ(e.what(), "服务器错误");
+    }
+    for (const char* bad : {R"({"result": 0})", R"({"params": {}, "result": 0})", R"({"params": []})",
+                            R"({"params": [], "result": 1.5})", R"({"params": [], "result": null})", "{}"}) {
+        EXPECT_THROW(zd::readAnswer(json(bad)), zd::WireError) << bad;
+    }
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "RawClient.h"
+
+#include "platform/wire/Frame.h"
+
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+bool readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, kWaitMs) > 0;
+}
+
+} // namespace
+
+RawClient::RawClient(quint16 port)
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawClient::~RawClient()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void RawClient::send(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::send(fd_, p, size_t(left), MSG_NOSIGNAL);
+        if (n <= 0) {
+            return; // the server may already have closed; closedByServer() tells
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+void RawClient::sendMessage(const QCborMap& message)
+{
+    send(*zd::encodeFrame(message));
+}
+
+bool RawClient::readExactly(char* data, qsizetype size)
+{
+    while (size > 0) {
+        if (!readable(fd_)) {
+            return false;
+        }
+        const ssize_t n = ::recv(fd_, data, size_t(size), 0);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+std::optional<QCborMap> RawClient::readMessage()
+{
+    char header[4];
+    if (!readExactly(header, 4)) {
+        return std::nullopt;
+    }
+    QByteArray body(qFromBigEndian<quint32>(header), Qt::Uninitialized);
+    if (!readExactly(body.data(), body.size())) {
+        return std::nullopt;
+    }
+    QString error;
+    return zd::decodeMessage(body, &error);
+}
+
+bool RawClient::closedByServer()
+{
+    char buffer[4096];
+    while (readable(fd_)) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+            return true;
+        }
+        if (n < 0) {
+            return false;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCborMap>
+#include <optional>
+
+// A bare TCP client for sending what the real transport never would.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port);
+    ~RawClient();
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    void send(const QByteArray& bytes);
+    void sendMessage(const QCborMap& message);
+    // The next message within a few seconds, or nothing.
+    std::optional<QCborMap> readMessage();
+    // True when the server closes the connection within a few seconds (any unread answer skipped).
+    bool closedByServer();
+
+private:
+    bool readExactly(char* data, qsizetype size);
+    int fd_ = -1;
+};

@@ -1,0 +1,363 @@
+#include "platform/wire/ClientTransport.h"
+#include "platform/wire/WireError.h"
+
+#include "RawClient.h"
+#include "ServerProcess.h"
+
+#include <QCborArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using zd::ClientTransport;
+using zd::ServerError;
+using zd::serverMethod;
+using zd::WireError;
+
+namespace {
+
+const QString kPassword = QStringLiteral("pw-Secret-77");
+const QString kUser = QStringLiteral("marovi-0123456789ABCDEF0123456789ABCDEF");
+
+QByteArray lengthHeader(quint32 n)
+{
+    QByteArray h(4, '\0');
+    qToBigEndian<quint32>(n, h.data());
+    return h;
+}
+
+class server_Real : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<ServerProcess>(testServerArguments("@DIR@", kPassword));
+        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
+    }
+
+    std::unique_ptr<ClientTransport> connect(const QString& password = kPassword)
+    {
+        auto t = std::make_unique<ClientTransport>();
+        t->open("127.0.0.1", server->port(), kUser, password);
+        return t;
+    }
+
+    // A raw connection that has been through a good opening.
+    std::unique_ptr<RawClient> rawOpened()
+    {
+        auto raw = std::make_unique<RawClient>(server->port());
+        raw->sendMessage(zd::openMessage(kUser, kPassword));
+        const auto answer = raw->readMessage();
+        EXPECT_TRUE(answer && answer->value(QStringLiteral("ok")).toBool());
+        return raw;
+    }
+
+    QString echo(ClientTransport& t, const QString& text)
+    {
+        return t.call(serverMethod("EchoString"), QCborArray{text}).result.toString();
+    }
+
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(server_Real, EchoesAndReverses)
+{
+    auto t = connect();
+    EXPECT_TRUE(t->isOpen());
+    for (const QString& text : {QString(), QStringLiteral("abc"), QString::fromUtf8("美容院 会员")}) {
+        const zd::CallAnswer answer = t->call(serverMethod("EchoString"), QCborArray{text});
+        EXPECT_EQ(answer.result, QCborValue(text));
+        EXPECT_EQ(answer.params, QCborArray{text});
+    }
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } reversals[] = {{"", ""}, {"abc", "cba"}, {"会员卡", "卡员会"}, {"a😀b", "b😀a"}};
+    for (const auto& r : reversals) {
+        EXPECT_EQ(t->call(serverMethod("ReverseString"), QCborArray{QString::fromUtf8(r.in)}).result,
+                  QCborValue(QString::fromUtf8(r.out)))
+            << r.in;
+    }
+}
+
+TEST_F(server_Real, WrongPasswordIsRefused)
+{
+    ClientTransport t;
+    try {
+        t.open("127.0.0.1", server->port(), kUser, "qetnub");
+        ADD_FAILURE() << "opened with a wrong password";
+    } catch (const WireError& e) {
+        EXPECT_TRUE(e.message().contains("password")) << e.what();
+    }
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_THROW(t.call(serverMethod("EchoString"), QCborArray{""}), WireError);
+}
+
+struct BadOpening
+{
+    const char* name;
+    QCborMap message;
+};
+
+TEST_F(server_Real, BadOpeningsAreAnsweredAndClosed)
+{
+    QCborMap call = zd::callMessage(serverMethod("EchoString"), QCborArray{""});
+    const BadOpening cases[] = {
+        {"wrong password", zd::openMessage(kUser, "wrong")},
+        {"wrong context", zd::openMessage(kUser, kPassword, "rest/")},
+        {"empty user", zd::openMessage("", kPassword)},
+        {"blank user", zd::openMessage("  ", kPassword)},
+        {"call before opening", call},
+    };
+    for (const BadOpening& c : cases) {
+        RawClient raw(server->port());
+        ASSERT_TRUE(raw.connected());
+        raw.sendMessage(c.message);
+        const auto answer = raw.readMessage();
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->value(QStringLiteral("ok")), QCborValue(false)) << c.name;
+        EXPECT_TRUE(answer->value(QStringLiteral("error")).isString()) << c.name;
+        EXPECT_TRUE(raw.closedByServer()) << c.name;
+    }
+    auto t = connect();
+    EXPECT_EQ(echo(*t, "still here"), QStringLiteral("still here"));
+}
+
+TEST_F(server_Real, MethodNotBuiltAnswersNonZero)
+{
+    auto t = connect();
+    const QCborMap packet{{QStringLiteral("fields"), QCborArray{}}, {QStringLiteral("rows"), QCborArray{}}};
+    const zd::CallAnswer users = t->call(serverMethod("Update_Users"), QCborArray{"", packet});
+    ASSERT_TRUE(users.result.isInteger());
+    EXPECT_NE(users.result.toInteger(), 0);
+    EXPECT_TRUE(users.params.at(0).toString().contains("Update_Users"))
+        << users.params.at(0).toString().toStdString();
+    EXPECT_EQ(users.params.at(1), QCborValue(packet));
+
+    const QCborArray price{"", "VIP", "S01", "2024-05-01", 0, 100000, 10000, "note"};
+    const zd::CallAnswer money = t->call(serverMethod("Select_ServicesMoney"), price);
+    EXPECT_EQ(money.result, QCborValue(1));
+    ASSERT_EQ(money.params.size(), price.size());
+    for (int i = 1; i < price.size(); ++i) {
+        EXPECT_EQ(money.params.at(i), price.at(i)) << i;
+    }
+}
+
+struct BadCall
+{
+    const char* method;
+    QCborArray params;
+    std::vector<const char*> messageParts;
+};
+
+TEST_F(server_Real, BadCallsGetErrorAnswersAndTheConnectionStays)
+{
+    const BadCall cases[] = {
+        {"TServerMethods1.Exe_SQL", {""}, {"TServerMethods1.Exe_SQL", "2"}},
+        {"TServerMethods1.Exe_SQL", {"", "select 1", "extra"}, {"Exe_SQL", "3"}},
+        {"TServerMethods1.Exe_SQL", {"", 5}, {"Exe_SQL", "SqlStr"}},
+        {"TServerMethods1.czydl", {"", "admin", "app", "1"}, {"czydl", "Client_Ver"}},
+        {"TServerMethods1.czydl", {"", "admin", "app", qint64(1) << 32}, {"czydl", "Client_Ver"}},
+        {"TServerMethods1.Select_ProductMoney",
+         {"", "c", "p", "d", 0, 1.5, 0, ""},
+         {"Select_ProductMoney", "S_Price"}},
+        {"TServerMethods1.EchoString", {}, {"EchoString"}},
+        {"TServerMethods1.EchoString", {7}, {"EchoString", "Value"}},
+        {"TServerMethods1.NoSuchMethod", {""}, {"NoSuchMethod"}},
+        {"Other.EchoString", {""}, {"Other.EchoString"}},
+    };
+    auto t = connect();
+    for (const BadCall& c : cases) {
+        try {
+            t->call(QString::fromLatin1(c.method), c.params);
+            ADD_FAILURE() << c.method << ": no error answer";
+        } catch (const ServerError& e) {
+            for (const char* part : c.messageParts) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(part))) << c.method << ": " << e.what();
+            }
+        }
+        ASSERT_TRUE(t->isOpen()) << c.method;
+        EXPECT_EQ(echo(*t, c.method), QString::fromLatin1(c.method));
+    }
+}
+
+struct BrokenFrame
+{
+    const char* name;
+    bool openFirst;
+    QByteArray bytes;
+};
+
+TEST_F(server_Real, BrokenFrameClosesOnlyItsConnection)
+{
+    const BrokenFrame cases[] = {
+        {"not CBOR after opening", true, lengthHeader(3) + "\xff\xff\xff"},
+        {"not CBOR instead of the opening", false, lengthHeader(1) + "\xff"},
+        {"array instead of a map", true, lengthHeader(3) + QCborValue(QCborArray{1, 2}).toCbor()},
+        {"bytes after the value", true, lengthHeader(5) + QByteArray::fromHex("a161610100")},
+        {"empty body", true, lengthHeader(0)},
+        {"length over the limit", true, lengthHeader(64 * 1024 * 1024 + 1)},
+        {"largest length", false, lengthHeader(0xFFFFFFFFu) + QByteArray(1000, 'x')},
+    };
+    auto survivor = connect();
+    for (const BrokenFrame& c : cases) {
+        std::unique_ptr<RawClient> raw =
+            c.openFirst ? rawOpened() : std::make_unique<RawClient>(server->port());
+        raw->send(c.bytes);
+        EXPECT_TRUE(raw->closedByServer()) << c.name;
+        EXPECT_EQ(echo(*survivor, c.name), QString::fromUtf8(c.name)) << c.name;
+    }
+    auto fresh = connect();
+    EXPECT_EQ(echo(*fresh, "fresh"), QStringLiteral("fresh"));
+}
+
+TEST_F(server_Real, CallsOfOneConnectionRunInOrder)
+{
+    // All frames in one write: with several workers, only the session's queue keeps them in order.
+    auto raw = rawOpened();
+    constexpr int kCalls = 40;
+    QByteArray batch;
+    for (int i = 0; i < kCalls; ++i) {
+        const QString text = QStringLiteral("n%1").arg(i);
+        batch +=
+            *zd::encodeFrame(zd::callMessage(serverMethod(i % 2 ? "ReverseString" : "EchoString"), {text}));
+    }
+    raw->send(batch);
+    for (int i = 0; i < kCalls; ++i) {
+        const auto answer = raw->readMessage();
+        ASSERT_TRUE(answer) << i;
+        QString expected = QStringLiteral("n%1").arg(i);
+        if (i % 2) {
+            std::reverse(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(answer->value(QStringLiteral("result")).toString(), expected) << i;
+    }
+}
+
+TEST_F(server_Real, TwoThreadsShareOneTransport)
+{
+    auto t = connect();
+    constexpr int kCalls = 150;
+    std::atomic<int> wrong{0};
+    std::atomic<int> raised{0};
+    auto run = [&](const QString& method, const QString& tag, bool reversed) {
+        for (int i = 0; i < kCalls; ++i) {
+            const QString text = QStringLiteral("%1-%2").arg(tag).arg(i);
+            QString expected = text;
+            if (reversed) {
+                std::reverse(expected.begin(), expected.end());
+            }
+            try {
+                if (t->call(serverMethod(method), QCborArray{text}).result.toString() != expected) {
+                    ++wrong;
+                }
+            } catch (const std::exception&) {
+                ++raised;
+            }
+        }
+    };
+    std::thread a(run, QStringLiteral("EchoString"), QStringLiteral("ui"), false);
+    std::thread b(run, QStringLiteral("ReverseString"), QStringLiteral("job"), true);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(raised, 0);
+    EXPECT_TRUE(t->isOpen());
+}
+
+TEST_F(server_Real, KilledServerRaisesAndReconnectsWhenBack)
+{
+    auto t = connect();
+    EXPECT_EQ(echo(*t, "before"), QStringLiteral("before"));
+    const quint16 port = server->port();
+    server->kill();
+    EXPECT_THROW(echo(*t, "while down"), WireError);
+    EXPECT_FALSE(t->isOpen());
+    EXPECT_THROW(t->open("127.0.0.1", port, kUser, kPassword), WireError);
+
+    QStringList args = testServerArguments("@DIR@", kPassword);
+    args[1] = QString::number(port);
+    server = std::make_unique<ServerProcess>(args);
+    ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
+    ASSERT_EQ(server->port(), port);
+    t->open("127.0.0.1", port, kUser, kPassword);
+    EXPECT_TRUE(t->isOpen());
+    EXPECT_EQ(echo(*t, "after"), QStringLiteral("after"));
+}
+
+TEST_F(server_Real, LogNamesConnectionsAndFailuresButNoPassword)
+{
+    {
+        ClientTransport refused;
+        EXPECT_THROW(refused.open("127.0.0.1", server->port(), "marovi-REFUSED", "wrong-Secret-99"),
+                     WireError);
+    }
+    auto t = connect();
+    EXPECT_THROW(t->call(serverMethod("Exe_SQL"), QCborArray{""}), ServerError);
+    t->call(serverMethod("Update_Chain"), QCborArray{"", QCborValue(nullptr)});
+    EXPECT_THROW(t->call("TServerMethods1.X\n2024-01-01 forged %1 line", QCborArray{}), ServerError);
+    echo(*t, "sync"); // the log lines of earlier calls are written before this answer
+    const QString log = server->log();
+    EXPECT_TRUE(log.contains("opened by " + kUser)) << log.toStdString();
+    EXPECT_TRUE(log.contains("127.0.0.1:")) << log.toStdString();
+    EXPECT_TRUE(log.contains("refused")) << log.toStdString();
+    EXPECT_TRUE(log.contains("TServerMethods1.Exe_SQL")) << log.toStdString();
+    EXPECT_TRUE(log.contains("TServerMethods1.Update_Chain")) << log.toStdString();
+    EXPECT_FALSE(log.contains(kPassword)) << log.toStdString();
+    EXPECT_FALSE(log.contains("wrong-Secret-99")) << log.toStdString();
+    EXPECT_FALSE(log.contains("TServerMethods1.EchoString")) << log.toStdString();
+    EXPECT_FALSE(log.contains("\n2024-01-01 forged")) << log.toStdString();
+    EXPECT_TRUE(log.contains("TServerMethods1.X?2024-01-01 forged %1 line")) << log.toStdString();
+}
+
+TEST(server_RealStart, ReadsItsIniAndOptionsWin)
+{
+    QTemporaryDir home;
+    {
+        QFile ini(home.filePath("Marovi_Zaduva_Server.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[server]\nport=0\ndatabase=shop.db\npassword=from-ini\nworkers=2\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZADUVA_HOME", home.path());
+    const struct
+    {
+        QStringList args;
+        const char* good;
+        const char* bad;
+    } runs[] = {{{}, "from-ini", "qetnub"}, {{"--password", "from-cli"}, "from-cli", "from-ini"}};
+    for (const auto& run : runs) {
+        ServerProcess server(run.args, env);
+        ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+        EXPECT_TRUE(server.log().contains(QDir(home.path()).filePath("shop.db")))
+            << server.log().toStdString();
+        ClientTransport t;
+        EXPECT_THROW(t.open("127.0.0.1", server.port(), kUser, run.bad), WireError) << run.bad;
+        t.open("127.0.0.1", server.port(), kUser, run.good);
+        EXPECT_TRUE(t.isOpen()) << run.good;
+    }
+}
+
+TEST(server_RealStart, BadOptionsEndWithAMessage)
+{
+    const struct
+    {
+        QStringList args;
+        const char* part;
+    } cases[] = {
+        {{"--port", "70000"}, "port"}, {{"--workers", "many"}, "workers"}, {{"--password", ""}, "password"}};
+    for (const auto& c : cases) {
+        ServerProcess server(c.args);
+        EXPECT_EQ(server.waitExit(), 2) << c.part;
+        EXPECT_TRUE(server.log().contains(c.part)) << server.log().toStdString();
+        EXPECT_FALSE(server.log().contains("listening on")) << server.log().toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "StoreTestSupport.h"
+
+#include "server/store/Schema.h"
+#include "server/store/Startup.h"
+#include "server/store/Statement.h"
+#include "server/store/Upgrade.h"
+
+namespace zd::store::test {
+namespace {
+
+// An older database as a previous server or the shop's old program left it: Member without
+// most of its columns, with a column of its own and case-sensitive names; categories without
+// their last three columns and with a sequence ahead of their rows; a settings row that must
+// survive; most tables missing.
+void buildOldShop(Connection& db, bool recordsVersion)
+{
+    db.exec(
+        "CREATE TABLE Member (Member_ID TEXT PRIMARY KEY, Member_Name TEXT, Member_zt INTEGER, "
+        "Member_EndDate TEXT, Member_Money REAL, Old_Note TEXT DEFAULT 'none');"
+        "INSERT INTO Member VALUES ('00001', 'Anna', 0, '2024-01-01', 12.5, 'vip');"
+        "INSERT INTO Member (Member_ID, Member_Name, Member_zt, Member_EndDate, Member_Money) "
+        "VALUES ('00002', NULL, 1, '', 0);"
+        "CREATE TABLE Services_Lb (id INTEGER PRIMARY KEY AUTOINCREMENT, Father_Num TEXT, Child_Num TEXT, "
+        "NoteName TEXT);"
+        "INSERT INTO Services_Lb VALUES (1, '0', '00000001', '所有项目');"
+        "INSERT INTO Services_Lb VALUES (2, '00000001', '00000002', 'Hair');"
+        "INSERT INTO Services_Lb VALUES (5, '00000001', '00000005', 'Nails');"
+        "DELETE FROM Services_Lb WHERE id = 5;"
+        "CREATE TABLE Sys_Parameter (xsw INTEGER, SelectTJ TEXT);"
+        "INSERT INTO Sys_Parameter VALUES (3, '100000')");
+    if (recordsVersion)
+        db.exec("CREATE TABLE srv_schema (id INTEGER PRIMARY KEY, Version INTEGER, Updated TEXT);"
+                "INSERT INTO srv_schema VALUES (1, 1, '2020-01-01 00:00:00')");
+}
+
+class store_Upgrade : public TempDatabase, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(store_Upgrade, OlderDatabaseComesUpToDateKeepingItsRows)
+{
+    buildOldShop(db(), GetParam());
+    EXPECT_EQ(schemaVersion(db()), GetParam() ? 1 : 0);
+
+    EXPECT_EQ(upgradeDatabase(db()), currentSchemaVersion());
+    EXPECT_EQ(schemaVersion(db()), currentSchemaVersion());
+
+    // Declared columns come first in declared order; the old column of its own is kept last.
+    const TableSpec* member = findTable("Member");
+    ASSERT_NE(member, nullptr);
+    const auto info = rows(db(), "SELECT name FROM pragma_table_info('Member') ORDER BY cid");
+    ASSERT_EQ(info.size(), member->info.columns.size() + 1);
+    EXPECT_EQ(info.last().first().toString(), "Old_Note");
+
+    EXPECT_EQ(rows(db(), "SELECT Member_ID, Member_Name, Member_zt, Member_EndDate, Member_Money, Old_Note, "
+                         "Member_Tel, Member_Integral, SrSMS_ZT FROM Member ORDER BY Member_ID"),
+              QList<QVariantList>({{QString("00001"), QString("Anna"), 0, QString("2024-01-01"), 12.5,
+                                    QString("vip"), QString(""), 0, QVariant()},
+                                   {QString("00002"), QString(""), 1, QString(""), 0.0, QString("none"),
+                                    QString(""), 0, QVariant()}}));
+    // The rebuilt names compare without regard to case, as declared.
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM Member WHERE Member_Name = 'ANNA'").toInt(), 1);
+
+    EXPECT_EQ(rows(db(), "SELECT id, Child_Num, NoteName, Folder, Services_Lb FROM Services_Lb ORDER BY id"),
+              QList<QVariantList>({{1, QString("00000001"), QString("所有项目"), 0, QString("")},
+                                   {2, QString("00000002"), QString("Hair"), 0, QString("")}}));
+    // The sequence is not set back: id 5 was used once and is never handed out again.
+    EXPECT_EQ(scalar(db(), "SELECT seq FROM sqlite_sequence WHERE name = 'Services_Lb'").toInt(), 5);
+    db().exec("INSERT INTO Services_Lb (Child_Num) VALUES ('00000006')");
+    EXPECT_EQ(scalar(db(), "SELECT max(id) FROM Services_Lb").toInt(), 6);
+
+    EXPECT_EQ(rows(db(), "SELECT xsw, SelectTJ FROM Sys_Parameter"),
+              QList<QVariantList>({{3, QString("100000")}}));
+    EXPECT_TRUE(operatorExists(db(), "admin"));
+
+    // Apart from the kept column, every table and index is now as declared.
+    db().exec("ALTER TABLE Member DROP COLUMN Old_Note");
+    expectMatchesDeclaration(db());
+}
+
+TEST_P(store_Upgrade, UpgradingTwiceChangesNothing)
+{
+    buildOldShop(db(), GetParam());
+    upgradeDatabase(db());
+    const QString once = dump(db());
+    upgradeDatabase(db());
+    EXPECT_EQ(dump(db()), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutVersion, store_Upgrade, ::testing::Bool());
+
+class store_UpgradeRefusal : public TempDatabase
+{
+};
+
+TEST_F(store_UpgradeRefusal, NewerDatabaseIsLeftAlone)
+{
+    prepareDatabase(db(), "2024-06-15");
+    execute(db(), "UPDATE srv_schema SET Version = ?", {currentSchemaVersion() + 1});
+    db().exec("DROP TABLE Tel_Record");
+    const QString before = dump(db());
+    try {
+        ensureSchema(db());
+        FAIL() << "a newer database was touched";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains("newer")) << e.what();
+    }
+    EXPECT_EQ(dump(db()), before);
+}
+
+TEST_F(store_UpgradeRefusal, FailedUpgradeChangesNothing)
+{
+    buildOldShop(db(), false);
+    // Two categories with one code cannot take the unique key on Child_Num.
+    db().exec(
+        "INSERT INTO Services_Lb (Father_Num, Child_Num, NoteName) VALUES ('00000001', '00000002', 'Twin')");
+    const QString before = dump(db());
+    try {
+        upgradeDatabase(db());
+        FAIL() << "the upgrade went through";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains("ux_Services_Lb_Child_Num")) << e.what();
+    }
+    EXPECT_EQ(dump(db()), before);
+    EXPECT_EQ(schemaVersion(db()), 0);
+}
+
+} // namespace
+} // namespace zd::store::test
