@@ -22,6 +22,7 @@ zd::FieldType fieldTypeOf(SqlType type)
     case SqlType::Money:
         return FieldType::Currency;
     case SqlType::Float:
+    case SqlType::Decimal:
         return FieldType::Float;
     case SqlType::Blob:
         return FieldType::Blob;

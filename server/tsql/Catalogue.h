@@ -9,7 +9,8 @@
 namespace zd::tsql {
 
 // T-SQL types as the shop's schema declares them. Time stamps and dates are VarChar text.
-enum class SqlType { Unknown, Null, VarChar, Text, Int, Bit, Money, Float, DateTime, Blob };
+// DateTime and Decimal only arise in expressions (cast, getdate(), 1.5).
+enum class SqlType { Unknown, Null, VarChar, Text, Int, Bit, Money, Float, DateTime, Blob, Decimal };
 
 struct ColumnInfo {
     QString name;
