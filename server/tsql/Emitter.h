@@ -1,0 +1,52 @@
+#pragma once
+
+#include "server/tsql/Ast.h"
+
+#include <QStringList>
+
+namespace zd::tsql {
+
+// Prints an analysed statement as SQLite SQL, fully parenthesised, with the T-SQL semantics the
+// types call for: '+' as || or addition, money rounded to 4 places, Boolean columns 0/1, text
+// compared without regard to case, T-SQL functions as the tsql_* functions of TsqlFunctions.h.
+class Emitter
+{
+public:
+    explicit Emitter(const QString& text);
+
+    // outputNames, when given, name the result columns of a SELECT (renamed duplicates).
+    QString statement(const Statement& st, const QStringList* outputNames = nullptr);
+
+private:
+    const QString& text_;
+
+    [[noreturn]] void fail(int pos, const QString& what) const;
+
+    QString query(const Query& q, const QStringList* names);
+    QString core(const SelectCore& c, const QStringList* names, const std::vector<OrderItem>* orderBy,
+                 bool wrapForCompound);
+    QString orderBy(const std::vector<OrderItem>& items);
+    QString tableRef(const TableRef& ref);
+    QString fromList(const std::vector<TableRefPtr>& refs);
+    QString expr(const Expr& e);
+    QString caseInsensitive(const Expr& e);
+    QString comparison(const Expr& e);
+    QString arithmetic(const Expr& e);
+    QString chainLeft(const Expr& parent);
+    QString chainBody(const Expr& e);
+    QString function(const Expr& e);
+    QString cast(const Expr& e);
+    QString textOf(const Expr& e);
+    QString dateOf(const Expr& e);
+    QString convert(const QString& sql, const TypeInfo& from, const TypeInfo& to, int style, bool fixedChar,
+                    bool isWrite, bool literalValue, qint64 literal, int pos);
+    QString writeValue(const Expr& value, const ColumnInfo& column);
+    QString insert(const Statement& st);
+    QString update(const Statement& st);
+    QString remove(const Statement& st);
+};
+
+QString quoteIdentifier(const QString& name);
+QString quoteText(const QString& value);
+
+} // namespace zd::tsql

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace zd::tsql {
+
+enum class TokenKind
+{
+    End,
+    Word,           // a plain identifier or keyword: compared without regard to case
+    QuotedName,     // [name] or "name": always an identifier
+    String,         // '...' or N'...', quotes undoubled
+    Integer,        // 123
+    Decimal,        // 1.5, .5, 1.
+    Float,          // 1e5, 1.5E-3
+    Binary,         // 0x1F: text holds the hex digits
+    Variable,       // @name
+    SystemVariable, // @@name
+    Symbol,         // operators and punctuation
+};
+
+struct Token
+{
+    TokenKind kind = TokenKind::End;
+    QString text;          // identifier, literal value or symbol, without quotes or prefixes
+    int pos = 0;           // offset of the first character in the statement text
+    int end = 0;           // offset after the last character
+    bool national = false; // N'...'
+
+    bool isWord(const char* upperWord) const;
+    bool isSymbol(const char* symbol) const;
+};
+
+// Splits T-SQL text into tokens: '' inside strings, raw line breaks in literals, nested /* */
+// comments, -- comments. Throws TsqlError on an unclosed literal, name or comment.
+QList<Token> tokenize(const QString& text);
+
+// "line L, column C" of an offset, for messages.
+QString describePosition(const QString& text, int pos);
+
+} // namespace zd::tsql

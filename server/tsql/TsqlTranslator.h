@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/data/FieldType.h"
+#include "server/tsql/Catalogue.h"
+#include "server/tsql/TsqlError.h"
+
+#include <QList>
+#include <QString>
+
+namespace zd::tsql {
+
+// One column of a query's result as the packet carries it.
+struct ResultColumn
+{
+    QString name; // alias, else the column's name without its table, else empty; duplicates get _1, _2
+    SqlType type = SqlType::Unknown;
+    int size = 0; // characters, for VarChar
+
+    zd::FieldType fieldType() const { return fieldTypeOf(type); }
+    bool operator==(const ResultColumn& o) const
+    {
+        return name == o.name && type == o.type && size == o.size;
+    }
+};
+
+struct TranslatedStatement
+{
+    enum class Kind
+    {
+        Select,
+        Insert,
+        Update,
+        Delete
+    };
+    Kind kind = Kind::Select;
+    QString sql;                 // SQLite text; needs registerTsqlFunctions() on the connection
+    QList<ResultColumn> columns; // SELECT only
+    QString table;               // INSERT, UPDATE, DELETE: the table changed, as the catalogue names it
+};
+
+// Translates the client's T-SQL into SQLite SQL through a parse tree typed from the catalogue.
+// Const and without state of its own: one translator may serve every worker thread.
+class TsqlTranslator
+{
+public:
+    explicit TsqlTranslator(const Catalogue& catalogue);
+
+    // Exactly one SELECT (a trailing ';' allowed). Throws TsqlError.
+    TranslatedStatement translateQuery(const QString& text) const;
+    // One or more INSERT, UPDATE, DELETE statements, with or without ';' between them, to be run
+    // in one transaction. A SELECT here is refused. Throws TsqlError.
+    QList<TranslatedStatement> translateBatch(const QString& text) const;
+
+private:
+    const Catalogue& catalogue_;
+};
+
+} // namespace zd::tsql
