@@ -1,0 +1,187 @@
+#include "platform/data/ClientDataSet.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+
+using zd::ClientDataSet;
+using zd::Currency;
+using zd::DataPacket;
+using zd::FieldDef;
+using zd::FieldType;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// 100k rows of 30 columns shaped like a big report: mostly text and numbers, some money and flags.
+const DataPacket& bigPacket()
+{
+    static const DataPacket packet = [] {
+        DataPacket p;
+        const FieldType layout[] = {
+            FieldType::String,  FieldType::String,   FieldType::Integer, FieldType::Currency,
+            FieldType::Float,   FieldType::String,   FieldType::Integer, FieldType::Currency,
+            FieldType::Boolean, FieldType::String,   FieldType::Float,   FieldType::Currency,
+            FieldType::String,  FieldType::Integer,  FieldType::Memo,    FieldType::Currency,
+            FieldType::String,  FieldType::Float,    FieldType::Boolean, FieldType::String,
+            FieldType::Integer, FieldType::Currency, FieldType::String,  FieldType::Float,
+            FieldType::String,  FieldType::Integer,  FieldType::Boolean, FieldType::String,
+            FieldType::Memo,    FieldType::Float};
+        for (int c = 0; c < 30; ++c)
+            p.fields.append(
+                FieldDef{QStringLiteral("F%1").arg(c), layout[c], layout[c] == FieldType::String ? 40 : 0});
+        std::mt19937 rng(7);
+        const QString syllables[] = {
+            QString::fromUtf8("张"), QString::fromUtf8("王"), QString::fromUtf8("李"),
+            QString::fromUtf8("赵"), QStringLiteral("an"),    QStringLiteral("Li"),
+            QStringLiteral("mei"),   QString::fromUtf8("发"), QStringLiteral("x")};
+        p.rows.reserve(kRows);
+        for (int r = 0; r < kRows; ++r) {
+            zd::PacketRow row;
+            row.reserve(30);
+            for (int c = 0; c < 30; ++c) {
+                if (rng() % 20 == 0) {
+                    row.append(QVariant());
+                    continue;
+                }
+                switch (layout[c]) {
+                case FieldType::String:
+                case FieldType::Memo: {
+                    QString s;
+                    const int n = 1 + int(rng() % 6);
+                    for (int i = 0; i < n; ++i)
+                        s += syllables[rng() % std::size(syllables)];
+                    row.append(s);
+                    break;
+                }
+                case FieldType::Integer:
+                    row.append(QVariant::fromValue<qint64>(qint64(rng() % 100000)));
+                    break;
+                case FieldType::Float:
+                    row.append(double(rng() % 1000000) / 100.0);
+                    break;
+                case FieldType::Currency:
+                    row.append(QVariant::fromValue(Currency::fromRaw(qint64(rng() % 100000000) - 50000000)));
+                    break;
+                case FieldType::Boolean:
+                    row.append(bool(rng() % 2));
+                    break;
+                case FieldType::Blob:
+                    row.append(QByteArray());
+                    break;
+                }
+            }
+            p.rows.append(std::move(row));
+        }
+        return p;
+    }();
+    return packet;
+}
+
+void BM_LoadPacket(benchmark::State& state)
+{
+    const DataPacket& p = bigPacket();
+    for (auto _ : state) {
+        ClientDataSet ds;
+        ds.loadPacket(p);
+        benchmark::DoNotOptimize(ds.recordCount());
+    }
+}
+BENCHMARK(BM_LoadPacket)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeCbor(benchmark::State& state)
+{
+    const DataPacket& p = bigPacket();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.toCborBytes());
+}
+BENCHMARK(BM_EncodeCbor)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeCbor(benchmark::State& state)
+{
+    const QByteArray bytes = bigPacket().toCborBytes();
+    state.counters["bytes"] = double(bytes.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataPacket::fromCborBytes(bytes));
+}
+BENCHMARK(BM_DecodeCbor)->Unit(benchmark::kMillisecond);
+
+// The two halves of decoding: Qt reading the bytes into a value tree, and the packet read from it.
+void BM_DecodeTreeOnly(benchmark::State& state)
+{
+    const QByteArray bytes = bigPacket().toCborBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCborValue::fromCbor(bytes));
+}
+BENCHMARK(BM_DecodeTreeOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PacketFromTree(benchmark::State& state)
+{
+    const QCborValue tree = QCborValue::fromCbor(bigPacket().toCborBytes());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataPacket::fromCbor(tree));
+}
+BENCHMARK(BM_PacketFromTree)->Unit(benchmark::kMillisecond);
+
+void sortBy(benchmark::State& state, const char* field)
+{
+    ClientDataSet ds;
+    ds.loadPacket(bigPacket());
+    ds.setRecNo(kRows / 2);
+    bool descending = false;
+    for (auto _ : state) {
+        ds.addIndex("px", field, descending);
+        ds.setIndexName("px");
+        benchmark::DoNotOptimize(ds.recNo());
+        state.PauseTiming();
+        ds.setIndexName("");
+        descending = !descending;
+        state.ResumeTiming();
+    }
+}
+
+void BM_SortText(benchmark::State& state)
+{
+    sortBy(state, "F0");
+}
+BENCHMARK(BM_SortText)->Unit(benchmark::kMillisecond);
+
+void BM_SortCurrency(benchmark::State& state)
+{
+    sortBy(state, "F3");
+}
+BENCHMARK(BM_SortCurrency)->Unit(benchmark::kMillisecond);
+
+void BM_ReadEveryValue(benchmark::State& state)
+{
+    ClientDataSet ds;
+    ds.loadPacket(bigPacket());
+    for (auto _ : state) {
+        qsizetype valid = 0;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            for (int c = 0; c < ds.fieldCount(); ++c)
+                valid += ds.value(r, c).isValid();
+        benchmark::DoNotOptimize(valid);
+    }
+}
+BENCHMARK(BM_ReadEveryValue)->Unit(benchmark::kMillisecond);
+
+void BM_EditAndPostWithIndex(benchmark::State& state)
+{
+    ClientDataSet ds;
+    ds.loadPacket(bigPacket());
+    ds.addIndex("px", "F3");
+    ds.setIndexName("px");
+    std::mt19937 rng(3);
+    for (auto _ : state) {
+        ds.setRecNo(1 + int(rng() % kRows));
+        ds.edit();
+        ds.fieldByName(u"F3").setAsCurrency(Currency::fromRaw(qint64(rng() % 100000000) - 50000000));
+        ds.post();
+    }
+}
+BENCHMARK(BM_EditAndPostWithIndex)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,282 @@
+#include "platform/data/DataPacket.h"
+
+#include "platform/data/Currency.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <gtest/gtest.h>
+#include <limits>
+#include <ostream>
+
+using zd::Currency;
+using zd::DataPacket;
+using zd::FieldDef;
+using zd::FieldType;
+using zd::PacketError;
+
+namespace {
+
+QVariant integer(qint64 v)
+{
+    return QVariant::fromValue<qint64>(v);
+}
+QVariant money(qint64 raw)
+{
+    return QVariant::fromValue(Currency::fromRaw(raw));
+}
+
+struct ValueCase
+{
+    FieldType type;
+    QVariant value;
+    const char* what;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class DataPacketValue : public ::testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P(DataPacketValue, SurvivesCborBytesExactly)
+{
+    const ValueCase& c = GetParam();
+    DataPacket p;
+    p.fields = {FieldDef{"V", c.type, c.type == FieldType::String ? 50 : 0}};
+    p.rows = {{c.value}, {QVariant()}};
+    const DataPacket back = DataPacket::fromCborBytes(p.toCborBytes());
+    EXPECT_EQ(back, p) << c.what;
+    ASSERT_EQ(back.rows.size(), 2);
+    EXPECT_TRUE(zd::sameValue(back.rows[0][0], c.value)) << c.what;
+    EXPECT_EQ(back.rows[0][0].metaType(), zd::fieldMetaType(c.type)) << c.what;
+    EXPECT_FALSE(back.rows[1][0].isValid()) << c.what << ": null stays null";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, DataPacketValue,
+    ::testing::Values(
+        ValueCase{FieldType::String, QVariant(QString()), "empty text is not null"},
+        ValueCase{FieldType::String, QVariant(QString::fromUtf8("会员 张三")), "Chinese text"},
+        ValueCase{FieldType::String, QVariant(QString::fromUtf8("a\0b", 3)), "text with a NUL"},
+        ValueCase{FieldType::Memo, QVariant(QString(5000, QChar(0x4E2D))), "long memo"},
+        ValueCase{FieldType::Integer, integer(0), "zero"},
+        ValueCase{FieldType::Integer, integer(std::numeric_limits<qint64>::max()), "largest integer"},
+        ValueCase{FieldType::Integer, integer(std::numeric_limits<qint64>::min()), "smallest integer"},
+        ValueCase{FieldType::Float, QVariant(0.1), "0.1"},
+        ValueCase{FieldType::Float, QVariant(-0.0), "negative zero"},
+        ValueCase{FieldType::Float, QVariant(1e308), "huge"},
+        ValueCase{FieldType::Float, QVariant(5e-324), "denormal"},
+        ValueCase{FieldType::Float, QVariant(std::numeric_limits<double>::infinity()), "infinity"},
+        ValueCase{FieldType::Float, QVariant(std::numeric_limits<double>::quiet_NaN()), "NaN"},
+        ValueCase{FieldType::Currency, money(std::numeric_limits<qint64>::max()), "most money"},
+        ValueCase{FieldType::Currency, money(std::numeric_limits<qint64>::min()), "least money"},
+        ValueCase{FieldType::Currency, money(-1), "one ten-thousandth below zero"},
+        ValueCase{FieldType::Boolean, QVariant(true), "true"},
+        ValueCase{FieldType::Boolean, QVariant(false), "false"},
+        ValueCase{FieldType::Blob, QVariant(QByteArray("\0\x01\xff\0", 4)), "blob with NUL bytes"},
+        ValueCase{FieldType::Blob, QVariant(QByteArray("")), "empty blob is not null"}));
+
+TEST(DataPacketShape, IsTheMapPeersRead)
+{
+    DataPacket p;
+    p.fields = {FieldDef{"S_ID", FieldType::String, 20}, FieldDef{"zje", FieldType::Currency, 0},
+                FieldDef{"pic", FieldType::Blob, 0}};
+    p.rows = {{QVariant(QStringLiteral("A1")), money(26750), QVariant(QByteArray("\0z", 2))}};
+    const QCborMap map = p.toCbor().toMap();
+    ASSERT_TRUE(map.value(QLatin1String("fields")).isArray());
+    const QCborMap f0 = map.value(QLatin1String("fields")).toArray().at(0).toMap();
+    EXPECT_EQ(f0.value(QLatin1String("name")).toString(), "S_ID");
+    EXPECT_EQ(f0.value(QLatin1String("type")).toString(), "string");
+    EXPECT_EQ(f0.value(QLatin1String("size")).toInteger(), 20);
+    EXPECT_EQ(
+        map.value(QLatin1String("fields")).toArray().at(1).toMap().value(QLatin1String("type")).toString(),
+        "currency");
+    const QCborArray row = map.value(QLatin1String("rows")).toArray().at(0).toArray();
+    EXPECT_EQ(row.at(0).toString(), "A1");
+    EXPECT_TRUE(row.at(1).isInteger());
+    EXPECT_EQ(row.at(1).toInteger(), 26750) << "money travels in ten-thousandths";
+    EXPECT_TRUE(row.at(2).isByteArray());
+    EXPECT_FALSE(map.contains(QLatin1String("changes"))) << "no log, no key";
+
+    p.changes = zd::ChangeLog{{0}, {}, {}};
+    const QCborMap withLog = p.toCbor().toMap();
+    ASSERT_TRUE(withLog.value(QLatin1String("changes")).isMap());
+    EXPECT_EQ(withLog.value(QLatin1String("changes"))
+                  .toMap()
+                  .value(QLatin1String("inserted"))
+                  .toArray()
+                  .at(0)
+                  .toInteger(),
+              0);
+    EXPECT_EQ(DataPacket::fromCbor(withLog), p);
+
+    EXPECT_EQ(p.fieldIndex(u"ZJE"), 1);
+    EXPECT_EQ(p.fieldIndex(u"nothing"), -1);
+}
+
+TEST(DataPacketShape, ReadsAPacketWrittenByHandWithoutSizes)
+{
+    const QCborMap map{{QLatin1String("fields"), QCborArray{QCborMap{{QLatin1String("name"), "n"},
+                                                                     {QLatin1String("type"), "Integer"}}}},
+                       {QLatin1String("rows"), QCborArray{QCborArray{7}, QCborArray{nullptr}}}};
+    const DataPacket p = DataPacket::fromCbor(map);
+    ASSERT_EQ(p.fields.size(), 1);
+    EXPECT_EQ(p.fields[0], (FieldDef{"n", FieldType::Integer, 0}));
+    EXPECT_EQ(p.rows[0][0], integer(7));
+    EXPECT_FALSE(p.rows[1][0].isValid());
+    EXPECT_FALSE(p.changes.has_value());
+}
+
+QCborMap field(const char* name, const char* type)
+{
+    return QCborMap{{QLatin1String("name"), name}, {QLatin1String("type"), type}};
+}
+
+QCborMap packet(const QCborArray& fields, const QCborArray& rows)
+{
+    return QCborMap{{QLatin1String("fields"), fields}, {QLatin1String("rows"), rows}};
+}
+
+QCborMap withChanges(QCborMap p, const QCborValue& changes)
+{
+    p.insert(QLatin1String("changes"), changes);
+    return p;
+}
+
+struct BadCase
+{
+    const char* what;
+    QCborValue value;
+    const char* mentions; // a piece of the message that points at the fault
+};
+
+TEST(DataPacketRefusal, EveryMalformedPacketThrowsAClearError)
+{
+    const QCborArray one{field("a", "integer")};
+    const QCborArray rows1{QCborArray{1}};
+    const auto typed = [](const char* type, const QCborValue& v) {
+        return packet(QCborArray{field("v", type)}, QCborArray{QCborArray{v}});
+    };
+    const std::vector<BadCase> cases = {
+        {"not a map", QCborArray{}, "not a map"},
+        {"no fields", QCborMap{{QLatin1String("rows"), QCborArray{}}}, "\"fields\""},
+        {"fields not an array", QCborMap{{QLatin1String("fields"), 3}, {QLatin1String("rows"), QCborArray{}}},
+         "\"fields\""},
+        {"field not a map", packet(QCborArray{1}, {}), "field definition 0"},
+        {"name not text",
+         packet(QCborArray{QCborMap{{QLatin1String("name"), 1}, {QLatin1String("type"), "integer"}}}, {}),
+         "name"},
+        {"no type", packet(QCborArray{QCborMap{{QLatin1String("name"), "a"}}}, {}), "type"},
+        {"unknown type", packet(QCborArray{field("a", "money")}, {}), "'money'"},
+        {"negative size",
+         packet(QCborArray{QCborMap{{QLatin1String("name"), "a"},
+                                    {QLatin1String("type"), "string"},
+                                    {QLatin1String("size"), -1}}},
+                {}),
+         "size"},
+        {"size as text",
+         packet(QCborArray{QCborMap{{QLatin1String("name"), "a"},
+                                    {QLatin1String("type"), "string"},
+                                    {QLatin1String("size"), "20"}}},
+                {}),
+         "size"},
+        {"empty name", packet(QCborArray{field("", "integer")}, {}), "no name"},
+        {"duplicate name", packet(QCborArray{field("Id", "integer"), field("ID", "string")}, {}),
+         "duplicate"},
+        {"no rows", QCborMap{{QLatin1String("fields"), one}}, "\"rows\""},
+        {"rows not an array", QCborMap{{QLatin1String("fields"), one}, {QLatin1String("rows"), QCborMap{}}},
+         "\"rows\""},
+        {"row not an array", packet(one, QCborArray{5}), "row 0"},
+        {"row too short", packet(one, QCborArray{QCborArray{}}), "row 0 has 0 values for 1 fields"},
+        {"row too long", packet(one, QCborArray{QCborArray{1}, QCborArray{1, 2}}), "row 1 has 2 values"},
+        {"text in integer", typed("integer", "1"), "'v' (integer)"},
+        {"double in integer", typed("integer", 1.0), "'v' (integer)"},
+        {"integer in float", typed("float", 1), "'v' (float)"},
+        {"double in currency", typed("currency", 1.5), "'v' (currency)"},
+        {"integer in boolean", typed("boolean", 1), "'v' (boolean)"},
+        {"text in blob", typed("blob", "x"), "'v' (blob)"},
+        {"bytes in string", typed("string", QByteArray("x")), "'v' (string)"},
+        {"undefined value", typed("memo", QCborValue()), "undefined"},
+        {"array as value", typed("string", QCborArray{}), "'v' (string)"},
+        {"money beyond 64 bits",
+         typed("currency", QCborValue::fromCbor(QByteArray::fromHex("1bffffffffffffffff"))),
+         "'v' (currency)"},
+        {"changes not a map", withChanges(packet(one, rows1), QCborArray{}), "\"changes\""},
+        {"inserted not an array", withChanges(packet(one, rows1), QCborMap{{QLatin1String("inserted"), 0}}),
+         "\"inserted\""},
+        {"inserted out of range",
+         withChanges(packet(one, rows1), QCborMap{{QLatin1String("inserted"), QCborArray{1}}}), "row 1 of 1"},
+        {"inserted negative",
+         withChanges(packet(one, rows1), QCborMap{{QLatin1String("inserted"), QCborArray{-1}}}),
+         "row position"},
+        {"inserted as text",
+         withChanges(packet(one, rows1), QCborMap{{QLatin1String("inserted"), QCborArray{"0"}}}),
+         "row position"},
+        {"row named twice",
+         withChanges(packet(one, rows1),
+                     QCborMap{{QLatin1String("inserted"), QCborArray{0}},
+                              {QLatin1String("modified"), QCborArray{QCborArray{0, QCborArray{2}}}}}),
+         "twice"},
+        {"modified not a pair",
+         withChanges(packet(one, rows1), QCborMap{{QLatin1String("modified"), QCborArray{QCborArray{0}}}}),
+         "pair"},
+        {"modified original too wide",
+         withChanges(packet(one, rows1),
+                     QCborMap{{QLatin1String("modified"), QCborArray{QCborArray{0, QCborArray{1, 2}}}}}),
+         "modified entry 0"},
+        {"deleted row of the wrong type",
+         withChanges(packet(one, rows1), QCborMap{{QLatin1String("deleted"), QCborArray{QCborArray{"x"}}}}),
+         "deleted entry 0"},
+    };
+    for (const BadCase& c : cases) {
+        try {
+            DataPacket::fromCbor(c.value);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const PacketError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos)
+                << c.what << ": message was \"" << e.what() << '"';
+        }
+    }
+}
+
+TEST(DataPacketRefusal, BytesThatAreNotOnePacketAreRefused)
+{
+    DataPacket p;
+    p.fields = {FieldDef{"a", FieldType::Integer, 0}};
+    p.rows = {{integer(1)}};
+    const QByteArray good = p.toCborBytes();
+    for (const QByteArray& bad : {QByteArray(), QByteArray("\xff\xff\xff", 3), good.left(good.size() - 1),
+                                  good + QByteArray(1, '\0'), QByteArray::fromHex("a0")})
+        EXPECT_THROW(DataPacket::fromCborBytes(bad), PacketError) << bad.toHex().toStdString();
+    EXPECT_EQ(DataPacket::fromCborBytes(good), p);
+}
+
+TEST(DataPacketValidation, CodeBuiltPacketsMustHoldStoredTypes)
+{
+    DataPacket p;
+    p.fields = {FieldDef{"n", FieldType::Integer, 0}, FieldDef{"m", FieldType::Currency, 0}};
+    p.rows = {{QVariant(int(1)), money(1)}};
+    EXPECT_THROW(p.validate(), PacketError);
+    EXPECT_THROW(p.toCbor(), PacketError);
+    p.rows[0][0] = DataPacket::storedValue(FieldType::Integer, QVariant(int(1)));
+    EXPECT_NO_THROW(p.validate());
+    EXPECT_EQ(p.rows[0][0], integer(1));
+    EXPECT_EQ(p.rows[0][0].metaType(), QMetaType::fromType<qint64>());
+
+    EXPECT_EQ(DataPacket::storedValue(FieldType::Float, QVariant(int(2))).metaType(),
+              QMetaType::fromType<double>());
+    EXPECT_THROW(DataPacket::storedValue(FieldType::Integer, QVariant(1.5)), PacketError);
+    EXPECT_THROW(DataPacket::storedValue(FieldType::Currency, QVariant(1.5)), PacketError);
+    EXPECT_THROW(
+        DataPacket::storedValue(FieldType::Integer, QVariant(std::numeric_limits<qulonglong>::max())),
+        PacketError);
+    EXPECT_THROW(DataPacket::storedValue(FieldType::String, QVariant(1)), PacketError);
+
+    p.changes = zd::ChangeLog{{}, {zd::ModifiedRow{3, {integer(1), money(1)}}}, {}};
+    EXPECT_THROW(p.validate(), PacketError) << "a modified entry past the rows";
+}
+
+} // namespace
