@@ -1,8 +1,10 @@
 #include "platform/settings/SettingsDir.h"
 #include "server/methods/Dispatcher.h"
+#include "server/methods/WorkerStore.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
 #include "server/net/ServerConfig.h"
+#include "server/store/Connection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,12 +32,25 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Once, before any worker opens the file: an older database is brought up to date and a new
+    // one gets its tables and seeds.
+    try {
+        zd::server::prepareStoreAtStart(config->databasePath);
+    } catch (const zd::store::StoreError& e) {
+        zd::server::logLine(
+            QStringLiteral("cannot prepare the database %1: %2").arg(config->databasePath, e.message()));
+        return 1;
+    }
+
     zd::server::Dispatcher dispatcher;
     zd::server::registerAllMethods(dispatcher);
     zd::server::Server server(*config,
                               [&dispatcher](zd::server::CallContext& context, const zd::CallRequest& call) {
                                   return dispatcher.dispatch(context, call);
                               });
+    server.setWorkerInit([](zd::server::WorkerContext& worker) {
+        worker.store = zd::server::openWorkerStore(worker.databasePath);
+    });
     if (!server.start(&error)) {
         zd::server::logLine(error);
         return 1;

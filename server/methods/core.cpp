@@ -1,10 +1,29 @@
 #include "server/methods/Dispatcher.h"
+#include "server/methods/ServerTime.h"
+#include "server/methods/SqlRunner.h"
+#include "server/methods/WorkerStore.h"
+#include "server/store/Connection.h"
+#include "server/store/Startup.h"
+#include "server/store/Statement.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
 namespace zd::server {
 
 namespace {
+
+// Result codes of the generic calls: the text could not be translated, or the database
+// refused or failed it. Both carry the reason in Result_Str.
+constexpr int kNotTranslated = 1;
+constexpr int kNotRun = 2;
+
+// czydl: the operator is unknown, the login names another client run than this connection, or
+// the login could not be recorded.
+constexpr int kUnknownOperator = 1;
+constexpr int kForeignRun = 2;
+constexpr int kNotRecorded = 3;
 
 QCborValue echoString(CallContext&, CallArgs& args)
 {
@@ -19,12 +38,133 @@ QCborValue reverseString(CallContext&, CallArgs& args)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
 }
 
+QCborValue getSearchData(CallContext& context, CallArgs& args)
+{
+    const QString sql = args.text(QStringLiteral("SqlStr"));
+    tsql::TranslatedStatement query;
+    try {
+        query = shopTranslator().translateQuery(sql);
+    } catch (const tsql::TsqlError& e) {
+        args.setResultStr(QStringLiteral("查询语句无法执行：") + e.message());
+        return kNotTranslated;
+    }
+    try {
+        args.setVariant(QStringLiteral("V1"), runQuery(storeOf(context), query));
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("查询失败：") + e.message());
+        return kNotRun;
+    }
+    args.setResultStr(QString());
+    return 0;
+}
+
+QCborValue exeSql(CallContext& context, CallArgs& args)
+{
+    const QString sql = args.text(QStringLiteral("SqlStr"));
+    QList<tsql::TranslatedStatement> batch;
+    try {
+        batch = shopTranslator().translateBatch(sql);
+    } catch (const tsql::TsqlError& e) {
+        args.setResultStr(QStringLiteral("SQL语句无法执行：") + e.message());
+        return kNotTranslated;
+    }
+    try {
+        runBatch(storeOf(context), batch);
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("执行失败，未做任何修改：") + e.message());
+        return kNotRun;
+    }
+    args.setResultStr(QString());
+    return 0;
+}
+
+QCborValue updateXtqsh(CallContext& context, CallArgs& args)
+{
+    try {
+        store::prepareDatabase(storeOf(context), serverDay());
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("系统初始化失败：") + e.message());
+        return 1;
+    }
+    args.setResultStr(QString());
+    return 0;
+}
+
+QCborValue updateDateClient(CallContext& context, CallArgs& args)
+{
+    try {
+        store::upgradeDatabase(storeOf(context));
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("升级数据库失败：") + e.message());
+        return 1;
+    }
+    args.setResultStr(QString());
+    return 0;
+}
+
+QCborValue czydl(CallContext& context, CallArgs& args)
+{
+    const QString name = args.text(QStringLiteral("U_Name")).trimmed();
+    const QString appId = args.text(QStringLiteral("AppID"));
+    // A run may register only its own logins: the id is the one this connection opened with.
+    if (appId != context.session.connectionId) {
+        args.setResultStr(QStringLiteral("登录标识与本连接不符，请重新启动程序后登录！"));
+        return kForeignRun;
+    }
+    try {
+        store::Connection& db = storeOf(context);
+        if (name.isEmpty() || !store::operatorExists(db, name)) {
+            args.setResultStr(QStringLiteral("操作员“%1”不存在！").arg(name));
+            return kUnknownOperator;
+        }
+        // The name as the operator list holds it, whatever case the login typed.
+        const QString stored =
+            store::queryValue(
+                db, QStringLiteral("SELECT U_Name FROM Users WHERE U_Name = ? ORDER BY rowid LIMIT 1"),
+                {name})
+                .toString();
+        store::recordSession(db, appId, stored, serverTimestamp());
+        context.session.operatorName = stored;
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("登录登记失败：") + e.message());
+        return kNotRecorded;
+    }
+    args.setResultStr(QString());
+    return 0;
+}
+
+QCborValue findWeChatLog(CallContext& context, CallArgs& args)
+{
+    const QString day = args.text(QStringLiteral("rq")).trimmed();
+    QStringList lines;
+    try {
+        store::Statement s(storeOf(context),
+                           QStringLiteral("SELECT Date_Time, Log_Text FROM srv_wechat_log "
+                                          "WHERE substr(Date_Time, 1, 10) = ? ORDER BY id"));
+        s.bind(1, day);
+        while (s.step())
+            lines << s.text(0) + u' ' + s.text(1);
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("读取微信日志失败：") + e.message());
+        return kNotRun;
+    }
+    args.setText(QStringLiteral("LogStr"), lines.join(QStringLiteral("\r\n")));
+    args.setResultStr(QString());
+    return 0;
+}
+
 } // namespace
 
 void registerCoreMethods(Dispatcher& d)
 {
     d.handle(QStringLiteral("EchoString"), echoString);
     d.handle(QStringLiteral("ReverseString"), reverseString);
+    d.handle(QStringLiteral("GetSearchData"), getSearchData);
+    d.handle(QStringLiteral("Exe_SQL"), exeSql);
+    d.handle(QStringLiteral("Update_Xtqsh"), updateXtqsh);
+    d.handle(QStringLiteral("Update_Date_Client"), updateDateClient);
+    d.handle(QStringLiteral("czydl"), czydl);
+    d.handle(QStringLiteral("FindWeChatLog"), findWeChatLog);
 }
 
 } // namespace zd::server

@@ -1,0 +1,34 @@
+#include "server/methods/WorkerStore.h"
+
+#include "server/store/Startup.h"
+#include "server/tsql/TsqlFunctions.h"
+
+#include <sqlite3.h>
+
+namespace zd::server {
+
+std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath)
+{
+    store::Connection db = store::openConnection(databasePath);
+    const int rc = tsql::registerTsqlFunctions(db.handle());
+    if (rc != SQLITE_OK)
+        throw store::StoreError(QStringLiteral("cannot register the SQL functions on %1: %2")
+                                    .arg(databasePath, QString::fromUtf8(sqlite3_errstr(rc))));
+    return std::make_unique<WorkerStore>(std::move(db));
+}
+
+store::Connection& storeOf(CallContext& context)
+{
+    auto* worker = dynamic_cast<WorkerStore*>(context.worker.store.get());
+    if (!worker)
+        throw store::StoreError(QStringLiteral("this worker has no database connection"));
+    return worker->db();
+}
+
+void prepareStoreAtStart(const QString& databasePath)
+{
+    store::Connection db = store::openConnection(databasePath);
+    store::upgradeDatabase(db);
+}
+
+} // namespace zd::server

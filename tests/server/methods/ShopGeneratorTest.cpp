@@ -1,0 +1,131 @@
+#include "tools/gen_shop/ShopGenerator.h"
+#include "server/store/Connection.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using zd::tools::generateShop;
+using zd::tools::ShopSize;
+
+namespace {
+
+class server_sqlShopGenerator : public ::testing::Test
+{
+protected:
+    static ShopSize small()
+    {
+        ShopSize s;
+        s.members = 300;
+        s.billLines = 2000;
+        s.staff = 8;
+        s.services = 20;
+        s.products = 30;
+        return s;
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // Every table's rows in rowid order, as text.
+    static QString dump(const QString& file)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        QStringList tables;
+        QString out;
+        auto each = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
+            sqlite3_stmt* stmt = nullptr;
+            EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK)
+                << sql.toStdString();
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                row(stmt);
+            sqlite3_finalize(stmt);
+        };
+        each("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'srv_%' ORDER BY name",
+             [&](sqlite3_stmt* s) {
+                 tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+             });
+        for (const QString& t : tables) {
+            out += t + u'\n';
+            each(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t), [&](sqlite3_stmt* s) {
+                for (int c = 0; c < sqlite3_column_count(s); ++c)
+                    out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c))) + u'|';
+                out += u'\n';
+            });
+        }
+        sqlite3_close(db);
+        return out;
+    }
+
+    static qint64 scalar(const QString& file, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        qint64 v = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            v = sqlite3_column_int64(stmt, 0);
+        else
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return v;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(server_sqlShopGenerator, SameSeedSameShop)
+{
+    generateShop(path("a.db"), 7, small());
+    generateShop(path("b.db"), 7, small());
+    generateShop(path("c.db"), 8, small());
+    const QString a = dump(path("a.db"));
+    EXPECT_GT(a.size(), 10000);
+    EXPECT_EQ(dump(path("b.db")), a);
+    EXPECT_NE(dump(path("c.db")), a);
+    EXPECT_THROW(generateShop(path("a.db"), 7, small()), zd::store::StoreError);
+    EXPECT_EQ(dump(path("a.db")), a);
+}
+
+// The rows keep the server's bookkeeping rules, so that benchmarks read a believable shop.
+TEST_F(server_sqlShopGenerator, RowsKeepTheBookkeepingRules)
+{
+    const zd::tools::ShopCounts counts = generateShop(path("shop.db"), 3, small());
+    const QString db = path("shop.db");
+    EXPECT_EQ(counts.members, 300);
+    EXPECT_EQ(counts.billLines, 2000);
+    const struct
+    {
+        const char* sql;
+        qint64 want;
+    } cases[] = {
+        {"SELECT count(*) FROM Member", 300},
+        {"SELECT count(*) FROM Member_Consumption", 2000},
+        {"SELECT count(*) FROM Member_Account", counts.bills},
+        {"SELECT count(*) FROM StaffTC", counts.commissions},
+        {"SELECT count(DISTINCT DJ_ID) FROM Member_Account", counts.bills},
+        {"SELECT count(*) FROM Member_Consumption c WHERE NOT EXISTS "
+         "(SELECT 1 FROM Member_Account a WHERE a.DJ_ID = c.Consumption_id)",
+         0},
+        {"SELECT count(*) FROM Member m WHERE abs(m.Member_YS - m.Member_SS - m.Member_YH - (SELECT "
+         "ifnull(sum(YS - SS - YH), 0) FROM Member_Account a WHERE a.Member_ID = m.Member_ID)) > 0.00001",
+         0},
+        {"SELECT count(*) FROM Member_Account a WHERE abs(a.YS - (SELECT sum(dj * sl) FROM "
+         "Member_Consumption c "
+         "WHERE c.Consumption_id = a.DJ_ID)) > 0.00001",
+         0},
+        {"SELECT count(*) FROM Member_Account WHERE abs(xj + czk + xyk + djq + wx + zfb - SS) > 0.00001", 0},
+        {"SELECT count(*) FROM Member_Account WHERE Member_ID = '无' AND czk <> 0", 0},
+        {"SELECT count(*) FROM Member_Package WHERE Package_SYCS > Package_CS OR Package_SYCS < 0", 0},
+        {"SELECT count(*) FROM Member_Consumption WHERE Date_Time NOT GLOB "
+         "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'",
+         0},
+        {"SELECT count(*) FROM Stock", 30 * 5},
+        {"SELECT count(*) FROM Users WHERE U_Name = 'admin'", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(db, c.sql), c.want) << c.sql;
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+#include "server/methods/SqlRunner.h"
+#include "platform/data/Currency.h"
+#include "platform/data/DataPacket.h"
+#include "platform/wire/Messages.h"
+#include "server/methods/Dispatcher.h"
+#include "server/methods/WorkerStore.h"
+#include "server/store/Statement.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace zd::server;
+using zd::Currency;
+using zd::DataPacket;
+using zd::FieldType;
+using zd::tsql::ResultColumn;
+using zd::tsql::SqlType;
+using zd::tsql::TranslatedStatement;
+
+namespace {
+
+// A prepared database file and one worker's connection to it, in this process.
+class server_sqlRunner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        prepareStoreAtStart(path());
+        worker.store = openWorkerStore(path());
+        session.connectionId = QStringLiteral("marovi-0A");
+    }
+
+    QString path() const { return dir.filePath(QStringLiteral("shop.db")); }
+    zd::store::Connection& db() { return storeOf(context); }
+
+    static TranslatedStatement select(const QString& sql, QList<ResultColumn> columns)
+    {
+        TranslatedStatement t;
+        t.kind = TranslatedStatement::Kind::Select;
+        t.sql = sql;
+        t.columns = std::move(columns);
+        return t;
+    }
+    static TranslatedStatement change(const QString& sql)
+    {
+        TranslatedStatement t;
+        t.kind = TranslatedStatement::Kind::Delete;
+        t.sql = sql;
+        return t;
+    }
+    qint64 count(const char* sql)
+    {
+        return zd::store::queryValue(db(), QString::fromLatin1(sql)).toLongLong();
+    }
+
+    QTemporaryDir dir;
+    WorkerContext worker;
+    SessionState session;
+    CallContext context{worker, session};
+};
+
+QVariant money(qint64 raw)
+{
+    return QVariant::fromValue(Currency::fromRaw(raw));
+}
+
+// Each SQLite value reaches the packet in the type of its field, or the query fails saying where.
+TEST_F(server_sqlRunner, ValuesTakeTheTypeOfTheirField)
+{
+    const struct
+    {
+        const char* expr;
+        SqlType type;
+        QVariant want; // invalid with `fails`: an error
+        bool fails = false;
+    } cases[] = {
+        {"0.1+0.2", SqlType::Money, money(3000)},
+        {"2.67555", SqlType::Money, money(26756)},
+        {"-0.00005", SqlType::Money, money(-1)},
+        {"12", SqlType::Money, money(120000)},
+        {"'12.5'", SqlType::Money, money(125000)},
+        {"'abc'", SqlType::Money, {}, true},
+        {"1e300", SqlType::Money, {}, true},
+        {"-1", SqlType::Bit, QVariant(true)},
+        {"0", SqlType::Bit, QVariant(false)},
+        {"0.0", SqlType::Bit, QVariant(false)},
+        {"'1'", SqlType::Bit, QVariant(true)},
+        {"'ja'", SqlType::Bit, {}, true},
+        {"2.9", SqlType::Int, QVariant(qint64(2))},
+        {"-2.9", SqlType::Int, QVariant(qint64(-2))},
+        {"' 42 '", SqlType::Int, QVariant(qint64(42))},
+        {"9223372036854775807", SqlType::Int, QVariant(qint64(9223372036854775807LL))},
+        {"'x'", SqlType::Int, {}, true},
+        {"9.3e18", SqlType::Int, {}, true},
+        {"7", SqlType::Float, QVariant(7.0)},
+        {"'1.5'", SqlType::Float, QVariant(1.5)},
+        {"'x'", SqlType::Float, {}, true},
+        {"12.5", SqlType::VarChar, QVariant(QStringLiteral("12.5"))},
+        {"x'414243'", SqlType::VarChar, QVariant(QStringLiteral("ABC"))},
+        {"'中文\r\n'", SqlType::Text, QVariant(QString::fromUtf8("中文\r\n"))},
+        {"x'00ff'", SqlType::Blob, QVariant(QByteArray("\x00\xff", 2))},
+        {"'ab'", SqlType::Blob, QVariant(QByteArray("ab"))},
+        {"NULL", SqlType::Money, {}},
+        {"NULL", SqlType::Bit, {}},
+        {"NULL", SqlType::VarChar, {}},
+        {"NULL", SqlType::Blob, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expr);
+        const TranslatedStatement query =
+            select(QStringLiteral("SELECT ") + QString::fromUtf8(c.expr), {ResultColumn{"v", c.type, 10}});
+        if (c.fails) {
+            try {
+                runQuery(db(), query);
+                ADD_FAILURE() << "no error";
+            } catch (const zd::store::StoreError& e) {
+                EXPECT_TRUE(e.message().contains("row 1, column v")) << e.what();
+            }
+            continue;
+        }
+        const DataPacket p = DataPacket::fromCbor(runQuery(db(), query));
+        ASSERT_EQ(p.rows.size(), 1);
+        EXPECT_TRUE(zd::sameValue(p.rows[0][0], c.want)) << p.rows[0][0].typeName();
+    }
+}
+
+TEST_F(server_sqlRunner, EveryFieldHasAUniqueName)
+{
+    const QList<zd::FieldDef> fields = packetFields({{"Column2", SqlType::VarChar, 10},
+                                                     {"", SqlType::Int, 0},
+                                                     {"", SqlType::Text, 0},
+                                                     {"m", SqlType::Money, 9},
+                                                     {"", SqlType::VarChar, 30}});
+    const QList<zd::FieldDef> want = {{"Column2", FieldType::String, 10},
+                                      {"Column2_1", FieldType::Integer, 0},
+                                      {"Column3", FieldType::Memo, 0},
+                                      {"m", FieldType::Currency, 0},
+                                      {"Column5", FieldType::String, 30}};
+    EXPECT_EQ(fields, want);
+}
+
+// What the translator lets through is still held to the shop's tables by the authorizer, and
+// the refusal says what was refused; the connection goes on working.
+TEST_F(server_sqlRunner, AuthorizerRefusesWhatClientSqlMayNotTouch)
+{
+    const QList<ResultColumn> four = {{"a", SqlType::VarChar, 50},
+                                      {"b", SqlType::VarChar, 50},
+                                      {"c", SqlType::VarChar, 20},
+                                      {"d", SqlType::VarChar, 20}};
+    const struct
+    {
+        TranslatedStatement statement;
+        const char* reason;
+    } cases[] = {
+        {select("SELECT AppID, U_Name, Login_Time, Last_Seen FROM srv_session", four), "srv_session"},
+        {select("SELECT name, type, sql, tbl_name FROM sqlite_master", four), "sqlite_master"},
+        {change("DELETE FROM srv_schema"), "srv_schema"},
+        {change("INSERT INTO srv_sequence (Name, Day, Value) VALUES ('XF', '2024-01-01', 1)"),
+         "srv_sequence"},
+        {change("CREATE TABLE x (a)"), "sqlite_master"},
+        {change("DROP TABLE Member"), "sqlite_master"},
+        {change("CREATE INDEX ix_x ON Member (Member_Tel)"), "sqlite_master"},
+        {change("PRAGMA user_version = 7"), "PRAGMA"},
+        {change("ATTACH DATABASE ':memory:' AS m"), "ATTACH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.sql.toStdString());
+        try {
+            if (c.statement.kind == TranslatedStatement::Kind::Select)
+                runQuery(db(), c.statement);
+            else
+                runBatch(db(), {c.statement});
+            ADD_FAILURE() << "not refused";
+        } catch (const zd::store::StoreError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.what();
+        }
+        EXPECT_FALSE(db().genericSqlArmed());
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM srv_schema"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM srv_sequence"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name IN ('x', 'Member')"), 1);
+    EXPECT_EQ(count("PRAGMA user_version"), 0);
+
+    // The password column reads as null through client SQL.
+    const DataPacket users = DataPacket::fromCbor(
+        runQuery(db(), select("SELECT U_Name, U_Pass FROM Users",
+                              {{"U_Name", SqlType::VarChar, 50}, {"U_Pass", SqlType::VarChar, 50}})));
+    ASSERT_EQ(users.rows.size(), 1);
+    EXPECT_EQ(users.rows[0][0], QVariant(QStringLiteral("admin")));
+    EXPECT_FALSE(users.rows[0][1].isValid());
+}
+
+TEST_F(server_sqlRunner, TimeLimitStopsARunawayQuery)
+{
+    // Three thousand log rows joined with themselves three times: far more than any time limit.
+    db().exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 3000) "
+              "INSERT INTO Sys_Log (nr) SELECT x FROM c");
+    const TranslatedStatement endless =
+        select("SELECT count(*) FROM Sys_Log a, Sys_Log b, Sys_Log c WHERE a.nr <> b.nr || c.nr",
+               {{"n", SqlType::Int, 0}});
+    try {
+        runQuery(db(), endless, std::chrono::milliseconds(50));
+        ADD_FAILURE() << "the query was not stopped";
+    } catch (const zd::store::StoreError& e) {
+        EXPECT_TRUE(e.message().contains("time limit")) << e.what();
+    }
+    const TranslatedStatement endlessChange =
+        change("DELETE FROM Sys_Log WHERE id = (SELECT count(*) FROM Sys_Log a, Sys_Log b, Sys_Log c "
+               "WHERE a.nr <> b.nr || c.nr)");
+    try {
+        runBatch(db(), {change("DELETE FROM Users"), endlessChange}, std::chrono::milliseconds(50));
+        ADD_FAILURE() << "the statement was not stopped";
+    } catch (const zd::store::StoreError& e) {
+        EXPECT_TRUE(e.message().contains("time limit")) << e.what();
+    }
+    const DataPacket p =
+        DataPacket::fromCbor(runQuery(db(), select("SELECT count(*) FROM Users", {{"n", SqlType::Int, 0}})));
+    EXPECT_EQ(p.rows[0][0], QVariant(qint64(1)));
+    EXPECT_EQ(count("SELECT count(*) FROM Sys_Log"), 3000);
+}
+
+TEST_F(server_sqlRunner, LoginSetsTheSessionOperator)
+{
+    Dispatcher d;
+    registerCoreMethods(d);
+    const struct
+    {
+        const char* name;
+        const char* appId;
+        qint64 code;
+        const char* operatorAfter;
+    } cases[] = {
+        {"nobody", "marovi-0A", 1, ""},
+        {"admin", "marovi-0B", 2, ""},
+        {"Admin", "marovi-0A", 0, "admin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zd::CallRequest call{zd::serverMethod("czydl"),
+                                   {QString(), QString::fromUtf8(c.name), QString::fromLatin1(c.appId), 0}};
+        const CallOutcome out = d.dispatch(context, call);
+        EXPECT_EQ(out.answer.value(QStringLiteral("result")).toInteger(), c.code);
+        EXPECT_EQ(session.operatorName, QString::fromUtf8(c.operatorAfter));
+    }
+}
+
+TEST_F(server_sqlRunner, WorkerWithoutConnectionAnswersWithAReason)
+{
+    Dispatcher d;
+    registerCoreMethods(d);
+    WorkerContext bare;
+    CallContext noStore{bare, session};
+    for (const char* method : {"GetSearchData", "Exe_SQL", "Update_Xtqsh", "czydl"}) {
+        SCOPED_TRACE(method);
+        QCborArray params{QString()};
+        if (QByteArray(method) == "GetSearchData")
+            params << "select 1" << QCborMap();
+        else if (QByteArray(method) == "Exe_SQL")
+            params << "delete from Sys_Log";
+        else if (QByteArray(method) == "czydl")
+            params << "admin"
+                   << "marovi-0A" << 0;
+        const CallOutcome out = d.dispatch(noStore, {zd::serverMethod(method), params});
+        EXPECT_NE(out.answer.value(QStringLiteral("result")).toInteger(0), 0);
+        EXPECT_TRUE(out.answer.value(QStringLiteral("params"))
+                        .toArray()
+                        .at(0)
+                        .toString()
+                        .contains("no database connection"));
+    }
+}
+
+} // namespace

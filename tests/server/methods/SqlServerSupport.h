@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/data/DataPacket.h"
+#include "platform/wire/ClientTransport.h"
+
+#include "../net/ServerProcess.h"
+
+#include <QCborArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+struct sqlite3;
+
+namespace zd::test {
+
+struct SqlAnswer
+{
+    qint64 code = -1;
+    QString message;   // Result_Str after the call
+    DataPacket packet; // GetSearchData only
+};
+
+// The real server program on a free loopback port with a database of its own, and one client
+// connection to it.
+class SqlServer
+{
+public:
+    static const QString kUser; // the connection id the client opened with
+
+    // `prepare` may build the database file before the server first opens it.
+    explicit SqlServer(const std::function<void(const QString& dbPath)>& prepare = {});
+
+    bool ready() const { return ready_; }
+    QString log() const { return process_->log(); }
+    QString dbPath() const { return dir_.filePath(QStringLiteral("t.db")); }
+
+    // GetSearchData: the packet is decoded and checked the way the client reads it.
+    SqlAnswer query(const QString& sql);
+    SqlAnswer exec(const QString& sql);
+    // Any method with Result_Str first; the parameters after it.
+    CallAnswer call(const QString& method, const QCborArray& paramsAfterResultStr);
+    bool echoes();
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<ServerProcess> process_;
+    ClientTransport transport_;
+    bool ready_ = false;
+};
+
+// The one value of a one-row, one-column query; fails the test otherwise.
+QVariant scalarOf(SqlServer& server, const QString& sql);
+
+// Every shop table read through GetSearchData, in a comparable form.
+QByteArray dumpThroughQueries(SqlServer& server);
+
+// A direct connection to the server's file for what client SQL may not reach (private tables,
+// an older schema). Waits for the server's locks.
+class DirectDb
+{
+public:
+    explicit DirectDb(const QString& path);
+    ~DirectDb();
+    DirectDb(const DirectDb&) = delete;
+    DirectDb& operator=(const DirectDb&) = delete;
+
+    void exec(const QString& sql); // fails the test on an error
+    QList<QVariantList> rows(const QString& sql);
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace zd::test
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
