@@ -8,7 +8,8 @@ PACKAGES=(
   libgl-dev
   libsqlite3-dev libsodium-dev libxlsxwriter-dev libfreexl-dev libzip-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-arphic-gbsn00lp
+  python3-openpyxl poppler-utils
 )
 
 missing=()

@@ -1,0 +1,7 @@
+#include "client/core/ClientHooks.h"
+
+ClientHooks& clientHooks()
+{
+    static ClientHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+
+// Start-up steps and devices that other subsystems supply. Each is set once, before the main
+// window is created; an empty one does nothing.
+struct ClientHooks
+{
+    // The SMS step of the splash: account, switches and templates, birthday timer, gateway login.
+    std::function<void()> smsStartup;
+    // The caller-ID box, started after the login.
+    std::function<void()> callerIdStart;
+    // Reads a member card; the number, or empty when no card was read.
+    std::function<QString()> readMemberCard;
+};
+
+ClientHooks& clientHooks();
+
+// What the main window asks of the consumption section once it is the real member desk.
+class MemberDesk
+{
+public:
+    virtual ~MemberDesk() = default;
+    // AdvEdit1, the member search box.
+    virtual QLineEdit* searchBox() = 0;
+    // Looks up the member whose number or name the search box holds.
+    virtual void memberLookup() = 0;
+    // Gives the desk's grids the standard look.
+    virtual void setGridLook() = 0;
+    // The desk's "清除信息" action, then its first page.
+    virtual void clearDesk() = 0;
+};

@@ -1,0 +1,65 @@
+#include "client/core/ServerConnection.h"
+
+#include "platform/wire/WireError.h"
+
+void ServerConnection::setParams(const QString& hostName, const QString& port, const QString& user,
+                                 const QString& password)
+{
+    std::lock_guard lock(mutex_);
+    hostName_ = hostName;
+    port_ = port;
+    user_ = user;
+    password_ = password;
+}
+
+QString ServerConnection::hostName() const
+{
+    std::lock_guard lock(mutex_);
+    return hostName_;
+}
+
+QString ServerConnection::port() const
+{
+    std::lock_guard lock(mutex_);
+    return port_;
+}
+
+QString ServerConnection::user() const
+{
+    std::lock_guard lock(mutex_);
+    return user_;
+}
+
+void ServerConnection::open()
+{
+    QString host;
+    QString portText;
+    QString user;
+    QString password;
+    {
+        std::lock_guard lock(mutex_);
+        host = hostName_.trimmed();
+        portText = port_.trimmed();
+        user = user_;
+        password = password_;
+    }
+    if (host.isEmpty()) {
+        throw zd::WireError(QStringLiteral("no server address"));
+    }
+    bool ok = false;
+    const uint port = portText.toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        throw zd::WireError(QStringLiteral("the port \"%1\" is not a TCP port").arg(portText));
+    }
+    transport_.open(host, quint16(port), user, password);
+}
+
+void ServerConnection::close()
+{
+    transport_.close();
+}
+
+zd::CallAnswer ServerConnection::call(const QString& method, const QCborArray& params)
+{
+    return transport_.call(method, params);
+}

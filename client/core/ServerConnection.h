@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/wire/ClientTransport.h"
+
+#include <QCborArray>
+#include <QString>
+#include <mutex>
+
+// The data module's connection object: the endpoint, the connection id and the connection
+// password in force, over the one transport. Any thread may call; calls run one at a time.
+class ServerConnection
+{
+public:
+    ServerConnection() = default;
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Kept for the next open(); the port is text as the settings file holds it.
+    void setParams(const QString& hostName, const QString& port, const QString& user,
+                   const QString& password);
+    QString hostName() const;
+    QString port() const;
+    QString user() const;
+
+    // Connects with the parameters in force; raises zd::WireError when the endpoint is unusable,
+    // unreachable or refuses.
+    void open();
+    void close();
+    bool connected() const { return transport_.isOpen(); }
+
+    // One call on the open connection; raises zd::WireError or zd::ServerError.
+    zd::CallAnswer call(const QString& method, const QCborArray& params);
+
+    zd::ClientTransport& transport() { return transport_; }
+
+private:
+    mutable std::mutex mutex_;
+    QString hostName_;
+    QString port_;
+    QString user_;
+    QString password_;
+    zd::ClientTransport transport_;
+};

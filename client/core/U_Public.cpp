@@ -1,0 +1,424 @@
+#include "client/core/U_Public.h"
+
+#include "client/core/DM.h"
+#include "client/core/ServerConnection.h"
+#include "client/core/TF_Popedom.h"
+#include "client/core/TF_Set_Data.h"
+#include "client/core/TForm1.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataPacket.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/SettingsDir.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/ExitProcess.h"
+#include "platform/ui/HourglassGuard.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/wire/Messages.h"
+#include "platform/wire/WireError.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QUuid>
+
+ServerProxyRef _Server;
+QString sGUID;
+QString Result_Str;
+int iRet = 0;
+
+QString U_Name;
+QString Chain_ID;
+QString Chain_Name;
+QString Dl_Date;
+std::array<QString, 7> Qx;
+
+namespace {
+
+constexpr char kUserSection[] = "user";
+constexpr int kAllRightsLength = 58;
+
+zd::IniFile sysSetup()
+{
+    return zd::IniFile(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup)));
+}
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* w = dynamic_cast<const zd::WireError*>(&e)) {
+        return w->message();
+    }
+    if (const auto* s = dynamic_cast<const zd::ServerError*>(&e)) {
+        return s->message();
+    }
+    return QString::fromUtf8(e.what());
+}
+
+[[noreturn]] void linkFailed()
+{
+    throw zd::WireError(QStringLiteral("连接服务器失败！"));
+}
+
+void showLocalError(const QString& message)
+{
+    zd::MessageBox::showMessage(QStringLiteral("本地提示：\n") + message);
+}
+
+void showServerError()
+{
+    zd::MessageBox::showMessage(QStringLiteral("服务器返回提示！") + Result_Str);
+}
+
+void makeProxy()
+{
+    _Server.reset(std::make_shared<TServerMethods1Client>(DM->Con1));
+}
+
+// The executable named by a process's entry in /proc: its program file, or argv[0] when the
+// program file cannot be read (processes of other users).
+QStringList processExecutables(const QString& pidDir)
+{
+    QStringList names;
+    QString exe = QFileInfo(pidDir + QStringLiteral("/exe")).symLinkTarget();
+    if (exe.endsWith(QStringLiteral(" (deleted)"))) {
+        exe.chop(10);
+    }
+    if (!exe.isEmpty()) {
+        names << exe;
+    }
+    QFile cmdline(pidDir + QStringLiteral("/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QByteArray all = cmdline.read(4096);
+        const QString argv0 = QString::fromLocal8Bit(all.left(all.indexOf('\0')));
+        if (!argv0.isEmpty()) {
+            names << argv0;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+std::shared_ptr<TServerMethods1Client> ServerProxyRef::get() const
+{
+    std::lock_guard lock(mutex_);
+    return proxy_;
+}
+
+std::shared_ptr<TServerMethods1Client> ServerProxyRef::operator->() const
+{
+    std::shared_ptr<TServerMethods1Client> proxy = get();
+    if (!proxy) {
+        throw zd::WireError(QStringLiteral("not connected to the server"));
+    }
+    return proxy;
+}
+
+void ServerProxyRef::reset(std::shared_ptr<TServerMethods1Client> proxy)
+{
+    std::lock_guard lock(mutex_);
+    proxy_ = std::move(proxy);
+}
+
+QString QuotedStr(const QString& s)
+{
+    QString out = s;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}
+
+void GetGUID()
+{
+    sGUID = QStringLiteral("marovi-") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+bool GetServer(QString& serverName, QString& port)
+{
+    const zd::IniFile ini = sysSetup();
+    serverName = ini.readString(kUserSection, QStringLiteral("server_name"));
+    port = ini.readString(kUserSection, QStringLiteral("server_port"));
+    return true;
+}
+
+void startupEndpoint(QString& serverName, QString& port)
+{
+    GetServer(serverName, port);
+    if (serverName.isEmpty()) {
+        serverName = QString::fromLatin1(kDefaultServerAddress);
+    }
+    if (port.isEmpty()) {
+        port = QString::fromLatin1(kDefaultServerPort);
+    }
+}
+
+QString connectionPassword()
+{
+    return sysSetup().readString(kUserSection, QStringLiteral("ds_password"),
+                                 QString::fromLatin1(zd::kDefaultConnectionPassword));
+}
+
+bool Load_Server(const QString& HostName, const QString& port)
+{
+    try {
+        DM->Con1->close();
+        _Server.reset();
+        DM->Con1->setParams(HostName, port, sGUID, connectionPassword());
+        DM->Con1->open();
+        if (!DM->Con1->connected()) {
+            return false;
+        }
+        makeProxy();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LinkData()
+{
+    GetGUID();
+    QString serverName;
+    QString port;
+    startupEndpoint(serverName, port);
+    while (!Load_Server(serverName, port)) {
+        TF_Set_Data dialog;
+        dialog.Edit1->setText(serverName);
+        dialog.Edit2->setText(port);
+        if (zd::execModal(dialog) != QDialog::Accepted) {
+            // The dialog has ended the process; only a test's exit routine comes back here.
+            return false;
+        }
+        serverName = dialog.Edit1->text().trimmed();
+        port = dialog.Edit2->text().trimmed();
+    }
+    return true;
+}
+
+bool FindProcess(const QString& fileName)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (!isPid) {
+            continue;
+        }
+        for (const QString& exe : processExecutables(proc.filePath(entry))) {
+            if (QFileInfo(exe).fileName().compare(fileName, Qt::CaseInsensitive) == 0 ||
+                exe.compare(fileName, Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Open_Server()
+{
+    Open_Server(QCoreApplication::applicationDirPath(), QString::fromLatin1(kLocalServerProgram));
+}
+
+void Open_Server(const QString& folder, const QString& program)
+{
+    try {
+        const int softVer = sysSetup().readInteger(kUserSection, QStringLiteral("SoftVer"), 0);
+        if ((softVer == 1 || softVer == 2) && !FindProcess(program)) {
+            QProcess::startDetached(QDir(folder).absoluteFilePath(program), {}, folder);
+            zd::Clock::delay(1500);
+        }
+    } catch (...) {
+        // A missing or failing local server shows up as a failed connection next.
+    }
+}
+
+bool Test_Net()
+{
+    try {
+        _Server->EchoString(QString());
+        return true;
+    } catch (...) {
+    }
+    try {
+        DM->Con1->close();
+        DM->Con1->open();
+        makeProxy();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Select_SQL(const QString& SQL_Str, zd::ClientDataSet& CDS_Select)
+{
+    zd::HourglassGuard hourglass;
+    zd::DataPacket packet;
+    try {
+        if (!Test_Net()) {
+            linkFailed();
+        }
+        Variant v1 = zd::DataPacket().toCbor();
+        iRet = _Server->GetSearchData(Result_Str, SQL_Str, v1);
+        if (iRet == 0) {
+            packet = zd::DataPacket::fromCbor(v1);
+        }
+    } catch (const std::exception& e) {
+        hourglass.restore();
+        showLocalError(errorText(e));
+        return false;
+    }
+    if (iRet != 0) {
+        hourglass.restore();
+        showServerError();
+        return false;
+    }
+    try {
+        CDS_Select.setIndexName(QString());
+        CDS_Select.loadPacket(std::move(packet));
+    } catch (const std::exception& e) {
+        hourglass.restore();
+        showLocalError(errorText(e));
+        return false;
+    }
+    return true;
+}
+
+bool Exec_SQL(const QString& SQL_Str)
+{
+    return callServer(&TServerMethods1Client::Exe_SQL, SQL_Str);
+}
+
+bool callServer(const ServerCall& call)
+{
+    zd::HourglassGuard hourglass;
+    try {
+        if (!Test_Net()) {
+            linkFailed();
+        }
+        const std::shared_ptr<TServerMethods1Client> server = _Server.get();
+        if (!server) {
+            linkFailed();
+        }
+        iRet = call(*server);
+    } catch (const std::exception& e) {
+        hourglass.restore();
+        showLocalError(errorText(e));
+        return false;
+    }
+    if (iRet != 0) {
+        hourglass.restore();
+        showServerError();
+        return false;
+    }
+    return true;
+}
+
+void Xtcsh_Hydq()
+{
+    callServer(&TServerMethods1Client::Update_Xtqsh);
+}
+
+void SetDateFormat() {}
+
+void Load_Xtcs()
+{
+    zd::HourglassGuard hourglass;
+    Xtcsh_Hydq();
+    SetDateFormat();
+}
+
+QString allRights()
+{
+    return QString(kAllRightsLength, u'1');
+}
+
+bool HasRight(int group, int pos)
+{
+    if (U_Name == QLatin1String("admin")) {
+        return true;
+    }
+    if (group < 1 || group >= int(Qx.size()) || pos < 1) {
+        return true;
+    }
+    const QString& flags = Qx[size_t(group)];
+    return pos > flags.size() || flags.at(pos - 1) != u'0';
+}
+
+bool CheckRight(int group, int pos)
+{
+    if (HasRight(group, pos)) {
+        return true;
+    }
+    TF_Popedom dialog;
+    zd::execModal(dialog);
+    return false;
+}
+
+namespace {
+
+LoginWindowFactory& loginWindowFactory()
+{
+    static LoginWindowFactory factory;
+    return factory;
+}
+
+// Until the login window exists: "admin" with his branch, read without a message when the
+// server answers queries.
+void takeAdmin()
+{
+    U_Name = QStringLiteral("admin");
+    for (size_t g = 1; g < Qx.size(); ++g) {
+        Qx[g] = allRights();
+    }
+    Chain_ID = QStringLiteral("01");
+    Chain_Name.clear();
+    try {
+        QString message;
+        Variant v = zd::DataPacket().toCbor();
+        if (_Server &&
+            _Server->GetSearchData(message,
+                                   QStringLiteral("select Chain_ID, Chain_Name from Users where U_Name=") +
+                                       QuotedStr(U_Name),
+                                   v) == 0) {
+            const zd::DataPacket packet = zd::DataPacket::fromCbor(v);
+            const int id = packet.fieldIndex(u"Chain_ID");
+            const int name = packet.fieldIndex(u"Chain_Name");
+            if (!packet.rows.isEmpty() && id >= 0 && name >= 0) {
+                Chain_ID = packet.rows.first().at(id).toString();
+                Chain_Name = packet.rows.first().at(name).toString();
+            }
+        }
+    } catch (...) {
+        // The branch stays the head office's.
+    }
+    Dl_Date = zd::Clock::now().toString(QString::fromLatin1(kDateTimeFormat));
+    if (Form1) {
+        Form1->setStatusPanel(0, QStringLiteral("当前操作员：") + U_Name);
+        Form1->setStatusPanel(1, QStringLiteral("当前分店：") + Chain_Name);
+    }
+}
+
+} // namespace
+
+void setLoginWindowFactory(LoginWindowFactory factory)
+{
+    loginWindowFactory() = std::move(factory);
+}
+
+void U_Login(int zt, bool& jbzt)
+{
+    jbzt = false;
+    const LoginWindowFactory& factory = loginWindowFactory();
+    if (!factory) {
+        takeAdmin();
+        jbzt = true;
+        return;
+    }
+    std::unique_ptr<QDialog> window(factory(Form1));
+    window->setProperty("Tag", zt);
+    jbzt = zd::execModal(*window) == QDialog::Accepted;
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "client/core/pCCU.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QDialog;
+class QWidget;
+namespace zd {
+class ClientDataSet;
+}
+
+// The current server proxy. Replacing it does not disturb a call already running on the old one
+// (the birthday job's thread may hold it); the last holder releases it.
+class ServerProxyRef
+{
+public:
+    std::shared_ptr<TServerMethods1Client> get() const;
+    // Raises zd::WireError when there is no proxy yet.
+    std::shared_ptr<TServerMethods1Client> operator->() const;
+    explicit operator bool() const { return bool(get()); }
+    void reset(std::shared_ptr<TServerMethods1Client> proxy = {});
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<TServerMethods1Client> proxy_;
+};
+
+// Process-wide values. All but _Server belong to the user-interface thread.
+extern ServerProxyRef _Server;
+// "marovi-" and 32 upper-case hex digits; made once per run, the user of every connection.
+extern QString sGUID;
+// The text exchanged with every dedicated method: sent, then replaced by the server's.
+extern QString Result_Str;
+// Result of the last method called through the call pattern; 0 is success.
+extern int iRet;
+
+// The login state, set by the login and replaced at each shift handover.
+extern QString U_Name;
+extern QString Chain_ID;
+extern QString Chain_Name;
+extern QString Dl_Date;
+// Rights strings by group; entry 0 stays empty.
+extern std::array<QString, 7> Qx;
+
+// Rights groups: the index into Qx.
+namespace Rights {
+enum Group
+{
+    M_Consume = 1,
+    Member = 2,
+    Report = 3,
+    Stock = 4,
+    Basic_Settings = 5,
+    System = 6
+};
+}
+
+// Fixed text formats of dates and times, whatever the machine's settings.
+inline constexpr char kDateFormat[] = "yyyy-MM-dd";
+inline constexpr char kTimeFormat[] = "HH:mm:ss";
+inline constexpr char kDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
+
+// The built-in server endpoint used where "SysSetup.ini" [user] leaves a key empty.
+inline constexpr char kDefaultServerAddress[] = "127.0.0.1";
+inline constexpr char kDefaultServerPort[] = "8013";
+// The local server program, beside the client's executable.
+inline constexpr char kLocalServerProgram[] = "Marovi_Zaduva_Server";
+
+// A text value as an SQL literal: in single quotes, quotes inside doubled.
+QString QuotedStr(const QString& s);
+
+// Makes a new connection id into sGUID.
+void GetGUID();
+// [user] server_name and server_port of "SysSetup.ini", empty when missing; always true.
+bool GetServer(QString& serverName, QString& port);
+// The endpoint the start-up connection tries first: GetServer with the built-in defaults
+// filling empty keys.
+void startupEndpoint(QString& serverName, QString& port);
+// The connection password: [user] ds_password of "SysSetup.ini", or the shipped value.
+QString connectionPassword();
+
+// (Re)connects Con1 to that endpoint and makes a new proxy; false on any failure.
+bool Load_Server(const QString& HostName, const QString& port);
+// The start-up connection: a connection id, the endpoint, and the server-address dialog until a
+// connection stands. False only when the dialog was left without OK and the exit routine
+// returned (tests); the process has ended otherwise.
+bool LinkData();
+// Starts the local server when [user] SoftVer is 1 or 2 and it is not running, then waits
+// 1500 ms; errors are ignored. The program is kLocalServerProgram beside the executable.
+void Open_Server();
+void Open_Server(const QString& folder, const QString& program);
+// True when a running process has that executable name (without regard to case), or that
+// full executable path.
+bool FindProcess(const QString& fileName);
+// The link test every server call begins with; reconnects once, silently, with a new proxy.
+bool Test_Net();
+
+// Runs a query on the server and loads its result (fields and rows) into the dataset; on any
+// failure shows the call layer's message and leaves the dataset as it was.
+bool Select_SQL(const QString& SQL_Str, zd::ClientDataSet& CDS_Select);
+inline bool Select_SQL(const QString& SQL_Str, zd::ClientDataSet* CDS_Select)
+{
+    return Select_SQL(SQL_Str, *CDS_Select);
+}
+// Runs a statement text on the server.
+bool Exec_SQL(const QString& SQL_Str);
+
+// The call pattern of every dedicated method: hourglass, Test_Net, the call with Result_Str,
+// its result into iRet, and the shared messages ("本地提示：" and a line break and the error;
+// "服务器返回提示！" and Result_Str). True only for result 0; the caller's window and input
+// stay as they were otherwise.
+using ServerCall = std::function<int(TServerMethods1Client&)>;
+bool callServer(const ServerCall& call);
+
+// The same for one proxy operation, with Result_Str put in front of the arguments:
+//     callServer(&TServerMethods1Client::Update_Users, v0)
+template <typename... Params, typename... Args>
+bool callServer(int (TServerMethods1Client::*method)(QString&, Params...), Args&&... args)
+{
+    return callServer(
+        ServerCall([&](TServerMethods1Client& server) { return (server.*method)(Result_Str, args...); }));
+}
+
+// The server's start-up preparation (Update_Xtqsh) in the call pattern; its outcome does not
+// stop the start-up.
+void Xtcsh_Hydq();
+// The date and time formats the client writes are fixed in-process (kDateFormat, kTimeFormat);
+// the machine's own settings are left alone.
+void SetDateFormat();
+// The system parameter loader of the start-up sequence.
+void Load_Xtcs();
+
+// The rights rule: right pos (from 1) of a group is refused when that character of Qx[group]
+// is '0'; a position past the end allows; "admin" has every right.
+bool HasRight(int group, int pos);
+// HasRight, and the no-right dialog when refused.
+bool CheckRight(int group, int pos);
+// The rights string "admin" gets in every group.
+QString allRights();
+
+// The login window, once the login is built; U_Login shows it when one is set.
+using LoginWindowFactory = std::function<QDialog*(QWidget* parent)>;
+void setLoginWindowFactory(LoginWindowFactory factory);
+
+// The login: jbzt is true when an operator logged in. zt is 0 at start-up, 1 for a shift
+// handover; the window's "Tag" property carries it. With no login window set, the operator
+// "admin" is taken without a dialog so that the client runs end to end.
+void U_Login(int zt, bool& jbzt);

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "platform/data/Currency.h"
+
+#include <QCborValue>
+#include <QList>
+#include <QString>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+
+class ServerConnection;
+namespace zd {
+class ClientDataSet;
+}
+
+// A Variant parameter: the CBOR form of a data packet, a picture's bytes, or a text.
+using Variant = QCborValue;
+
+// The Variant of a dataset's posted content, as the dedicated methods take it.
+Variant datasetVariant(const zd::ClientDataSet& dataSet);
+
+// The client's own list of the server's methods: every parameter in declaration order,
+// Result_Str included where a method has one. The server keeps its own list; a test holds the
+// two side by side.
+struct ProxyParam
+{
+    enum class Kind
+    {
+        Text,
+        Integer,
+        Currency,
+        Variant
+    };
+    const char* name;
+    Kind kind;
+    bool isVar;
+};
+
+struct ProxyMethod
+{
+    const char* name;
+    QList<ProxyParam> params;
+    bool textResult = false;
+};
+
+enum class ServerMethodId
+{
+    EchoString,
+    ReverseString,
+    Exe_SQL,
+    GetSearchData,
+    czydl,
+    Update_Date,
+    Update_Date_Client,
+    Update_Xtqsh,
+    Update_Initialization,
+    Update_Product,
+    Delete_Product,
+    Update_Services,
+    Update_Card_type,
+    Update_Chain,
+    Update_Users,
+    Update_Staff_Lb,
+    Update_Staff,
+    Update_Package,
+    Update_Promotions,
+    Update_Deduct_Program,
+    Update_Stock,
+    Update_Stock_Exchange,
+    Update_Stock_Exchange_Sh,
+    Update_Stock_Kcpd,
+    Update_Hyxx,
+    Update_Image,
+    Delete_Member,
+    Update_MemberChange,
+    Update_Member_HK,
+    Update_Member_Card_Money,
+    Update_Member_Card_Money_TF,
+    Update_Member_Package_Money,
+    Update_Member_Package_Money_TF,
+    Select_ServicesMoney,
+    Update_TempSave_Consumption,
+    Update_Save_Consumption,
+    Update_Member_Integral,
+    Delete_Consumption,
+    Select_Ygyj,
+    Update_Reservation,
+    Select_ProductMoney,
+    Select_wxSelectUser,
+    Wx_Initialization,
+    AddTemplate,
+    UpdateFansAll,
+    Load_Template,
+    DelTemplate,
+    Load_Material_News,
+    Load_Material_Other,
+    CreateWeChatMenus,
+    FindWeChatLog,
+    Count
+};
+
+inline constexpr int kServerMethodCount = int(ServerMethodId::Count);
+
+// Indexed by ServerMethodId.
+const QList<ProxyMethod>& proxyMethodTable();
+
+// One argument of a proxy call: its wire value and, for a var parameter, where the value that
+// comes back goes.
+struct ProxyArg
+{
+    ProxyParam::Kind kind;
+    bool isVar;
+    QCborValue value;
+    std::function<void(const QCborValue&)> readBack;
+};
+
+// A prepared server method on one connection: made on the first call of its method and reused
+// for every later one of the same proxy.
+class ServerMethodCommand
+{
+public:
+    ServerMethodCommand(ServerConnection& connection, ServerMethodId id);
+    const ProxyMethod& method() const { return method_; }
+    // "TServerMethods1." + the method name.
+    const QString& text() const { return text_; }
+    // Sets the parameters by ordinal, runs the method, reads every var parameter back, and
+    // gives the result. Raises zd::WireError or zd::ServerError; arguments that do not match
+    // the method's parameter list are a programming error (std::logic_error) and send nothing.
+    QCborValue execute(std::initializer_list<ProxyArg> args);
+
+private:
+    ServerConnection& connection_;
+    const ProxyMethod& method_;
+    QString text_;
+};
+
+// The proxy of the server class: one operation per server method, parameters in declaration
+// order, var parameters read back into the caller's variables. Any thread may call it; calls
+// run one at a time on the connection.
+class TServerMethods1Client
+{
+public:
+    explicit TServerMethods1Client(ServerConnection* ADBXConnection);
+    TServerMethods1Client(ServerConnection* ADBXConnection, bool AInstanceOwner);
+    ~TServerMethods1Client();
+    TServerMethods1Client(const TServerMethods1Client&) = delete;
+    TServerMethods1Client& operator=(const TServerMethods1Client&) = delete;
+
+    ServerConnection* connection() const { return connection_; }
+    // The command objects made so far.
+    int commandCount() const;
+
+    QString EchoString(const QString& Value);
+    QString ReverseString(const QString& Value);
+    int Exe_SQL(QString& Result_Str, const QString& SqlStr);
+    int GetSearchData(QString& Result_Str, const QString& SqlStr, Variant& V1);
+    int czydl(QString& Result_Str, const QString& U_Name, const QString& AppID, int Client_Ver);
+    int Update_Date(QString& Result_Str);
+    int Update_Date_Client(QString& Result_Str);
+    int Update_Xtqsh(QString& Result_Str);
+    int Update_Initialization(QString& Result_Str, int zt, const QString& rq1, const QString& rq2,
+                              const QString& u_name, const QString& Chain_ID);
+    int Update_Product(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Delete_Product(QString& Result_Str, const QString& id, const QString& u_name,
+                       const QString& Chain_ID);
+    int Update_Services(QString& Result_Str, const Variant& v0);
+    int Update_Card_type(QString& Result_Str, const Variant& v0);
+    int Update_Chain(QString& Result_Str, const Variant& v0);
+    int Update_Users(QString& Result_Str, const Variant& v0);
+    int Update_Staff_Lb(QString& Result_Str, const Variant& v0);
+    int Update_Staff(QString& Result_Str, const Variant& v0);
+    int Update_Package(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Update_Promotions(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Update_Deduct_Program(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Update_Stock(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Update_Stock_Exchange(QString& Result_Str, const QString& U_Name, const Variant& v0);
+    int Update_Stock_Exchange_Sh(QString& Result_Str, const QString& U_Name, const QString& ID);
+    int Update_Stock_Kcpd(QString& Result_Str, const QString& U_Name, const QString& Chain_ID,
+                          const QString& Chain_Name, const Variant& v0);
+    int Update_Hyxx(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Update_Image(QString& Result_Str, const QString& Member_id, const QString& Tempxxsm,
+                     const QString& Tempjysm, const Variant& v1);
+    int Delete_Member(QString& Result_Str, const QString& M_ID, const QString& u_name,
+                      const QString& Chain_ID);
+    int Update_MemberChange(QString& Result_Str, const Variant& OldMember_ID, const Variant& NewMember_ID,
+                            const Variant& U_Name, const Variant& Chain_ID);
+    int Update_Member_HK(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Update_Member_Card_Money(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Update_Member_Card_Money_TF(QString& Result_Str, const Variant& v0);
+    int Update_Member_Package_Money(QString& Result_Str, const Variant& v0, const Variant& v1,
+                                    const Variant& v3);
+    int Update_Member_Package_Money_TF(QString& Result_Str, const Variant& v0, const Variant& v1);
+    int Select_ServicesMoney(QString& Result_Str, const QString& Card_Name, const QString& S_id,
+                             const QString& RQ, int zt, zd::Currency& S_Price, zd::Currency& dzl,
+                             QString& S_bz);
+    int Update_TempSave_Consumption(QString& Result_Str, const QString& Member_ID, const QString& U_name,
+                                    const Variant& V_Fw, const Variant& V_Cp, const Variant& V_Tc);
+    int Update_Save_Consumption(QString& Result_Str, QString& ID, const Variant& V_Fw, const Variant& V_Cp,
+                                const Variant& V_Tc, const Variant& V_Dj, const Variant& V_Ygtc);
+    int Update_Member_Integral(QString& Result_Str, const QString& Member_ID, const QString& U_Name,
+                               const QString& bz, int hyjf);
+    int Delete_Consumption(QString& Result_Str, const QString& Member_ID, const QString& dj_id,
+                           const QString& u_name, const QString& Chain_ID, int Consumption_Integral);
+    int Select_Ygyj(QString& Result_Str, const QString& rq1, const QString& rq2, const QString& ygmc,
+                    Variant& v0);
+    int Update_Reservation(QString& Result_Str, const Variant& v_dj, const Variant& v_Member_Servers,
+                           const Variant& v_All_Servers);
+    int Select_ProductMoney(QString& Result_Str, const QString& Card_Name, const QString& S_id,
+                            const QString& RQ, int zt, zd::Currency& S_Price, zd::Currency& dzl,
+                            QString& S_bz);
+    int Select_wxSelectUser(QString& Result_Str, const QString& str, int wxSelect, Variant& v0);
+    int Wx_Initialization(QString& Result_Str);
+    int AddTemplate(QString& Result_Str, int& failure, Variant& Template);
+    int UpdateFansAll(QString& Result_Str);
+    int Load_Template(QString& Result_Str, Variant& Template);
+    int DelTemplate(QString& Result_Str, const QString& template_id);
+    int Load_Material_News(QString& Result_Str, int offset, Variant& Material, int& total_count);
+    int Load_Material_Other(QString& Result_Str, int offset, Variant& Material, int& total_count,
+                            const QString& Materialtype);
+    int CreateWeChatMenus(QString& Result_Str, const QString& WeChatMenuJson, const Variant& WeChatMenu);
+    int FindWeChatLog(QString& Result_Str, const QString& rq, QString& LogStr);
+
+private:
+    ServerMethodCommand& command(ServerMethodId id);
+    int integerCall(ServerMethodId id, std::initializer_list<ProxyArg> args);
+    QString textCall(ServerMethodId id, std::initializer_list<ProxyArg> args);
+
+    ServerConnection* connection_;
+    mutable std::mutex mutex_;
+    std::array<std::unique_ptr<ServerMethodCommand>, kServerMethodCount> commands_;
+};

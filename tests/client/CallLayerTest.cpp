@@ -1,0 +1,370 @@
+#include "ClientTestSupport.h"
+
+#include "platform/data/ClientDataSet.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace zd::test;
+using zd::ClientDataSet;
+using zd::DataPacket;
+using zd::FieldType;
+
+namespace {
+
+const QString kLinkFailed = QStringLiteral("本地提示：\n连接服务器失败！");
+
+// A dataset holding something of its own, with an index selected, to see what a call leaves.
+void fillOwnContent(ClientDataSet& ds)
+{
+    ds.clearFieldDefs();
+    ds.addFieldDef("Own", FieldType::String, 10);
+    ds.addFieldDef("N", FieldType::Integer);
+    ds.createDataSet();
+    for (int i : {3, 1, 2}) {
+        ds.append();
+        ds.fieldByName(u"Own").setAsString(QStringLiteral("r%1").arg(i));
+        ds.fieldByName(u"N").setAsInteger(i);
+        ds.post();
+    }
+    ds.addIndex("ByN", "N");
+    ds.setIndexName("ByN");
+}
+
+} // namespace
+
+class client_CallLayer : public ClientTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new TestServer;
+        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        connectTo(*server);
+    }
+
+    static TestServer* server;
+};
+
+TestServer* client_CallLayer::server = nullptr;
+
+TEST_F(client_CallLayer, ConnectionIdIsMaroviAnd32UpperCaseHexDigits)
+{
+    static const QRegularExpression shape(QStringLiteral("^marovi-[0-9A-F]{32}$"));
+    GetGUID();
+    const QString first = sGUID;
+    GetGUID();
+    EXPECT_TRUE(shape.match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(shape.match(sGUID).hasMatch()) << sGUID.toStdString();
+    EXPECT_NE(first, sGUID);
+}
+
+TEST_F(client_CallLayer, QuotedTextComesBackFromTheServerUnchanged)
+{
+    struct Case
+    {
+        QString text;
+        QString literal;
+    };
+    const Case cases[] = {
+        {"", "''"},
+        {"abc", "'abc'"},
+        {"O'Brien", "'O''Brien'"},
+        {"''", "''''''"},
+        {"x'; delete from Users; --", "'x''; delete from Users; --'"},
+        {"美容院'会员", "'美容院''会员'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(QuotedStr(c.text), c.literal);
+        ClientDataSet ds;
+        ASSERT_TRUE(Select_SQL("select " + QuotedStr(c.text) + " as v", ds))
+            << messageTexts().join('|').toStdString();
+        ASSERT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(ds.fieldByName(u"v").asString(), c.text);
+    }
+    ClientDataSet users;
+    ASSERT_TRUE(Select_SQL("select count(*) as n from Users", users));
+    EXPECT_GE(users.fieldByName(u"n").asInteger(), 1) << "the quoted statement text must not have run";
+}
+
+TEST_F(client_CallLayer, StartupEndpointFillsEmptyKeysWithTheBuiltInDefaults)
+{
+    struct Case
+    {
+        const char* name;
+        const char* port;
+        QString wantName;
+        QString wantPort;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "127.0.0.1", "8013"},           {"", "", "127.0.0.1", "8013"},
+        {"shop.example", nullptr, "shop.example", "8013"}, {nullptr, "9001", "127.0.0.1", "9001"},
+        {"10.0.0.5", "8100", "10.0.0.5", "8100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wantName.toStdString() + ":" + c.wantPort.toStdString());
+        SettingsHome fresh;
+        if (c.name)
+            fresh.write("SysSetup.ini", "user", "server_name", c.name);
+        if (c.port)
+            fresh.write("SysSetup.ini", "user", "server_port", c.port);
+        QString name;
+        QString port;
+        startupEndpoint(name, port);
+        EXPECT_EQ(name, c.wantName);
+        EXPECT_EQ(port, c.wantPort);
+    }
+}
+
+TEST_F(client_CallLayer, ConnectionPasswordComesFromTheSettings)
+{
+    TestServer own(QStringLiteral("abcdef"));
+    ASSERT_TRUE(own.waitReady()) << own.log().toStdString();
+    const QString port = QString::number(own.port());
+
+    EXPECT_EQ(connectionPassword(), QString::fromLatin1(zd::kDefaultConnectionPassword));
+    EXPECT_FALSE(Load_Server("127.0.0.1", port)) << "the shipped password must not open this server";
+    EXPECT_FALSE(_Server);
+
+    home->write("SysSetup.ini", "user", "ds_password", "abcdef");
+    EXPECT_TRUE(Load_Server("127.0.0.1", port));
+    EXPECT_TRUE(_Server);
+    EXPECT_FALSE(own.log().contains("abcdef")) << "the password is never logged";
+}
+
+TEST_F(client_CallLayer, LoadServerFailsOnUnusableEndpoints)
+{
+    const QString good = QString::number(server->port());
+    struct Case
+    {
+        QString host;
+        QString port;
+    };
+    const Case cases[] = {
+        {"", good},
+        {"   ", good},
+        {"127.0.0.1", ""},
+        {"127.0.0.1", "port"},
+        {"127.0.0.1", "70000"},
+        {"127.0.0.1", QString::number(closedPort())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.host + ":" + c.port).toStdString());
+        EXPECT_FALSE(Load_Server(c.host, c.port));
+        EXPECT_FALSE(_Server);
+        EXPECT_FALSE(DM->Con1->connected());
+    }
+    EXPECT_TRUE(Load_Server("127.0.0.1", good));
+}
+
+TEST_F(client_CallLayer, SelectReplacesFieldsAndRowsAndClearsTheIndex)
+{
+    ClientDataSet ds;
+    fillOwnContent(ds);
+    ASSERT_TRUE(Select_SQL("select Chain_ID, Chain_Name from Chain", ds))
+        << messageTexts().join('|').toStdString();
+    EXPECT_EQ(iRet, 0);
+    EXPECT_TRUE(ds.indexName().isEmpty());
+    ASSERT_EQ(ds.fieldCount(), 2);
+    EXPECT_EQ(ds.field(0).name(), "Chain_ID");
+    EXPECT_EQ(ds.field(1).name(), "Chain_Name");
+    EXPECT_EQ(ds.findField(u"Own"), nullptr);
+    EXPECT_TRUE(ds.locate(u"Chain_ID", QStringLiteral("01")));
+    EXPECT_TRUE(zd::MessageBox::records().isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(client_CallLayer, FailedCallsLeaveTheDatasetAndShowTheMessage)
+{
+    struct Case
+    {
+        const char* what;
+        QString sql;
+    };
+    const Case cases[] = {
+        {"unknown table", "select * from NoSuchTable"},
+        {"not a query", "delete from Bed"},
+        {"syntax", "select from where"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zd::MessageBox::clearRecords();
+        ClientDataSet ds;
+        fillOwnContent(ds);
+        const DataPacket before = ds.toPacket();
+        Result_Str = QStringLiteral("sent by the client");
+
+        EXPECT_FALSE(Select_SQL(c.sql, ds));
+        EXPECT_NE(iRet, 0);
+        EXPECT_EQ(ds.toPacket(), before);
+        EXPECT_EQ(ds.indexName(), "ByN");
+        EXPECT_NE(Result_Str, "sent by the client") << "the server's text replaces Result_Str";
+        ASSERT_EQ(messageTexts(), QStringList{"服务器返回提示！" + Result_Str});
+        EXPECT_EQ(zd::MessageBox::records().first().caption, zd::MessageBox::applicationTitle());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(client_CallLayer, ExecRunsStatementsAndReportsRefusals)
+{
+    ASSERT_TRUE(Exec_SQL("insert into Bed (Bed_id, Bed_bz, Chain_ID) values (" + QuotedStr("B7") + ", " +
+                         QuotedStr("窗边'位") + ", " + QuotedStr("01") + ")"))
+        << messageTexts().join('|').toStdString();
+    EXPECT_EQ(iRet, 0);
+    ClientDataSet beds;
+    ASSERT_TRUE(Select_SQL("select Bed_bz from Bed where Bed_id = " + QuotedStr("B7"), beds));
+    ASSERT_EQ(beds.recordCount(), 1);
+    EXPECT_EQ(beds.fieldByName(u"Bed_bz").asString(), "窗边'位");
+
+    zd::MessageBox::clearRecords();
+    EXPECT_FALSE(Exec_SQL("insert into NoSuchTable values (1)"));
+    EXPECT_NE(iRet, 0);
+    EXPECT_EQ(messageTexts(), QStringList{"服务器返回提示！" + Result_Str});
+}
+
+TEST_F(client_CallLayer, CallPatternReportsEachOutcomeAndRestoresTheCursor)
+{
+    struct Case
+    {
+        const char* what;
+        ServerCall call;
+        bool ok;
+        bool serverMessage;
+    };
+    const Case cases[] = {
+        {"success", [](TServerMethods1Client& s) { return s.Update_Xtqsh(Result_Str); }, true, false},
+        {"server refuses",
+         [](TServerMethods1Client& s) { return s.czydl(Result_Str, "nobody-here", sGUID, 0); }, false, true},
+        {"helper form", nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zd::MessageBox::clearRecords();
+        const bool ok = c.call ? callServer(c.call) : callServer(&TServerMethods1Client::Update_Xtqsh);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(iRet == 0, c.ok);
+        if (c.serverMessage) {
+            EXPECT_FALSE(Result_Str.isEmpty());
+            EXPECT_EQ(messageTexts(), QStringList{"服务器返回提示！" + Result_Str});
+        } else {
+            EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('|').toStdString();
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(client_CallLayer, ServerRestartBetweenCallsIsSurvivedWithTheSameConnectionId)
+{
+    TestServer own;
+    ASSERT_TRUE(own.waitReady());
+    connectTo(own);
+    const QString id = sGUID;
+    ClientDataSet ds;
+    ASSERT_TRUE(Select_SQL("select * from Chain", ds));
+    const auto firstProxy = _Server.get();
+
+    ASSERT_TRUE(own.restart()) << own.log().toStdString();
+    EXPECT_EQ(own.openingsBy(id), 0);
+
+    ClientDataSet again;
+    EXPECT_TRUE(Select_SQL("select * from Chain", again)) << messageTexts().join('|').toStdString();
+    EXPECT_EQ(again.recordCount(), ds.recordCount());
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(sGUID, id);
+    EXPECT_EQ(DM->Con1->user(), id);
+    EXPECT_EQ(own.openingsBy(id), 1) << own.log().toStdString();
+    EXPECT_NE(_Server.get(), firstProxy) << "a reconnection makes a new proxy";
+}
+
+TEST_F(client_CallLayer, ServerGoneMakesEveryCallReportTheLinkFailure)
+{
+    auto own = std::make_unique<TestServer>();
+    ASSERT_TRUE(own->waitReady());
+    connectTo(*own);
+    own->kill();
+
+    ClientDataSet ds;
+    fillOwnContent(ds);
+    const DataPacket before = ds.toPacket();
+    EXPECT_FALSE(Test_Net());
+    EXPECT_FALSE(Select_SQL("select * from Chain", ds));
+    EXPECT_EQ(ds.toPacket(), before);
+    EXPECT_FALSE(Exec_SQL("delete from Bed"));
+    EXPECT_FALSE(callServer(&TServerMethods1Client::Update_Xtqsh));
+    EXPECT_EQ(messageTexts(), QStringList({kLinkFailed, kLinkFailed, kLinkFailed}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(client_CallLayer, FindProcessMatchesFileNameWithoutCaseOrTheFullPath)
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    const QString name = QFileInfo(path).fileName();
+    struct Case
+    {
+        QString name;
+        bool running;
+    };
+    const Case cases[] = {
+        {name, true},
+        {name.toUpper(), true},
+        {path, true},
+        {QStringLiteral("Marovi_Zaduva_Server"), true},
+        {QStringLiteral("no_such_program_4711"), false},
+        {name.left(name.size() - 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(FindProcess(c.name), c.running);
+    }
+}
+
+TEST_F(client_CallLayer, OpenServerStartsTheLocalServerOnceAndWaitsForIt)
+{
+    // A copy of the server under a name of its own, so that only this test's copy counts as
+    // running; its settings give it a free port and a database in the settings folder.
+    const QString program = QStringLiteral("Zd_Local_Server_%1").arg(QCoreApplication::applicationPid());
+    const QString copy = home->filePath(program);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZD_SERVER_EXE), copy));
+    home->write("Marovi_Zaduva_Server.ini", "server", "port", "0");
+    home->write("Marovi_Zaduva_Server.ini", "server", "database", "local.db");
+    struct KillCopies
+    {
+        QString path;
+        ~KillCopies() { killProcessesOf(path); }
+    } cleanup{copy};
+
+    struct Case
+    {
+        const char* softVer;
+        bool starts;
+    };
+    const Case cases[] = {{"0", false}, {"3", false}, {"1", true}, {"2", false}, {"1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.softVer);
+        home->write("SysSetup.ini", "user", "SoftVer", c.softVer);
+        const bool runningBefore = FindProcess(program);
+        const QDateTime before = zd::Clock::now();
+        Open_Server(home->folder(), program);
+        const qint64 waited = before.msecsTo(zd::Clock::now());
+        if (c.starts) {
+            EXPECT_FALSE(runningBefore);
+            EXPECT_GE(waited, 1500);
+            EXPECT_TRUE(waitUntil([&] { return FindProcess(program); }));
+        } else {
+            EXPECT_LT(waited, 1500);
+            EXPECT_EQ(FindProcess(program), runningBefore);
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#include "ClientTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QThread>
+
+#include <csignal>
+
+namespace zd::test {
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void killProcessesOf(const QString& executable)
+{
+    const QString target = QFileInfo(executable).canonicalFilePath();
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (isPid && QFileInfo(proc.filePath(entry) + "/exe").symLinkTarget() == target)
+            ::kill(pid_t(pid), SIGKILL);
+    }
+}
+
+} // namespace zd::test

@@ -1,0 +1,234 @@
+#include "ClientTestSupport.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/wire/WireError.h"
+#include "server/methods/MethodTable.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+using namespace zd::test;
+using zd::Currency;
+
+namespace {
+
+zd::server::ParamType serverType(ProxyParam::Kind kind)
+{
+    switch (kind) {
+    case ProxyParam::Kind::Text:
+        return zd::server::ParamType::Text;
+    case ProxyParam::Kind::Integer:
+        return zd::server::ParamType::Integer;
+    case ProxyParam::Kind::Currency:
+        return zd::server::ParamType::Currency;
+    case ProxyParam::Kind::Variant:
+        break;
+    }
+    return zd::server::ParamType::Variant;
+}
+
+// One call of every proxy operation, with throw-away arguments.
+QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> everyOperation()
+{
+    using M = ServerMethodId;
+    static QString r;
+    static QString t;
+    static int n = 0;
+    static Currency c;
+    static Variant v;
+    const Variant in;
+    return {
+        {M::EchoString, [](auto& s) { s.EchoString(""); }},
+        {M::ReverseString, [](auto& s) { s.ReverseString(""); }},
+        {M::Exe_SQL, [](auto& s) { s.Exe_SQL(r, ""); }},
+        {M::GetSearchData, [](auto& s) { s.GetSearchData(r, "", v); }},
+        {M::czydl, [](auto& s) { s.czydl(r, "", "", 0); }},
+        {M::Update_Date, [](auto& s) { s.Update_Date(r); }},
+        {M::Update_Date_Client, [](auto& s) { s.Update_Date_Client(r); }},
+        {M::Update_Xtqsh, [](auto& s) { s.Update_Xtqsh(r); }},
+        {M::Update_Initialization, [](auto& s) { s.Update_Initialization(r, 0, "", "", "", ""); }},
+        {M::Update_Product, [=](auto& s) { s.Update_Product(r, in, in); }},
+        {M::Delete_Product, [](auto& s) { s.Delete_Product(r, "", "", ""); }},
+        {M::Update_Services, [=](auto& s) { s.Update_Services(r, in); }},
+        {M::Update_Card_type, [=](auto& s) { s.Update_Card_type(r, in); }},
+        {M::Update_Chain, [=](auto& s) { s.Update_Chain(r, in); }},
+        {M::Update_Users, [=](auto& s) { s.Update_Users(r, in); }},
+        {M::Update_Staff_Lb, [=](auto& s) { s.Update_Staff_Lb(r, in); }},
+        {M::Update_Staff, [=](auto& s) { s.Update_Staff(r, in); }},
+        {M::Update_Package, [=](auto& s) { s.Update_Package(r, in, in); }},
+        {M::Update_Promotions, [=](auto& s) { s.Update_Promotions(r, in, in); }},
+        {M::Update_Deduct_Program, [=](auto& s) { s.Update_Deduct_Program(r, in, in); }},
+        {M::Update_Stock, [=](auto& s) { s.Update_Stock(r, in, in); }},
+        {M::Update_Stock_Exchange, [=](auto& s) { s.Update_Stock_Exchange(r, "", in); }},
+        {M::Update_Stock_Exchange_Sh, [](auto& s) { s.Update_Stock_Exchange_Sh(r, "", ""); }},
+        {M::Update_Stock_Kcpd, [=](auto& s) { s.Update_Stock_Kcpd(r, "", "", "", in); }},
+        {M::Update_Hyxx, [=](auto& s) { s.Update_Hyxx(r, in, in); }},
+        {M::Update_Image, [=](auto& s) { s.Update_Image(r, "", "", "", in); }},
+        {M::Delete_Member, [](auto& s) { s.Delete_Member(r, "", "", ""); }},
+        {M::Update_MemberChange, [=](auto& s) { s.Update_MemberChange(r, in, in, in, in); }},
+        {M::Update_Member_HK, [=](auto& s) { s.Update_Member_HK(r, in, in); }},
+        {M::Update_Member_Card_Money, [=](auto& s) { s.Update_Member_Card_Money(r, in, in); }},
+        {M::Update_Member_Card_Money_TF, [=](auto& s) { s.Update_Member_Card_Money_TF(r, in); }},
+        {M::Update_Member_Package_Money, [=](auto& s) { s.Update_Member_Package_Money(r, in, in, in); }},
+        {M::Update_Member_Package_Money_TF, [=](auto& s) { s.Update_Member_Package_Money_TF(r, in, in); }},
+        {M::Select_ServicesMoney, [](auto& s) { s.Select_ServicesMoney(r, "", "", "", 0, c, c, t); }},
+        {M::Update_TempSave_Consumption,
+         [=](auto& s) { s.Update_TempSave_Consumption(r, "", "", in, in, in); }},
+        {M::Update_Save_Consumption, [=](auto& s) { s.Update_Save_Consumption(r, t, in, in, in, in, in); }},
+        {M::Update_Member_Integral, [](auto& s) { s.Update_Member_Integral(r, "", "", "", 0); }},
+        {M::Delete_Consumption, [](auto& s) { s.Delete_Consumption(r, "", "", "", "", 0); }},
+        {M::Select_Ygyj, [](auto& s) { s.Select_Ygyj(r, "", "", "", v); }},
+        {M::Update_Reservation, [=](auto& s) { s.Update_Reservation(r, in, in, in); }},
+        {M::Select_ProductMoney, [](auto& s) { s.Select_ProductMoney(r, "", "", "", 0, c, c, t); }},
+        {M::Select_wxSelectUser, [](auto& s) { s.Select_wxSelectUser(r, "", 0, v); }},
+        {M::Wx_Initialization, [](auto& s) { s.Wx_Initialization(r); }},
+        {M::AddTemplate, [](auto& s) { s.AddTemplate(r, n, v); }},
+        {M::UpdateFansAll, [](auto& s) { s.UpdateFansAll(r); }},
+        {M::Load_Template, [](auto& s) { s.Load_Template(r, v); }},
+        {M::DelTemplate, [](auto& s) { s.DelTemplate(r, ""); }},
+        {M::Load_Material_News, [](auto& s) { s.Load_Material_News(r, 0, v, n); }},
+        {M::Load_Material_Other, [](auto& s) { s.Load_Material_Other(r, 0, v, n, ""); }},
+        {M::CreateWeChatMenus, [=](auto& s) { s.CreateWeChatMenus(r, "", in); }},
+        {M::FindWeChatLog, [](auto& s) { s.FindWeChatLog(r, "", t); }},
+    };
+}
+
+} // namespace
+
+class client_Proxy : public ClientTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new TestServer;
+        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        connectTo(*server);
+    }
+
+    static TestServer* server;
+};
+
+TestServer* client_Proxy::server = nullptr;
+
+TEST_F(client_Proxy, MethodListMatchesTheServersDeclaration)
+{
+    const QList<zd::server::MethodSpec>& declared = zd::server::methodTable();
+    const QList<ProxyMethod>& ours = proxyMethodTable();
+    ASSERT_EQ(ours.size(), kServerMethodCount);
+    ASSERT_EQ(ours.size(), declared.size());
+    for (int i = 0; i < ours.size(); ++i) {
+        const ProxyMethod& m = ours[i];
+        const zd::server::MethodSpec& d = declared[i];
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(QString::fromLatin1(m.name), d.name);
+        EXPECT_EQ(m.textResult, d.result == zd::server::ResultType::Text);
+        ASSERT_EQ(m.params.size(), d.params.size());
+        for (int p = 0; p < m.params.size(); ++p) {
+            EXPECT_EQ(QString::fromLatin1(m.params[p].name), d.params[p].name);
+            EXPECT_EQ(serverType(m.params[p].kind), d.params[p].type) << m.params[p].name;
+            EXPECT_EQ(m.params[p].isVar, d.params[p].isVar) << m.params[p].name;
+        }
+    }
+}
+
+TEST_F(client_Proxy, EveryOperationSendsTheParametersOfItsMethod)
+{
+    // Without a connection an operation fails only after its arguments were checked against
+    // the method's list, which raises logic_error on a mismatch.
+    ServerConnection unconnected;
+    TServerMethods1Client proxy(&unconnected);
+    const auto operations = everyOperation();
+    ASSERT_EQ(operations.size(), kServerMethodCount);
+    int index = 0;
+    for (const auto& [id, call] : operations) {
+        SCOPED_TRACE(proxyMethodTable().at(int(id)).name);
+        EXPECT_EQ(int(id), index++);
+        EXPECT_THROW(call(proxy), zd::WireError);
+    }
+    EXPECT_EQ(proxy.commandCount(), kServerMethodCount);
+}
+
+TEST_F(client_Proxy, CommandObjectsAreMadeOnFirstUseAndKept)
+{
+    TServerMethods1Client proxy(DM->Con1);
+    EXPECT_EQ(proxy.commandCount(), 0);
+    EXPECT_EQ(proxy.ReverseString("abc"), "cba");
+    EXPECT_EQ(proxy.ReverseString("美容院"), "院容美");
+    EXPECT_EQ(proxy.commandCount(), 1);
+    proxy.EchoString("x");
+    EXPECT_EQ(proxy.commandCount(), 2);
+}
+
+TEST_F(client_Proxy, VarParametersAreReadBackByOrdinal)
+{
+    // FindWeChatLog replaces both of its var texts.
+    QString result = QStringLiteral("from the client");
+    QString log = QStringLiteral("stale text");
+    EXPECT_EQ(_Server->FindWeChatLog(result, "2001-01-01", log), 0) << result.toStdString();
+    EXPECT_TRUE(log.isEmpty());
+
+    // GetSearchData's packet comes back in its var Variant.
+    Variant packet;
+    result.clear();
+    ASSERT_EQ(_Server->GetSearchData(result, "select 7 as seven, 'x' as t", packet), 0)
+        << result.toStdString();
+    const zd::DataPacket p = zd::DataPacket::fromCbor(packet);
+    ASSERT_EQ(p.rows.size(), 1);
+    EXPECT_EQ(p.rows[0][p.fieldIndex(u"seven")].toLongLong(), 7);
+    EXPECT_EQ(p.rows[0][p.fieldIndex(u"t")].toString(), "x");
+
+    // A method the server leaves alone sends its var values back as they were, each in place.
+    zd::ClientDataSet ds;
+    ds.addFieldDef("a", zd::FieldType::Integer);
+    ds.createDataSet();
+    const Variant material = datasetVariant(ds);
+    Variant sent = material;
+    int total = 41;
+    result = QStringLiteral("before");
+    const int code = _Server->Load_Material_Other(result, 3, sent, total, "image");
+    EXPECT_NE(code, 0);
+    EXPECT_NE(result, "before");
+    EXPECT_EQ(total, 41);
+    EXPECT_EQ(sent, material);
+}
+
+TEST_F(client_Proxy, TwoThreadsShareTheProxyOneCallAtATime)
+{
+    const std::shared_ptr<TServerMethods1Client> proxy = std::make_shared<TServerMethods1Client>(DM->Con1);
+    std::atomic<int> wrong{0};
+    std::atomic<int> failed{0};
+    auto worker = [&](const QString& tag) {
+        for (int i = 0; i < 150; ++i) {
+            const QString text = tag + QString::number(i);
+            try {
+                QString back = proxy->ReverseString(text);
+                std::reverse(back.begin(), back.end());
+                if (back != text)
+                    ++wrong;
+                QString r;
+                Variant v;
+                if (proxy->GetSearchData(r, "select " + QuotedStr(text) + " as v", v) != 0 ||
+                    zd::DataPacket::fromCbor(v).rows.value(0).value(0).toString() != text)
+                    ++wrong;
+            } catch (...) {
+                ++failed;
+            }
+        }
+    };
+    std::thread other(worker, QStringLiteral("birthday-"));
+    worker(QStringLiteral("desk-"));
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(proxy->commandCount(), 2);
+}
