@@ -81,6 +81,8 @@ public:
         while (!entries_.empty() && entries_.begin()->first.first <= target)
             fireFirst();
         advanceTo(target);
+        // The pump was timed from the old position; what is left is now nearer.
+        armPump();
     }
 
     void registerTimer(ClockTimer* t)

@@ -25,7 +25,8 @@ TEST_F(ui_Clock, FastDelayReturnsAtOnceWhileTimersFireInDueOrder)
     Clock::singleShot(300, nullptr, [&] { fired << "300"; });
     Clock::singleShot(100, nullptr, [&] { fired << "100"; });
     Clock::singleShot(100, nullptr, [&] { fired << "100b"; });
-    Clock::singleShot(2000, nullptr, [&] { fired << "2000"; });
+    // Far enough past the wait that its compressed remainder cannot run out during one event pass.
+    Clock::singleShot(60000, nullptr, [&] { fired << "60000"; });
     ClockTimer poll;
     poll.setInterval(700);
     int ticks = 0;
@@ -47,7 +48,7 @@ TEST_F(ui_Clock, FastDelayReturnsAtOnceWhileTimersFireInDueOrder)
     EXPECT_FALSE(poll.isActive());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired.size() == 6; }, 5000));
-    EXPECT_EQ(fired.last(), "2000");
+    EXPECT_EQ(fired.last(), "60000");
     QTest::qWait(20);
     EXPECT_EQ(fired.size(), 6) << "a stopped timer fired again";
 }
