@@ -4,7 +4,7 @@
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
 #include "server/store/Statement.h"
-#include "tests/server/net/ServerProcess.h"
+#include "tests/fixtures/ServerProcess.h"
 #include "tools/gen_shop/ShopGenerator.h"
 
 #include <QCoreApplication>
@@ -20,6 +20,8 @@
 // GetSearchData through the real server against the same SQL run by SQLite in this process,
 // over a generated shop of 100k members and 1M bill lines. Set ZD_BENCH_SHOP_DB to a file name
 // to generate the shop once and reuse it in later runs.
+
+using zd::test::ServerProcess;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/wire/ClientTransport.h"
 
-#include "../net/ServerProcess.h"
+#include "tests/fixtures/ServerProcess.h"
 
 #include <QCborArray>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "platform/wire/WireError.h"
 
 #include "RawClient.h"
-#include "ServerProcess.h"
+#include "tests/fixtures/ServerProcess.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -18,6 +18,9 @@ using zd::ClientTransport;
 using zd::ServerError;
 using zd::serverMethod;
 using zd::WireError;
+using zd::test::ServerProcess;
+using zd::test::ensureApplication;
+using zd::test::testServerArguments;
 
 namespace {
 
