@@ -1,6 +1,7 @@
 #include "client/core/TF_Welcome.h"
 
 #include "client/core/ClientHooks.h"
+#include "client/core/SysParameters.h"
 #include "client/core/U_Public.h"
 #include "platform/ui/Clock.h"
 

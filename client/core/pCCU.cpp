@@ -62,7 +62,7 @@ QList<ProxyMethod> buildTable()
         {"ReverseString", {text("Value")}, true},
         withResultStr("Exe_SQL", {text("SqlStr")}),
         withResultStr("GetSearchData", {text("SqlStr"), varVariant("V1")}),
-        withResultStr("czydl", {text("U_Name"), text("AppID"), integer("Client_Ver")}),
+        withResultStr("czydl", {text("U_Name"), text("AppID"), integer("Client_Ver"), text("U_Pass")}),
         withResultStr("Update_Date"),
         withResultStr("Update_Date_Client"),
         withResultStr("Update_Xtqsh"),
@@ -119,6 +119,8 @@ QList<ProxyMethod> buildTable()
                                               varInteger("total_count"), text("Materialtype")}),
         withResultStr("CreateWeChatMenus", {text("WeChatMenuJson"), variant("WeChatMenu")}),
         withResultStr("FindWeChatLog", {text("rq"), varText("LogStr")}),
+        withResultStr("Change_Password", {text("U_Name"), text("Old_Pass"), text("New_Pass")}),
+        withResultStr("Get_PassEmpty", {text("U_Name"), varInteger("Pass_Empty")}),
     };
 }
 
@@ -297,9 +299,9 @@ int TServerMethods1Client::GetSearchData(QString& Result_Str, const QString& Sql
 }
 
 int TServerMethods1Client::czydl(QString& Result_Str, const QString& U_Name, const QString& AppID,
-                                 int Client_Ver)
+                                 int Client_Ver, const QString& U_Pass)
 {
-    return integerCall(M::czydl, {var(Result_Str), in(U_Name), in(AppID), in(Client_Ver)});
+    return integerCall(M::czydl, {var(Result_Str), in(U_Name), in(AppID), in(Client_Ver), in(U_Pass)});
 }
 
 int TServerMethods1Client::Update_Date(QString& Result_Str)
@@ -571,4 +573,15 @@ int TServerMethods1Client::CreateWeChatMenus(QString& Result_Str, const QString&
 int TServerMethods1Client::FindWeChatLog(QString& Result_Str, const QString& rq, QString& LogStr)
 {
     return integerCall(M::FindWeChatLog, {var(Result_Str), in(rq), var(LogStr)});
+}
+
+int TServerMethods1Client::Change_Password(QString& Result_Str, const QString& U_Name,
+                                           const QString& Old_Pass, const QString& New_Pass)
+{
+    return integerCall(M::Change_Password, {var(Result_Str), in(U_Name), in(Old_Pass), in(New_Pass)});
+}
+
+int TServerMethods1Client::Get_PassEmpty(QString& Result_Str, const QString& U_Name, int& Pass_Empty)
+{
+    return integerCall(M::Get_PassEmpty, {var(Result_Str), in(U_Name), var(Pass_Empty)});
 }

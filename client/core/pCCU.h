@@ -99,6 +99,8 @@ enum class ServerMethodId
     Load_Material_Other,
     CreateWeChatMenus,
     FindWeChatLog,
+    Change_Password,
+    Get_PassEmpty,
     Count
 };
 
@@ -157,7 +159,8 @@ public:
     QString ReverseString(const QString& Value);
     int Exe_SQL(QString& Result_Str, const QString& SqlStr);
     int GetSearchData(QString& Result_Str, const QString& SqlStr, Variant& V1);
-    int czydl(QString& Result_Str, const QString& U_Name, const QString& AppID, int Client_Ver);
+    int czydl(QString& Result_Str, const QString& U_Name, const QString& AppID, int Client_Ver,
+              const QString& U_Pass);
     int Update_Date(QString& Result_Str);
     int Update_Date_Client(QString& Result_Str);
     int Update_Xtqsh(QString& Result_Str);
@@ -222,6 +225,9 @@ public:
                             const QString& Materialtype);
     int CreateWeChatMenus(QString& Result_Str, const QString& WeChatMenuJson, const Variant& WeChatMenu);
     int FindWeChatLog(QString& Result_Str, const QString& rq, QString& LogStr);
+    int Change_Password(QString& Result_Str, const QString& U_Name, const QString& Old_Pass,
+                        const QString& New_Pass);
+    int Get_PassEmpty(QString& Result_Str, const QString& U_Name, int& Pass_Empty);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

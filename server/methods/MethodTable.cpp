@@ -55,7 +55,7 @@ QList<MethodSpec> buildTable()
         {QStringLiteral("ReverseString"), {text("Value")}, ResultType::Text},
         m("Exe_SQL", {text("SqlStr")}),
         m("GetSearchData", {text("SqlStr"), varVariant("V1")}),
-        m("czydl", {text("U_Name"), text("AppID"), integer("Client_Ver")}),
+        m("czydl", {text("U_Name"), text("AppID"), integer("Client_Ver"), text("U_Pass")}),
         m("Update_Date"),
         m("Update_Date_Client"),
         m("Update_Xtqsh"),
@@ -108,6 +108,9 @@ QList<MethodSpec> buildTable()
           {integer("offset"), varVariant("Material"), varInteger("total_count"), text("Materialtype")}),
         m("CreateWeChatMenus", {text("WeChatMenuJson"), variant("WeChatMenu")}),
         m("FindWeChatLog", {text("rq"), varText("LogStr")}),
+        // Our own: the password checks stay on the server.
+        m("Change_Password", {text("U_Name"), text("Old_Pass"), text("New_Pass")}),
+        m("Get_PassEmpty", {text("U_Name"), varInteger("Pass_Empty")}),
     };
 }
 

@@ -246,7 +246,8 @@ TEST_F(client_CallLayer, CallPatternReportsEachOutcomeAndRestoresTheCursor)
     const Case cases[] = {
         {"success", [](TServerMethods1Client& s) { return s.Update_Xtqsh(Result_Str); }, true, false},
         {"server refuses",
-         [](TServerMethods1Client& s) { return s.czydl(Result_Str, "nobody-here", sGUID, 0); }, false, true},
+         [](TServerMethods1Client& s) { return s.czydl(Result_Str, "nobody-here", sGUID, 0, ""); }, false,
+         true},
         {"helper form", nullptr, true, false},
     };
     for (const Case& c : cases) {

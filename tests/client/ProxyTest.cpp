@@ -43,7 +43,7 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::ReverseString, [](auto& s) { s.ReverseString(""); }},
         {M::Exe_SQL, [](auto& s) { s.Exe_SQL(r, ""); }},
         {M::GetSearchData, [](auto& s) { s.GetSearchData(r, "", v); }},
-        {M::czydl, [](auto& s) { s.czydl(r, "", "", 0); }},
+        {M::czydl, [](auto& s) { s.czydl(r, "", "", 0, ""); }},
         {M::Update_Date, [](auto& s) { s.Update_Date(r); }},
         {M::Update_Date_Client, [](auto& s) { s.Update_Date_Client(r); }},
         {M::Update_Xtqsh, [](auto& s) { s.Update_Xtqsh(r); }},
@@ -91,6 +91,8 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::Load_Material_Other, [](auto& s) { s.Load_Material_Other(r, 0, v, n, ""); }},
         {M::CreateWeChatMenus, [=](auto& s) { s.CreateWeChatMenus(r, "", in); }},
         {M::FindWeChatLog, [](auto& s) { s.FindWeChatLog(r, "", t); }},
+        {M::Change_Password, [](auto& s) { s.Change_Password(r, "", "", ""); }},
+        {M::Get_PassEmpty, [](auto& s) { s.Get_PassEmpty(r, "", n); }},
     };
 }
 

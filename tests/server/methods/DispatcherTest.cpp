@@ -74,7 +74,7 @@ TEST_F(server_Dispatcher, MethodWithoutHandlerAnswersOneAndSaysSo)
         EXPECT_FALSE(out.failure.isEmpty());
         ++checked;
     }
-    EXPECT_EQ(checked, 49);
+    EXPECT_EQ(checked, 51);
 }
 
 TEST_F(server_Dispatcher, EchoAndReverse)
@@ -124,9 +124,9 @@ TEST_F(server_Dispatcher, RefusesCallsThatDoNotFitTheTable)
         {"GetSearchData", {"", "select 1"}, {"GetSearchData", "3", "2"}},
         {"Exe_SQL", {QCborValue(nullptr), "x"}, {"Exe_SQL", "Result_Str", "null"}},
         {"Exe_SQL", {"", QCborValue(QByteArray("x"))}, {"Exe_SQL", "SqlStr", "byte string"}},
-        {"czydl", {"", "u", "a", "1"}, {"czydl", "Client_Ver", "text"}},
-        {"czydl", {"", "u", "a", 2.0}, {"czydl", "Client_Ver"}},
-        {"czydl", {"", "u", "a", qint64(3000000000)}, {"czydl", "Client_Ver", "3000000000"}},
+        {"czydl", {"", "u", "a", "1", ""}, {"czydl", "Client_Ver", "text"}},
+        {"czydl", {"", "u", "a", 2.0, ""}, {"czydl", "Client_Ver"}},
+        {"czydl", {"", "u", "a", qint64(3000000000), ""}, {"czydl", "Client_Ver", "3000000000"}},
         {"Select_ServicesMoney", {"", "c", "s", "d", 0, "1.00", 0, ""}, {"Select_ServicesMoney", "S_Price"}},
         {"Update_Member_Integral", {"", "m", "u", "b", true}, {"Update_Member_Integral", "hyjf", "Boolean"}},
         {"ReverseString", {"a", "b"}, {"ReverseString", "1"}},
@@ -197,7 +197,7 @@ TEST_F(server_Dispatcher, SessionAndWorkerReachTheHandler)
                            .arg(c.worker.index));
         return 0;
     });
-    call(d, "czydl", {"", "admin", "marovi-ABC", 65});
+    call(d, "czydl", {"", "admin", "marovi-ABC", 65, ""});
     EXPECT_EQ(session.operatorName, QStringLiteral("admin"));
     const CallOutcome out = call(d, "Exe_SQL", {"", "x"});
     EXPECT_EQ(out.answer.value(QStringLiteral("params")).toArray().at(0).toString(),

@@ -25,7 +25,7 @@ const char* const kDeclared[][2] = {
     {"ReverseString", "Value: Text"},
     {"Exe_SQL", "var Result_Str: Text, SqlStr: Text"},
     {"GetSearchData", "var Result_Str: Text, SqlStr: Text, var V1: Variant"},
-    {"czydl", "var Result_Str: Text, U_Name: Text, AppID: Text, Client_Ver: Integer"},
+    {"czydl", "var Result_Str: Text, U_Name: Text, AppID: Text, Client_Ver: Integer, U_Pass: Text"},
     {"Update_Date", "var Result_Str: Text"},
     {"Update_Date_Client", "var Result_Str: Text"},
     {"Update_Xtqsh", "var Result_Str: Text"},
@@ -87,13 +87,15 @@ const char* const kDeclared[][2] = {
      "Materialtype: Text"},
     {"CreateWeChatMenus", "var Result_Str: Text, WeChatMenuJson: Text, WeChatMenu: Variant"},
     {"FindWeChatLog", "var Result_Str: Text, rq: Text, var LogStr: Text"},
+    {"Change_Password", "var Result_Str: Text, U_Name: Text, Old_Pass: Text, New_Pass: Text"},
+    {"Get_PassEmpty", "var Result_Str: Text, U_Name: Text, var Pass_Empty: Integer"},
 };
 
 TEST(server_MethodTable, MatchesTheDeclarationInOrder)
 {
     const auto& table = zd::server::methodTable();
-    ASSERT_EQ(table.size(), 51);
-    ASSERT_EQ(std::size(kDeclared), 51u);
+    ASSERT_EQ(table.size(), 53);
+    ASSERT_EQ(std::size(kDeclared), 53u);
     for (int i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].name, QString::fromLatin1(kDeclared[i][0])) << i;
         EXPECT_EQ(render(table[i]), QString::fromLatin1(kDeclared[i][1])) << kDeclared[i][0];
@@ -110,7 +112,7 @@ TEST(server_MethodTable, ResultsAndLookups)
             << spec.name.toStdString();
         EXPECT_EQ(zd::server::findMethod(spec.name), &spec);
     }
-    EXPECT_EQ(names.size(), 51);
+    EXPECT_EQ(names.size(), 53);
     EXPECT_EQ(zd::server::findMethod("exe_sql"), nullptr);
     EXPECT_EQ(zd::server::findMethod("TServerMethods1.Exe_SQL"), nullptr);
     EXPECT_EQ(zd::server::findMethod(""), nullptr);

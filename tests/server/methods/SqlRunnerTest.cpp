@@ -239,8 +239,9 @@ TEST_F(server_sqlRunner, LoginSetsTheSessionOperator)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const zd::CallRequest call{zd::serverMethod("czydl"),
-                                   {QString(), QString::fromUtf8(c.name), QString::fromLatin1(c.appId), 0}};
+        const zd::CallRequest call{
+            zd::serverMethod("czydl"),
+            {QString(), QString::fromUtf8(c.name), QString::fromLatin1(c.appId), 0, QString()}};
         const CallOutcome out = d.dispatch(context, call);
         EXPECT_EQ(out.answer.value(QStringLiteral("result")).toInteger(), c.code);
         EXPECT_EQ(session.operatorName, QString::fromUtf8(c.operatorAfter));
@@ -262,7 +263,7 @@ TEST_F(server_sqlRunner, WorkerWithoutConnectionAnswersWithAReason)
             params << "delete from Sys_Log";
         else if (QByteArray(method) == "czydl")
             params << "admin"
-                   << "marovi-0A" << 0;
+                   << "marovi-0A" << 0 << QString();
         const CallOutcome out = d.dispatch(noStore, {zd::serverMethod(method), params});
         EXPECT_NE(out.answer.value(QStringLiteral("result")).toInteger(0), 0);
         EXPECT_TRUE(out.answer.value(QStringLiteral("params"))

@@ -232,7 +232,7 @@ TEST_F(server_sqlLogin, KnownOperatorsAreAdmittedAndRecorded)
     static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const zd::CallAnswer a = server.call("czydl", {QString::fromUtf8(c.name), c.appId, 0});
+        const zd::CallAnswer a = server.call("czydl", {QString::fromUtf8(c.name), c.appId, 0, QString()});
         EXPECT_EQ(a.result.toInteger(-1), c.code);
         EXPECT_TRUE(a.params.at(0).toString().contains(QString::fromUtf8(c.reason)))
             << a.params.at(0).toString().toStdString();

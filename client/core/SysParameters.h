@@ -1,0 +1,4 @@
+#pragma once
+
+// The system parameter loader of the start-up sequence.
+void Load_Xtcs();
