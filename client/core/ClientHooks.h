@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QDate;
 class QLineEdit;
 
 // Start-up steps and devices that other subsystems supply. Each is set once, before the main
@@ -32,4 +33,12 @@ public:
     virtual void setGridLook() = 0;
     // The desk's "清除信息" action, then its first page.
     virtual void clearDesk() = 0;
+
+    // Set from the system parameters; a desk without these elements ignores them.
+    // Label28's text, and whether AdvEdit1 shows its hint.
+    virtual void setSearchPrompt(const QString& text, bool showHint) {}
+    // Swipe-only mode: PopupMenu1 on AdvEdit1 in place of the usual edit menu.
+    virtual void setSwipeOnlyMenu(bool on) {}
+    // Both date pickers of the history pages.
+    virtual void setQueryDates(const QDate& day) {}
 };

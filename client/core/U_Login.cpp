@@ -1,11 +1,15 @@
 #include "client/core/U_Login.h"
 
+#include "client/core/DM.h"
 #include "client/core/TF_Popedom.h"
 #include "client/core/TForm1.h"
-#include "client/core/U_Public.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/HourglassGuard.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/wire/WireError.h"
 
 #include <QDialog>
 #include <memory>
@@ -13,6 +17,10 @@
 namespace {
 
 constexpr int kAllRightsLength = 58;
+constexpr int kLocalError = -1;
+
+// The rights columns of Users in the order of Qx's groups 1 to 6.
+const char* const kRightsColumns[] = {"M_Consume", "Member", "Report", "Stock", "Basic_Settings", "System"};
 
 } // namespace
 
@@ -43,6 +51,71 @@ bool CheckRight(int group, int pos)
     return false;
 }
 
+int callServerResult(const ServerCall& call)
+{
+    zd::HourglassGuard hourglass;
+    try {
+        if (!Test_Net()) {
+            throw zd::WireError(QStringLiteral("连接服务器失败！"));
+        }
+        const std::shared_ptr<TServerMethods1Client> server = _Server.get();
+        if (!server) {
+            throw zd::WireError(QStringLiteral("连接服务器失败！"));
+        }
+        iRet = call(*server);
+        return iRet;
+    } catch (const std::exception& e) {
+        iRet = kLocalError;
+        hourglass.restore();
+        zd::MessageBox::showMessage(QStringLiteral("本地提示：\n") + QString::fromUtf8(e.what()));
+        return kLocalError;
+    }
+}
+
+bool Czy_dl(const QString& name, const QString& password)
+{
+    const int result = callServerResult(
+        [&](TServerMethods1Client& server) { return server.czydl(Result_Str, name, sGUID, 0, password); });
+    switch (result) {
+    case kLocalError:
+        return false;
+    case LoginResult::Admitted:
+        return true;
+    case LoginResult::WrongPassword:
+        zd::MessageBox::show(QStringLiteral("系统信息"), QStringLiteral("密码错误，请重新输入！"),
+                             zd::MessageBox::Icon::Information);
+        return false;
+    default:
+        zd::MessageBox::showMessage(QStringLiteral("服务器返回信息！") + Result_Str);
+        return result == LoginResult::AdmittedWithNotice;
+    }
+}
+
+void Set_Czy_Qx()
+{
+    const zd::ClientDataSet& users = *DM->CDS_Czy;
+    auto column = [&](const char* name) {
+        const zd::Field* field = users.findField(QLatin1String(name));
+        return field ? field->asString() : QString();
+    };
+    for (size_t g = 1; g < Qx.size(); ++g) {
+        Qx[g] = U_Name == QLatin1String("admin") ? allRights() : column(kRightsColumns[g - 1]);
+    }
+    Chain_ID = column("Chain_ID");
+    Chain_Name = column("Chain_Name");
+    if (!Form1) {
+        return;
+    }
+    Form1->setStatusPanel(1, QStringLiteral("当前分店：") + Chain_Name);
+    QString caption = Form1->windowTitle();
+    const qsizetype bracket = caption.indexOf(u'(');
+    if (bracket >= 0) {
+        // The space before the old suffix goes with it, so repeated handovers keep one space.
+        caption = caption.left(bracket).trimmed();
+    }
+    Form1->setWindowTitle(caption + QStringLiteral(" (所属分店：") + Chain_Name + u')');
+}
+
 namespace {
 
 LoginWindowFactory& loginWindowFactory()
@@ -51,8 +124,8 @@ LoginWindowFactory& loginWindowFactory()
     return factory;
 }
 
-// Until the login window exists: "admin" with his branch, read without a message when the
-// server answers queries.
+// Without a login window: "admin" with his branch, read without a message when the server
+// answers queries.
 void takeAdmin()
 {
     U_Name = QStringLiteral("admin");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/U_Public.h"
+
 #include <QString>
 #include <functional>
 
@@ -14,7 +16,35 @@ bool CheckRight(int group, int pos);
 // The rights string "admin" gets in every group.
 QString allRights();
 
-// The login window, once the login is built; U_Login shows it when one is set.
+// The answers of czydl.
+namespace LoginResult {
+enum
+{
+    Admitted = 0,
+    UnknownOperator = 1,
+    ForeignRun = 2,
+    NotRecorded = 3,
+    WrongPassword = 4,
+    AdmittedWithNotice = 5,
+    TooManyFailures = 6
+};
+}
+
+// The call pattern up to the result: hourglass, Test_Net and the call with Result_Str. A local
+// error is shown as "本地提示：" and a line break before it, and gives -1; the caller shows what
+// the results mean. The result also lands in iRet.
+int callServerResult(const ServerCall& call);
+
+// Registers the login of that operator for this run's connection id on the server; the entered
+// password travels with it and is checked there. True for Admitted and AdmittedWithNotice (the
+// notice is shown); every other outcome is shown and gives false, its result left in iRet.
+bool Czy_dl(const QString& name, const QString& password);
+
+// Rights and branch of the operator on which CDS_Czy stands into the login state, the status
+// bar's branch panel and the main window's caption suffix " (所属分店：<branch>)".
+void Set_Czy_Qx();
+
+// The login window; U_Login shows it when one is set.
 using LoginWindowFactory = std::function<QDialog*(QWidget* parent)>;
 void setLoginWindowFactory(LoginWindowFactory factory);
 

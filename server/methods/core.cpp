@@ -2,7 +2,9 @@
 #include "server/methods/ServerTime.h"
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
+#include "server/methods/operators.h"
 #include "server/store/Connection.h"
+#include "server/store/Passwords.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
 
@@ -19,11 +21,15 @@ namespace {
 constexpr int kNotTranslated = 1;
 constexpr int kNotRun = 2;
 
-// czydl: the operator is unknown, the login names another client run than this connection, or
-// the login could not be recorded.
+// czydl: the operator is unknown, the login names another client run than this connection, the
+// login could not be recorded, the password is wrong, the operator has no password yet (admitted
+// with a notice), or too many wrong passwords lock him out for a while.
 constexpr int kUnknownOperator = 1;
 constexpr int kForeignRun = 2;
 constexpr int kNotRecorded = 3;
+constexpr int kWrongPassword = 4;
+constexpr int kAdmittedWithoutPassword = 5;
+constexpr int kLockedOut = 6;
 
 QCborValue echoString(CallContext&, CallArgs& args)
 {
@@ -106,6 +112,7 @@ QCborValue czydl(CallContext& context, CallArgs& args)
 {
     const QString name = args.text(QStringLiteral("U_Name")).trimmed();
     const QString appId = args.text(QStringLiteral("AppID"));
+    const QString password = args.text(QStringLiteral("U_Pass"));
     // A run may register only its own logins: the id is the one this connection opened with.
     if (appId != context.session.connectionId) {
         args.setResultStr(QStringLiteral("登录标识与本连接不符，请重新启动程序后登录！"));
@@ -113,18 +120,31 @@ QCborValue czydl(CallContext& context, CallArgs& args)
     }
     try {
         store::Connection& db = storeOf(context);
-        if (name.isEmpty() || !store::operatorExists(db, name)) {
+        const std::optional<store::OperatorRecord> op =
+            name.isEmpty() ? std::nullopt : store::findOperator(db, name);
+        if (!op) {
             args.setResultStr(QStringLiteral("操作员“%1”不存在！").arg(name));
             return kUnknownOperator;
         }
+        LoginLimiter& limiter = loginLimiter();
+        const auto wait = limiter.waitLeft(op->name, LoginLimiter::Clock::now());
+        if (wait > std::chrono::milliseconds::zero()) {
+            args.setResultStr(lockedOutText(wait));
+            return kLockedOut;
+        }
+        if (!store::verifyPassword(op->storedPassword, password)) {
+            limiter.recordFailure(op->name, LoginLimiter::Clock::now());
+            args.setResultStr(QStringLiteral("密码错误，请重新输入！"));
+            return kWrongPassword;
+        }
+        limiter.recordSuccess(op->name);
         // The name as the operator list holds it, whatever case the login typed.
-        const QString stored =
-            store::queryValue(
-                db, QStringLiteral("SELECT U_Name FROM Users WHERE U_Name = ? ORDER BY rowid LIMIT 1"),
-                {name})
-                .toString();
-        store::recordSession(db, appId, stored, serverTimestamp());
-        context.session.operatorName = stored;
+        store::recordSession(db, appId, op->name, serverTimestamp());
+        context.session.operatorName = op->name;
+        if (op->storedPassword.isEmpty()) {
+            args.setResultStr(QStringLiteral("当前操作员尚未设置密码，请尽快修改密码！"));
+            return kAdmittedWithoutPassword;
+        }
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("登录登记失败：") + e.message());
         return kNotRecorded;
@@ -165,6 +185,7 @@ void registerCoreMethods(Dispatcher& d)
     d.handle(QStringLiteral("Update_Date_Client"), updateDateClient);
     d.handle(QStringLiteral("czydl"), czydl);
     d.handle(QStringLiteral("FindWeChatLog"), findWeChatLog);
+    registerOperatorMethods(d);
 }
 
 } // namespace zd::server

@@ -114,4 +114,22 @@ bool checkOperatorPassword(Connection& db, const QString& name, const QString& p
     return verifyPassword(stored.toString(), password);
 }
 
+std::optional<OperatorRecord> findOperator(Connection& db, const QString& name)
+{
+    Connection::ServerScope server(db);
+    Statement s(db, QStringLiteral("SELECT rowid, id, U_Name, U_Pass, Basic_Settings FROM Users "
+                                   "WHERE U_Name = ? ORDER BY rowid LIMIT 1"));
+    s.bind(1, name);
+    if (!s.step())
+        return std::nullopt;
+    return OperatorRecord{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4)};
+}
+
+bool replaceStoredPassword(Connection& db, qint64 rowid, const QString& expected, const QString& stored)
+{
+    Connection::ServerScope server(db);
+    return execute(db, QStringLiteral("UPDATE Users SET U_Pass = ? WHERE rowid = ? AND U_Pass = ?"),
+                   {stored, rowid, expected}) == 1;
+}
+
 } // namespace zd::store

@@ -38,4 +38,21 @@ bool operatorExists(Connection& db, const QString& name);
 // False for an unknown operator; the first row with the name decides, as at the client's login.
 bool checkOperatorPassword(Connection& db, const QString& name, const QString& password);
 
+// One operator row as the server's checks need it; storedPassword is "" or a hash.
+struct OperatorRecord
+{
+    qint64 rowid = 0;
+    QString id;
+    QString name; // as the row holds it
+    QString storedPassword;
+    QString basicSettings;
+};
+
+// The first row (by rowid) whose name matches without regard to case, as at the client's login.
+std::optional<OperatorRecord> findOperator(Connection& db, const QString& name);
+
+// Sets the stored password of one row, but only while it still holds `expected`, so that a
+// change made since the old password was checked is not overwritten. False when it was not set.
+bool replaceStoredPassword(Connection& db, qint64 rowid, const QString& expected, const QString& stored);
+
 } // namespace zd::store

@@ -35,29 +35,9 @@ void fillOwnContent(ClientDataSet& ds)
 
 } // namespace
 
-class client_CallLayer : public ClientTest
+class client_CallLayer : public ConnectedClientTest
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        server = new TestServer;
-        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        ClientTest::SetUp();
-        connectTo(*server);
-    }
-
-    static TestServer* server;
 };
-
-TestServer* client_CallLayer::server = nullptr;
 
 TEST_F(client_CallLayer, ConnectionIdIsMaroviAnd32UpperCaseHexDigits)
 {

@@ -3,6 +3,7 @@
 #include "client/core/DM.h"
 #include "client/core/ServerConnection.h"
 #include "client/core/U_Public.h"
+#include "platform/data/DataPacket.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ExitProcess.h"
 #include "platform/ui/MessageBox.h"
@@ -96,6 +97,67 @@ protected:
 
     std::unique_ptr<SettingsHome> home;
 };
+
+// A client test whose suite shares one server; each test starts connected to it.
+class ConnectedClientTest : public ClientTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new TestServer;
+        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        connectTo(*server);
+    }
+
+    static inline TestServer* server = nullptr;
+};
+
+// An operator as Update_Users takes him; rights in the order of Qx's groups 1 to 6.
+struct OperatorSpec
+{
+    QString name;
+    QString password;
+    QString chainId = QStringLiteral("01");
+    QString chainName = QStringLiteral("总店");
+    QStringList rights = QStringList(6, QString());
+};
+
+// Logs "admin" (empty password) in on the current connection and adds the operator through
+// Update_Users; the result of Update_Users, or of czydl when the admin login failed.
+inline int addOperator(const OperatorSpec& op)
+{
+    QString text;
+    const int login = _Server->czydl(text, QStringLiteral("admin"), sGUID, 0, QString());
+    if (login != 0 && login != 5)
+        return login;
+    DataPacket packet;
+    packet.fields = {{"zt", FieldType::Integer, 0},
+                     {"id", FieldType::String, 50},
+                     {"U_Name", FieldType::String, 50},
+                     {"U_Pass", FieldType::String, 50},
+                     {"Chain_ID", FieldType::String, 20},
+                     {"Chain_Name", FieldType::String, 200},
+                     {"M_Consume", FieldType::String, 50},
+                     {"Member", FieldType::String, 50},
+                     {"Report", FieldType::String, 50},
+                     {"Stock", FieldType::String, 50},
+                     {"Basic_Settings", FieldType::String, 50},
+                     {"System", FieldType::String, 50}};
+    PacketRow row{qint64(0), QString(), op.name, op.password, op.chainId, op.chainName};
+    for (const QString& r : op.rights)
+        row << r;
+    packet.rows = {row};
+    return _Server->Update_Users(text, packet.toCbor());
+}
 
 // A port on the loopback address where nothing listens.
 quint16 closedPort();

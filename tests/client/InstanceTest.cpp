@@ -108,5 +108,8 @@ TEST_F(client_Instance, LockOfAKilledClientDoesNotBlockTheNextStart)
 
     ClientProcess next(home->folder(), runtime.path());
     EXPECT_TRUE(waitUntil([&] { return opened() == 2; }, 20000)) << server.log().toStdString();
-    EXPECT_EQ(next.process.state(), QProcess::Running);
+    // Nobody answers its login window offscreen, so that run then ends as a cancelled login does.
+    ASSERT_TRUE(next.process.waitForFinished(20000));
+    EXPECT_EQ(next.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next.process.exitCode(), 0);
 }

@@ -98,29 +98,9 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
 
 } // namespace
 
-class client_Proxy : public ClientTest
+class client_Proxy : public ConnectedClientTest
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        server = new TestServer;
-        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        ClientTest::SetUp();
-        connectTo(*server);
-    }
-
-    static TestServer* server;
 };
-
-TestServer* client_Proxy::server = nullptr;
 
 TEST_F(client_Proxy, MethodListMatchesTheServersDeclaration)
 {

@@ -235,7 +235,7 @@ TEST_F(server_sqlRunner, LoginSetsTheSessionOperator)
     } cases[] = {
         {"nobody", "marovi-0A", 1, ""},
         {"admin", "marovi-0B", 2, ""},
-        {"Admin", "marovi-0A", 0, "admin"},
+        {"Admin", "marovi-0A", 5, "admin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -202,7 +202,8 @@ protected:
     SqlServer server;
 };
 
-// czydl admits a known operator of this client run and records the login with the time.
+// czydl admits a known operator of this client run and records the login with the time; an
+// operator without a password is admitted with a notice.
 TEST_F(server_sqlLogin, KnownOperatorsAreAdmittedAndRecorded)
 {
     ASSERT_TRUE(server.ready()) << server.log().toStdString();
@@ -223,9 +224,9 @@ TEST_F(server_sqlLogin, KnownOperatorsAreAdmittedAndRecorded)
         {"nobody", own, 1, nullptr, "nobody"},
         {"", own, 1, nullptr, "不存在"},
         {"admin", QStringLiteral("marovi-FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"), 2, nullptr, "登录标识"},
-        {"admin", own, 0, "admin", ""},
-        {"小李", own, 0, "小李", ""},
-        {" ADMIN ", own, 0, "admin", ""},
+        {"admin", own, 5, "admin", "尚未设置密码"},
+        {"小李", own, 5, "小李", "尚未设置密码"},
+        {" ADMIN ", own, 5, "admin", "尚未设置密码"},
         {"nobody", own, 1, "admin", "nobody"},
     };
     DirectDb db(server.dbPath());

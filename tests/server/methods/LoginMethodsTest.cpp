@@ -1,0 +1,554 @@
+#include "SqlServerSupport.h"
+
+#include "platform/data/DataPacket.h"
+#include "platform/wire/ClientTransport.h"
+#include "platform/wire/Messages.h"
+#include "server/methods/operators.h"
+#include "server/store/Passwords.h"
+#include "tests/fixtures/ServerProcess.h"
+
+#include <QCborArray>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using zd::CallAnswer;
+using zd::test::DirectDb;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPassword = QStringLiteral("login-test-pw");
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// No answer may carry a stored password, whole or in part.
+void expectNoHash(const CallAnswer& a, const QStringList& hashes, const QString& what)
+{
+    const QByteArray bytes = QCborValue(a.params).toCbor() + a.result.toCbor();
+    EXPECT_FALSE(bytes.contains("$argon2")) << what.toStdString();
+    for (const QString& hash : hashes)
+        EXPECT_FALSE(bytes.contains(hash.section(u'$', -1).toLatin1())) << what.toStdString();
+}
+
+// One client run: its own connection, opened with its own connection id.
+class ClientRun
+{
+public:
+    ClientRun(quint16 port, const QString& id) : id_(id)
+    {
+        transport_.open(QStringLiteral("127.0.0.1"), port, id, kPassword);
+    }
+
+    const QString& id() const { return id_; }
+
+    CallAnswer call(const char* method, const QCborArray& afterResultStr)
+    {
+        QCborArray all{QString()};
+        for (const QCborValue& v : afterResultStr)
+            all.append(v);
+        const CallAnswer a = transport_.call(zd::serverMethod(QString::fromLatin1(method)), all);
+        lastMessage = a.params.at(0).toString();
+        expectNoHash(a, {}, QString::fromLatin1(method));
+        return a;
+    }
+    qint64 login(const QString& name, const QString& password)
+    {
+        return call("czydl", {name, id_, 0, password}).result.toInteger(-1);
+    }
+    qint64 changePassword(const QString& name, const QString& oldPass, const QString& newPass)
+    {
+        return call("Change_Password", {name, oldPass, newPass}).result.toInteger(-1);
+    }
+    qint64 updateUsers(const QCborValue& packet)
+    {
+        return call("Update_Users", {packet}).result.toInteger(-1);
+    }
+
+    QString lastMessage;
+
+private:
+    QString id_;
+    zd::ClientTransport transport_;
+};
+
+class server_login : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server_ = std::make_unique<zd::test::ServerProcess>(
+            zd::test::testServerArguments(QStringLiteral("@DIR@"), kPassword, 3));
+        ASSERT_TRUE(server_->waitReady()) << server_->log().toStdString();
+        db_ = std::make_unique<DirectDb>(dbPath());
+    }
+
+    QString dbPath() const { return server_->folder() + QStringLiteral("/t.db"); }
+    DirectDb& db() { return *db_; }
+
+    std::unique_ptr<ClientRun> openRun(int n)
+    {
+        return std::make_unique<ClientRun>(
+            server_->port(), QStringLiteral("marovi-%1").arg(n, 32, 16, QLatin1Char('0')).toUpper());
+    }
+
+    // Written straight into the file, with the stored form the server keeps.
+    QString addOperator(const char* id, const char* name, const char* password,
+                        const char* basicSettings = "1111111111")
+    {
+        const QString stored = zd::store::hashPassword(u8(password));
+        db().exec(
+            QStringLiteral("INSERT INTO Users (id, U_Name, U_Pass, Chain_ID, Chain_Name, Basic_Settings) "
+                           "VALUES ('%1', '%2', '%3', '01', '%4', '%5')")
+                .arg(u8(id), u8(name), stored, u8("总店"), u8(basicSettings)));
+        return stored;
+    }
+    QString storedPassword(const QString& name)
+    {
+        const QList<QVariantList> rows =
+            db().rows(QStringLiteral("SELECT U_Pass FROM Users WHERE U_Name = '%1'").arg(name));
+        EXPECT_EQ(rows.size(), 1) << name.toStdString();
+        return rows.isEmpty() ? QString() : rows[0][0].toString();
+    }
+    QString loggedIn(const ClientRun& r)
+    {
+        const QList<QVariantList> rows =
+            db().rows(QStringLiteral("SELECT U_Name FROM srv_session WHERE AppID = '%1'").arg(r.id()));
+        return rows.isEmpty() ? QString() : rows[0][0].toString();
+    }
+
+private:
+    std::unique_ptr<zd::test::ServerProcess> server_;
+    std::unique_ptr<DirectDb> db_;
+};
+
+TEST_F(server_login, LoginChecksThePassword)
+{
+    addOperator("00002", "Anna", "s3cret");
+    auto r = openRun(1);
+    const QString own = r->id();
+    const QString foreign = QStringLiteral("marovi-FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+    const struct
+    {
+        const char* name;
+        const char* password;
+        QString appId;
+        qint64 code;
+        const char* message;  // part of Result_Str
+        const char* recorded; // the run's operator afterwards
+    } cases[] = {
+        {"Anna", "", own, 4, "密码错误", ""},           {"admin", "x", own, 4, "密码错误", ""},
+        {"nobody", "", own, 1, "不存在", ""},           {"Anna", "s3cret", foreign, 2, "登录标识", ""},
+        {"admin", "", own, 5, "尚未设置密码", "admin"}, {"Anna", "S3CRET", own, 4, "密码错误", "admin"},
+        {" anna ", "s3cret", own, 0, "", "Anna"},       {"Anna", "s3cret ", own, 4, "密码错误", "Anna"},
+        {"ANNA", "s3cret", own, 0, "", "Anna"},         {"admin", "", own, 5, "尚未设置密码", "admin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        const CallAnswer a = r->call("czydl", {u8(c.name), c.appId, 0, u8(c.password)});
+        EXPECT_EQ(a.result.toInteger(-1), c.code);
+        EXPECT_TRUE(r->lastMessage.contains(u8(c.message))) << r->lastMessage.toStdString();
+        if (c.code == 0) {
+            EXPECT_TRUE(r->lastMessage.isEmpty());
+        }
+        EXPECT_EQ(loggedIn(*r), u8(c.recorded));
+    }
+    EXPECT_TRUE(db().rows("SELECT * FROM srv_session WHERE AppID LIKE 'marovi-FFFF%'").isEmpty());
+}
+
+TEST(server_loginLimiter, LockWindowDoublesUpToAMinute)
+{
+    const struct
+    {
+        int failures;
+        std::chrono::milliseconds lock;
+    } cases[] = {{0, 0ms},     {2, 0ms},     {3, 1000ms},   {4, 2000ms},   {5, 4000ms},
+                 {8, 32000ms}, {9, 60000ms}, {10, 60000ms}, {500, 60000ms}};
+    for (const auto& c : cases)
+        EXPECT_EQ(zd::server::LoginLimiter::lockAfter(c.failures), c.lock) << c.failures;
+}
+
+TEST(server_loginLimiter, CountsPerOperatorWithoutRegardToCase)
+{
+    zd::server::LoginLimiter limiter;
+    const auto t0 = zd::server::LoginLimiter::Clock::now();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(limiter.waitLeft(u8("Anna"), t0), 0ms) << i;
+        limiter.recordFailure(i % 2 ? u8("ANNA") : u8("anna"), t0);
+    }
+    EXPECT_EQ(limiter.waitLeft(u8("Anna"), t0 + 400ms), 600ms);
+    EXPECT_GT(limiter.waitLeft(u8("aNNa"), t0 + 999ms), 0ms);
+    EXPECT_EQ(limiter.waitLeft(u8("Anna"), t0 + 1000ms), 0ms);
+    EXPECT_EQ(limiter.waitLeft(u8("Bert"), t0), 0ms);
+    limiter.recordFailure(u8("Anna"), t0 + 1000ms);
+    EXPECT_EQ(limiter.waitLeft(u8("Anna"), t0 + 1000ms), 2000ms);
+    limiter.recordSuccess(u8("ANNA"));
+    EXPECT_EQ(limiter.waitLeft(u8("Anna"), t0 + 1000ms), 0ms);
+    limiter.recordFailure(u8("Anna"), t0 + 1000ms);
+    EXPECT_EQ(limiter.waitLeft(u8("Anna"), t0 + 1000ms), 0ms);
+}
+
+// Wrong passwords at the login and at the password change count together; while locked even the
+// right password is refused, and a right one admitted in between starts the count again.
+TEST_F(server_login, WrongPasswordsLockTheOperatorForAWhile)
+{
+    addOperator("00002", "Anna", "pw-a");
+    addOperator("00003", "Bert", "pw-b");
+    auto r = openRun(1);
+    struct Attempt
+    {
+        const char* method;
+        const char* name;
+        const char* password;
+        qint64 code;
+        const char* message;
+    };
+    const Attempt before[] = {
+        {"czydl", "Bert", "x", 4, "密码错误"},
+        {"czydl", "Bert", "y", 4, "密码错误"},
+        {"czydl", "Bert", "pw-b", 0, ""},
+        {"Change_Password", "Bert", "z", 4, "初始密码错误！"},
+        {"czydl", "bert", "x", 4, "密码错误"},
+        {"czydl", "Bert", "x", 4, "密码错误"},
+        {"czydl", "Bert", "pw-b", 6, "请1秒后再试"},
+        {"czydl", "BERT", "pw-b", 6, "请1秒后再试"},
+        {"Change_Password", "Bert", "pw-b", 6, "秒后再试"},
+        {"czydl", "Anna", "pw-a", 0, ""},
+    };
+    const auto step = [&](const Attempt& c) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.name + " / " + c.password);
+        const qint64 code = QByteArray(c.method) == "czydl"
+                                ? r->login(u8(c.name), u8(c.password))
+                                : r->changePassword(u8(c.name), u8(c.password), u8("new"));
+        EXPECT_EQ(code, c.code);
+        EXPECT_TRUE(r->lastMessage.contains(u8(c.message))) << r->lastMessage.toStdString();
+    };
+    for (const auto& c : before)
+        step(c);
+    ASSERT_EQ(loggedIn(*r), u8("Anna"));
+
+    QThread::msleep(1100);
+    const Attempt after[] = {
+        {"czydl", "Bert", "x", 4, "密码错误"},
+        {"czydl", "Bert", "pw-b", 6, "请2秒后再试"},
+    };
+    for (const auto& c : after)
+        step(c);
+    EXPECT_EQ(storedPassword(u8("Bert")).left(10), u8("$argon2id$"));
+    EXPECT_TRUE(zd::store::verifyPassword(storedPassword(u8("Bert")), u8("pw-b")));
+}
+
+TEST_F(server_login, LockedOperatorIsAdmittedOnceTheWindowHasPassed)
+{
+    addOperator("00002", "Bert", "pw-b");
+    auto r = openRun(1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(r->login(u8("Bert"), u8("wrong")), 4) << i;
+    ASSERT_EQ(r->login(u8("Bert"), u8("pw-b")), 6);
+    QThread::msleep(1100);
+    EXPECT_EQ(r->login(u8("Bert"), u8("pw-b")), 0) << r->lastMessage.toStdString();
+    EXPECT_EQ(loggedIn(*r), u8("Bert"));
+}
+
+TEST_F(server_login, OperatorChangesOnlyHisOwnPassword)
+{
+    addOperator("00002", "Anna", "old-a");
+    addOperator("00003", "Carl", "");
+    const QString before = storedPassword(u8("Anna"));
+    auto r = openRun(1);
+    const struct
+    {
+        const char* method; // "czydl" logs in with `oldPass`
+        const char* name;
+        const char* oldPass;
+        const char* newPass;
+        qint64 code;
+        const char* message;
+    } steps[] = {
+        {"Change_Password", "Anna", "old-a", "new-a", 1, "登录"},
+        {"czydl", "Anna", "bad", "", 4, "密码错误"},
+        {"Change_Password", "Anna", "old-a", "new-a", 1, "登录"},
+        {"czydl", "Anna", "old-a", "", 0, ""},
+        {"Change_Password", "Carl", "", "x", 1, "只能修改当前登录操作员"},
+        {"Change_Password", "nobody", "", "x", 1, "只能修改当前登录操作员"},
+        {"Change_Password", "Anna", "wrong", "new-a", 4, "初始密码错误！"},
+        {"Change_Password", "Anna", " old-a", "new-a", 4, "初始密码错误！"},
+        {"Change_Password", "anna", "old-a", "new-a", 0, ""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.method) + " " + s.name + " / " + s.oldPass);
+        const qint64 code = QByteArray(s.method) == "czydl"
+                                ? r->login(u8(s.name), u8(s.oldPass))
+                                : r->changePassword(u8(s.name), u8(s.oldPass), u8(s.newPass));
+        EXPECT_EQ(code, s.code);
+        EXPECT_TRUE(r->lastMessage.contains(u8(s.message))) << r->lastMessage.toStdString();
+        if (s.code != 0 || QByteArray(s.method) == "czydl") {
+            EXPECT_EQ(storedPassword(u8("Anna")), before);
+        }
+    }
+    const QString after = storedPassword(u8("Anna"));
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.startsWith(u8("$argon2id$"))) << after.toStdString();
+    EXPECT_FALSE(after.contains(u8("new-a")));
+    EXPECT_EQ(storedPassword(u8("Carl")), QString());
+
+    auto other = openRun(2);
+    EXPECT_EQ(other->login(u8("Anna"), u8("old-a")), 4);
+    EXPECT_EQ(other->login(u8("Anna"), u8("new-a")), 0);
+    // An empty new password is stored as empty, and the login then carries the notice.
+    EXPECT_EQ(other->changePassword(u8("Anna"), u8("new-a"), QString()), 0)
+        << other->lastMessage.toStdString();
+    EXPECT_EQ(storedPassword(u8("Anna")), QString());
+    EXPECT_EQ(r->login(u8("Anna"), QString()), 5);
+}
+
+TEST_F(server_login, PassEmptyHintIsOnlyForAdmin)
+{
+    addOperator("00002", "Dora", "");
+    auto r = openRun(1);
+    const auto passEmpty = [&](const char* name) {
+        const CallAnswer a = r->call("Get_PassEmpty", {u8(name), 7});
+        EXPECT_EQ(a.result.toInteger(-1), 0) << name;
+        return a.params.at(2).toInteger(-1);
+    };
+    const struct
+    {
+        const char* name;
+        qint64 emptyNow;
+        qint64 emptyAfterChange;
+    } cases[] = {{"admin", 1, 0}, {"ADMIN", 1, 0}, {"Dora", 0, 0}, {"nobody", 0, 0}, {"", 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(passEmpty(c.name), c.emptyNow) << c.name;
+    ASSERT_EQ(r->login(u8("admin"), QString()), 5);
+    ASSERT_EQ(r->changePassword(u8("admin"), QString(), u8("adm-pw")), 0) << r->lastMessage.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(passEmpty(c.name), c.emptyAfterChange) << c.name;
+}
+
+struct OperatorFields
+{
+    int zt = 0;
+    QString id;
+    QString name;
+    QString password;
+    QString chainId = QStringLiteral("01");
+    QString chainName = QString::fromUtf8("总店");
+    QStringList rights = {QString(18, u'1'), QString(11, u'1'), QString(8, u'1'),
+                          QString(10, u'1'), QString(10, u'1'), QString(9, u'1')};
+};
+
+const char* const kRightsColumns[] = {"M_Consume", "Member", "Report", "Stock", "Basic_Settings", "System"};
+
+// The editor's one-row packet; `rows` copies of the row, `leaveOut` drops a field.
+QCborValue operatorPacket(const OperatorFields& f, int rows = 1, const QString& leaveOut = {})
+{
+    zd::DataPacket p;
+    zd::PacketRow row;
+    const auto add = [&](const QString& name, zd::FieldType type, int size, const QVariant& value) {
+        if (name == leaveOut)
+            return;
+        p.fields.append({name, type, size});
+        row.append(value);
+    };
+    add(QStringLiteral("zt"), zd::FieldType::Integer, 0, QVariant(qint64(f.zt)));
+    add(QStringLiteral("id"), zd::FieldType::String, 50, f.id);
+    add(QStringLiteral("U_Name"), zd::FieldType::String, 50, f.name);
+    add(QStringLiteral("U_Pass"), zd::FieldType::String, 50, f.password);
+    add(QStringLiteral("Chain_ID"), zd::FieldType::String, 20, f.chainId);
+    add(QStringLiteral("Chain_Name"), zd::FieldType::String, 200, f.chainName);
+    for (int i = 0; i < 6; ++i)
+        add(QString::fromLatin1(kRightsColumns[i]), zd::FieldType::String, 50, f.rights.at(i));
+    for (int i = 0; i < rows; ++i)
+        p.rows.append(row);
+    return p.toCbor();
+}
+
+OperatorFields newOperator(const char* name, const char* password = "")
+{
+    OperatorFields f;
+    f.name = u8(name);
+    f.password = u8(password);
+    return f;
+}
+
+OperatorFields modified(const char* id, const char* name, const char* password = "")
+{
+    OperatorFields f = newOperator(name, password);
+    f.zt = 1;
+    f.id = u8(id);
+    return f;
+}
+
+TEST_F(server_login, UpdateUsersSavesOperators)
+{
+    db().exec(u8("INSERT INTO Chain (Chain_ID, Chain_Name) VALUES ('02', '东店')"));
+    auto admin = openRun(1);
+    ASSERT_EQ(admin->login(u8("admin"), QString()), 5);
+
+    OperatorFields anna = newOperator("Anna", "pa");
+    anna.chainId = u8("02");
+    anna.chainName = u8("东店");
+    anna.rights = QStringList{u8("101"), u8("0"), u8(""), u8("1111111111"), u8("1111111011"), u8("11")};
+    ASSERT_EQ(admin->updateUsers(operatorPacket(anna)), 0) << admin->lastMessage.toStdString();
+    ASSERT_EQ(admin->updateUsers(operatorPacket(newOperator("  Bert "))), 0)
+        << admin->lastMessage.toStdString();
+    // Only plain numbers count for the next id.
+    db().exec(u8("INSERT INTO Users (id, U_Name) VALUES ('X99', 'Xeno'), ('00007', 'Gus'), ('12a', 'Ida')"));
+    ASSERT_EQ(admin->updateUsers(operatorPacket(newOperator("Cora"))), 0) << admin->lastMessage.toStdString();
+
+    const QList<QVariantList> rows = db().rows(
+        "SELECT id, U_Name, Chain_ID, Chain_Name, M_Consume, Member, Report, Stock, Basic_Settings, System "
+        "FROM Users WHERE U_Name IN ('Anna', 'Bert', 'Cora') ORDER BY id");
+    ASSERT_EQ(rows.size(), 3);
+    const QStringList want[] = {
+        {"00002", "Anna", "02", u8("东店"), "101", "0", "", "1111111111", "1111111011", "11"},
+        {"00003", "Bert", "01", u8("总店"), QString(18, u'1'), QString(11, u'1'), QString(8, u'1'),
+         QString(10, u'1'), QString(10, u'1'), QString(9, u'1')},
+        {"00008", "Cora", "01", u8("总店"), QString(18, u'1'), QString(11, u'1'), QString(8, u'1'),
+         QString(10, u'1'), QString(10, u'1'), QString(9, u'1')},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < want[r].size(); ++c)
+            EXPECT_EQ(rows[r][c].toString(), want[r][c]) << "row " << r << " column " << c;
+    const QString annaHash = storedPassword(u8("Anna"));
+    EXPECT_TRUE(annaHash.startsWith(u8("$argon2id$"))) << annaHash.toStdString();
+    EXPECT_TRUE(zd::store::verifyPassword(annaHash, u8("pa")));
+    EXPECT_EQ(storedPassword(u8("Bert")), QString());
+
+    // An empty password keeps the current one; a new name and rights land.
+    OperatorFields renamed = modified("00002", "Anne");
+    renamed.rights = QStringList{u8("1"), u8("1"), u8("1"), u8("1"), u8("1"), u8("1")};
+    ASSERT_EQ(admin->updateUsers(operatorPacket(renamed)), 0) << admin->lastMessage.toStdString();
+    EXPECT_EQ(storedPassword(u8("Anne")), annaHash);
+    EXPECT_EQ(
+        db().rows("SELECT M_Consume || System FROM Users WHERE id = '00002'").value(0).value(0).toString(),
+        u8("11"));
+    ASSERT_EQ(admin->updateUsers(operatorPacket(modified("00002", "Anne", "pb"))), 0)
+        << admin->lastMessage.toStdString();
+    EXPECT_NE(storedPassword(u8("Anne")), annaHash);
+    auto other = openRun(2);
+    EXPECT_EQ(other->login(u8("Anne"), u8("pa")), 4);
+    EXPECT_EQ(other->login(u8("Anne"), u8("pb")), 0);
+}
+
+// Every refusal answers 1 with its reason and leaves the operators as they were.
+TEST_F(server_login, UpdateUsersRefusesAndChangesNothing)
+{
+    addOperator("00002", "Anna", "");
+    addOperator("00003", "Bert", "", "1111111011");
+    addOperator("00004", "Carl", "", "1111111");
+    addOperator("00005", "Dora", "", "0000000100");
+    auto none = openRun(1);
+    auto admin = openRun(2);
+    auto bert = openRun(3);
+    ASSERT_EQ(admin->login(u8("admin"), QString()), 5);
+    ASSERT_EQ(bert->login(u8("Bert"), QString()), 5);
+    OperatorFields wrongChain = newOperator("Eve");
+    wrongChain.chainId = u8("77");
+    OperatorFields badState = newOperator("Eve");
+    badState.zt = 2;
+
+    const auto users = [&] {
+        std::string out;
+        for (const QVariantList& row : db().rows("SELECT * FROM Users ORDER BY rowid"))
+            for (const QVariant& v : row)
+                out += v.toString().toStdString() + '|';
+        return out;
+    };
+    const std::string snapshot = users();
+
+    const struct
+    {
+        const char* what;
+        ClientRun* by;
+        QCborValue packet;
+        const char* message;
+    } cases[] = {
+        {"not logged in", none.get(), operatorPacket(newOperator("Eve", "pe")), "登录"},
+        {"no right", bert.get(), operatorPacket(newOperator("Eve", "pe")), "没有权限"},
+        {"empty name", admin.get(), operatorPacket(newOperator("   ", "pe")), "名称"},
+        {"new admin", admin.get(), operatorPacket(newOperator(" Admin ")), "admin"},
+        {"modify admin", admin.get(), operatorPacket(modified("00001", "admin", "pe")), "admin"},
+        {"rename to admin", admin.get(), operatorPacket(modified("00002", "ADMIN")), "admin"},
+        {"duplicate new", admin.get(), operatorPacket(newOperator("anna", "pe")), "已存在"},
+        {"duplicate rename", admin.get(), operatorPacket(modified("00003", "ANNA")), "已存在"},
+        {"unknown id", admin.get(), operatorPacket(modified("99999", "Eve")), "不存在"},
+        {"unknown branch", admin.get(), operatorPacket(wrongChain), "77"},
+        {"bad state", admin.get(), operatorPacket(badState), "zt"},
+        {"two rows", admin.get(), operatorPacket(newOperator("Eve"), 2), "一行"},
+        {"no rows", admin.get(), operatorPacket(newOperator("Eve"), 0), "一行"},
+        {"field missing", admin.get(), operatorPacket(newOperator("Eve"), 1, u8("Chain_ID")), "Chain_ID"},
+        {"not a packet", admin.get(), QCborValue(u8("Eve")), "无法读取"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.by->updateUsers(c.packet), 1);
+        EXPECT_TRUE(c.by->lastMessage.contains(u8(c.message))) << c.by->lastMessage.toStdString();
+        EXPECT_EQ(users(), snapshot);
+    }
+
+    // A rights string too short for position 8, or with '1' there, allows.
+    auto carl = openRun(4);
+    auto dora = openRun(5);
+    ASSERT_EQ(carl->login(u8("Carl"), QString()), 5);
+    ASSERT_EQ(dora->login(u8("Dora"), QString()), 5);
+    EXPECT_EQ(carl->updateUsers(operatorPacket(newOperator("Eve"))), 0) << carl->lastMessage.toStdString();
+    EXPECT_EQ(dora->updateUsers(operatorPacket(modified("00003", "Bert2"))), 0)
+        << dora->lastMessage.toStdString();
+    EXPECT_EQ(db().rows("SELECT count(*) FROM Users WHERE U_Name IN ('Eve', 'Bert2')")
+                  .value(0)
+                  .value(0)
+                  .toLongLong(),
+              2);
+}
+
+// Generic SQL sees no stored password, whatever the query does with the column.
+TEST_F(server_login, NoQueryReturnsAStoredPassword)
+{
+    const QStringList hashes = {addOperator("00002", "Anna", "pw-anna"),
+                                addOperator("00003", "Bert", "pw-bert")};
+    db().exec(QStringLiteral("UPDATE Users SET U_Pass = '%1' WHERE U_Name = 'admin'")
+                  .arg(zd::store::hashPassword(u8("pw-admin"))));
+    const QString adminHash = storedPassword(u8("admin"));
+    ASSERT_TRUE(adminHash.startsWith(u8("$argon2id$")));
+    const QStringList all = hashes + QStringList{adminHash};
+    auto r = openRun(1);
+    const char* const queries[] = {
+        "select * from Users",
+        "select U_Pass from Users",
+        "select U_Pass+'' p, upper(U_Pass) from Users",
+        "select U_Name + U_Pass as x, isnull(U_Pass, 'none') as y from Users",
+        "select substring(U_Pass, 10, 40) as tail from Users",
+        "select u.U_Name, u.U_Pass, c.Chain_Name from Users u join Chain c on c.Chain_ID = u.Chain_ID",
+        "select Chain_Name, (select max(U_Pass) from Users) as p from Chain",
+        "select * from (select U_Name, U_Pass from Users) t",
+        "select U_Name from Users union all select U_Pass from Users",
+    };
+    for (const char* sql : queries) {
+        SCOPED_TRACE(sql);
+        const CallAnswer a = r->call("GetSearchData", {u8(sql), QCborMap()});
+        ASSERT_EQ(a.result.toInteger(-1), 0) << r->lastMessage.toStdString();
+        expectNoHash(a, all, u8(sql));
+        EXPECT_GT(zd::DataPacket::fromCbor(a.params.at(2)).rows.size(), 0);
+    }
+    // Nor can a condition on the column tell anything about it.
+    const char* const oracles[] = {
+        "select count(*) from Users where U_Pass like '%argon%'",
+        "select count(*) from Users where U_Pass <> ''",
+        "select count(*) from Users where len(U_Pass) > 0",
+    };
+    for (const char* sql : oracles) {
+        SCOPED_TRACE(sql);
+        const CallAnswer a = r->call("GetSearchData", {u8(sql), QCborMap()});
+        ASSERT_EQ(a.result.toInteger(-1), 0) << r->lastMessage.toStdString();
+        const zd::DataPacket p = zd::DataPacket::fromCbor(a.params.at(2));
+        ASSERT_EQ(p.rows.size(), 1);
+        EXPECT_EQ(p.rows[0][0], QVariant(qint64(0)));
+    }
+}
+
+} // namespace
