@@ -96,7 +96,7 @@ void TF_ChangePassword::save()
         tell(QStringLiteral("初始密码错误！"));
         Edit2->setFocus();
         Edit2->selectAll();
-    } else if (result > 0) {
+    } else if (result != kLocalCallError) {
         zd::MessageBox::showMessage(QStringLiteral("服务器返回提示！") + Result_Str);
     }
 }

@@ -9,7 +9,6 @@
 #include "platform/ui/HourglassGuard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
-#include "platform/wire/WireError.h"
 
 #include <QDialog>
 #include <memory>
@@ -17,7 +16,6 @@
 namespace {
 
 constexpr int kAllRightsLength = 58;
-constexpr int kLocalError = -1;
 
 // The rights columns of Users in the order of Qx's groups 1 to 6.
 const char* const kRightsColumns[] = {"M_Consume", "Member", "Report", "Stock", "Basic_Settings", "System"};
@@ -51,33 +49,12 @@ bool CheckRight(int group, int pos)
     return false;
 }
 
-int callServerResult(const ServerCall& call)
-{
-    zd::HourglassGuard hourglass;
-    try {
-        if (!Test_Net()) {
-            throw zd::WireError(QStringLiteral("连接服务器失败！"));
-        }
-        const std::shared_ptr<TServerMethods1Client> server = _Server.get();
-        if (!server) {
-            throw zd::WireError(QStringLiteral("连接服务器失败！"));
-        }
-        iRet = call(*server);
-        return iRet;
-    } catch (const std::exception& e) {
-        iRet = kLocalError;
-        hourglass.restore();
-        zd::MessageBox::showMessage(QStringLiteral("本地提示：\n") + QString::fromUtf8(e.what()));
-        return kLocalError;
-    }
-}
-
 bool Czy_dl(const QString& name, const QString& password)
 {
     const int result = callServerResult(
         [&](TServerMethods1Client& server) { return server.czydl(Result_Str, name, sGUID, 0, password); });
     switch (result) {
-    case kLocalError:
+    case kLocalCallError:
         return false;
     case LoginResult::Admitted:
         return true;

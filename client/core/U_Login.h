@@ -30,11 +30,6 @@ enum
 };
 }
 
-// The call pattern up to the result: hourglass, Test_Net and the call with Result_Str. A local
-// error is shown as "本地提示：" and a line break before it, and gives -1; the caller shows what
-// the results mean. The result also lands in iRet.
-int callServerResult(const ServerCall& call);
-
 // Registers the login of that operator for this run's connection id on the server; the entered
 // password travels with it and is checked there. True for Admitted and AdmittedWithNotice (the
 // notice is shown); every other outcome is shown and gives false, its result left in iRet.

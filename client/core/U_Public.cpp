@@ -291,7 +291,7 @@ bool Exec_SQL(const QString& SQL_Str)
     return callServer(&TServerMethods1Client::Exe_SQL, SQL_Str);
 }
 
-bool callServer(const ServerCall& call)
+int callServerResult(const ServerCall& call)
 {
     zd::HourglassGuard hourglass;
     try {
@@ -303,13 +303,22 @@ bool callServer(const ServerCall& call)
             linkFailed();
         }
         iRet = call(*server);
+        return iRet;
     } catch (const std::exception& e) {
+        iRet = kLocalCallError;
         hourglass.restore();
         showLocalError(errorText(e));
+        return kLocalCallError;
+    }
+}
+
+bool callServer(const ServerCall& call)
+{
+    const int result = callServerResult(call);
+    if (result == kLocalCallError) {
         return false;
     }
-    if (iRet != 0) {
-        hourglass.restore();
+    if (result != 0) {
         showServerError();
         return false;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -125,6 +126,12 @@ bool callServer(int (TServerMethods1Client::*method)(QString&, Params...), Args&
     return callServer(
         ServerCall([&](TServerMethods1Client& server) { return (server.*method)(Result_Str, args...); }));
 }
+
+// The call pattern up to the result: hourglass, Test_Net and the call with Result_Str. A local
+// error is shown as "本地提示：" and a line break before it, and gives kLocalCallError (no server
+// result is that low); the caller shows what the results mean. The result also lands in iRet.
+inline constexpr int kLocalCallError = std::numeric_limits<int>::min();
+int callServerResult(const ServerCall& call);
 
 // The server's start-up preparation (Update_Xtqsh) in the call pattern; its outcome does not
 // stop the start-up.
