@@ -5,6 +5,7 @@
 #include "server/net/Opening.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace zd::server {
 
@@ -26,6 +27,8 @@ struct Server::Session
     FrameDecoder decoder;
     bool busy = false;
     bool closing = false;
+    // Copied from the state when a job has finished, so the event loop reads it without racing the worker.
+    bool opened = false;
     std::shared_ptr<SessionState> state;
 
     explicit Session(qint64 frameLimit) : decoder(frameLimit) {}
@@ -76,8 +79,29 @@ void Server::accept()
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { pump(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { forget(id); });
         sessions_.emplace(id, std::move(session));
+        // A peer that never opens must not hold a socket and a buffer for ever.
+        QTimer::singleShot(config_.openingTimeoutSeconds * 1000, this, [this, id] { closeUnopened(id); });
         pump(id);
     }
+}
+
+void Server::closeUnopened(quint64 id)
+{
+    const auto it = sessions_.find(id);
+    if (it == sessions_.end()) {
+        return;
+    }
+    Session& s = *it->second;
+    // A busy session is being opened right now; its answer decides.
+    if (s.opened || s.busy || s.closing) {
+        return;
+    }
+    logLine(QStringLiteral("connection %1 from %2 closed: not opened within %3 s")
+                .arg(s.state->id)
+                .arg(s.state->peer)
+                .arg(config_.openingTimeoutSeconds));
+    s.closing = true;
+    s.socket->abort(); // may forget the session at once: touch nothing after this
 }
 
 void Server::forget(quint64 id)
@@ -150,6 +174,7 @@ void Server::finish(quint64 id, Outcome outcome)
     }
     Session& s = *it->second;
     s.busy = false;
+    s.opened = s.state->opened;
     if (!outcome.frame.isEmpty()) {
         s.socket->write(outcome.frame);
     }

@@ -44,6 +44,7 @@ private:
     void accept();
     void pump(quint64 id);
     void submit(Session& session, QByteArray body);
+    void closeUnopened(quint64 id);
     void finish(quint64 id, Outcome outcome);
     void forget(quint64 id);
     Outcome process(SessionState& state, WorkerContext& worker, const QByteArray& body) const;

@@ -116,6 +116,16 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
         }
         config.frameLimit = *value;
     }
+    if (ini.valueExists(section, QStringLiteral("opening_timeout"))) {
+        const QString text = ini.readString(section, QStringLiteral("opening_timeout"));
+        const auto value = number(text, 1, 3600);
+        if (!value) {
+            return bad(
+                QStringLiteral("opening_timeout must be a number of seconds from 1 to 3600, not \"%1\"")
+                    .arg(text));
+        }
+        config.openingTimeoutSeconds = int(*value);
+    }
     if (const auto text = setting("password", passwordOption())) {
         if (text->isEmpty()) {
             return bad(QStringLiteral("the connection password must not be empty"));

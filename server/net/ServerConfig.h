@@ -20,6 +20,8 @@ struct ServerConfig
     QString password = QString::fromLatin1(kDefaultConnectionPassword);
     int workers = 0;
     qint64 frameLimit = kDefaultFrameLimit;
+    // A connection that has not opened within this time is closed.
+    int openingTimeoutSeconds = 30;
 };
 
 // The number of cores, at least 2.
@@ -28,8 +30,8 @@ int defaultWorkers();
 void addServerOptions(QCommandLineParser& parser);
 
 // The INI file kServerIni in folder, section [server] (port, database, password, workers,
-// frame_limit), then the options of the parsed command line over it. A relative database in the
-// INI is taken from folder, one on the command line from the working folder. Nothing, and
+// frame_limit, opening_timeout in seconds), then the options of the parsed command line over it. A relative
+// database in the INI is taken from folder, one on the command line from the working folder. Nothing, and
 // *error, when a value is out of range.
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
                                              QString* error);

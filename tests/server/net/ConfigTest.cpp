@@ -23,6 +23,7 @@ struct ConfigCase
     const char* password = "qetnub";
     int workers = 0; // 0: the default
     qint64 frameLimit = 64 * 1024 * 1024;
+    int openingTimeout = 30;
     const char* errorPart = nullptr;
 };
 
@@ -66,6 +67,7 @@ TEST_P(server_Config, ReadsIniThenOptions)
     EXPECT_EQ(config->password, QString::fromUtf8(c.password)) << c.name;
     EXPECT_EQ(config->workers, c.workers ? c.workers : zd::server::defaultWorkers()) << c.name;
     EXPECT_EQ(config->frameLimit, c.frameLimit) << c.name;
+    EXPECT_EQ(config->openingTimeoutSeconds, c.openingTimeout) << c.name;
 }
 
 ConfigCase ok(const char* name, const char* ini, QStringList args)
@@ -92,13 +94,14 @@ std::vector<ConfigCase> cases()
     {
         ConfigCase c = ok("INI values",
                           "; shop server\n[Server]\nPort=9001\nDatabase=shop.db\npassword=abcdef\nworkers=3\n"
-                          "frame_limit=2048\n",
+                          "frame_limit=2048\nopening_timeout=5\n",
                           {});
         c.port = 9001;
         c.database = "@/shop.db";
         c.password = "abcdef";
         c.workers = 3;
         c.frameLimit = 2048;
+        c.openingTimeout = 5;
         v.push_back(c);
     }
     {
@@ -130,6 +133,9 @@ std::vector<ConfigCase> cases()
     v.push_back(refused("too many workers", nullptr, {"--workers", "100000"}, "workers"));
     v.push_back(refused("frame limit too small", "[server]\nframe_limit=10\n", {}, "frame_limit"));
     v.push_back(refused("frame limit over 32 bits", "[server]\nframe_limit=4294967296\n", {}, "frame_limit"));
+    v.push_back(refused("opening timeout zero", "[server]\nopening_timeout=0\n", {}, "opening_timeout"));
+    v.push_back(
+        refused("opening timeout not a number", "[server]\nopening_timeout=1m\n", {}, "opening_timeout"));
     v.push_back(refused("empty password option", nullptr, {"--password", ""}, "password"));
     v.push_back(refused("empty password in INI", "[server]\npassword=\n", {}, "password"));
     v.push_back(refused("empty database option", nullptr, {"--db", ""}, "database"));

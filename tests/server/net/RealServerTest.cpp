@@ -18,8 +18,8 @@ using zd::ClientTransport;
 using zd::ServerError;
 using zd::serverMethod;
 using zd::WireError;
-using zd::test::ServerProcess;
 using zd::test::ensureApplication;
+using zd::test::ServerProcess;
 using zd::test::testServerArguments;
 
 namespace {
@@ -345,6 +345,37 @@ TEST(server_RealStart, ReadsItsIniAndOptionsWin)
         t.open("127.0.0.1", server.port(), kUser, run.good);
         EXPECT_TRUE(t.isOpen()) << run.good;
     }
+}
+
+// A peer that never opens is closed after the INI's time limit, also when it sent half a frame;
+// an opened connection is not.
+TEST(server_RealStart, UnopenedConnectionsAreClosedAfterTheLimit)
+{
+    ensureApplication();
+    QTemporaryDir home;
+    {
+        QFile ini(home.filePath("Marovi_Zaduva_Server.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[server]\nopening_timeout=1\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZADUVA_HOME", home.path());
+    ServerProcess server(testServerArguments(home.path(), kPassword), env);
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+
+    ClientTransport opened;
+    opened.open("127.0.0.1", server.port(), kUser, kPassword);
+    RawClient silent(server.port());
+    RawClient halfFrame(server.port());
+    ASSERT_TRUE(silent.connected());
+    ASSERT_TRUE(halfFrame.connected());
+    halfFrame.send(QByteArray("\x00\x00\x01\x00partial", 11));
+
+    EXPECT_TRUE(silent.closedByServer()) << server.log().toStdString();
+    EXPECT_TRUE(halfFrame.closedByServer()) << server.log().toStdString();
+    EXPECT_EQ(server.log().count("not opened within 1 s"), 2) << server.log().toStdString();
+    const zd::CallAnswer answer = opened.call(serverMethod("EchoString"), QCborArray{"still here"});
+    EXPECT_EQ(answer.result.toString(), QStringLiteral("still here"));
 }
 
 TEST(server_RealStart, BadOptionsEndWithAMessage)
