@@ -120,6 +120,17 @@ QHash<QString, FrameFactory>& frameFactories()
     return factories;
 }
 
+// An empty factory removes the registration.
+template <typename Factory>
+void setFactory(QHash<QString, Factory>& factories, const QString& name, Factory factory)
+{
+    if (factory) {
+        factories.insert(name, std::move(factory));
+    } else {
+        factories.remove(name);
+    }
+}
+
 } // namespace
 
 const QList<WindowEntry>& windowEntries()
@@ -153,11 +164,7 @@ QList<WindowEntry> frameEntries(const QString& frame)
 
 void registerWindow(const QString& entryName, WindowFactory factory)
 {
-    if (factory) {
-        windowFactories().insert(entryName, std::move(factory));
-    } else {
-        windowFactories().remove(entryName);
-    }
+    setFactory(windowFactories(), entryName, std::move(factory));
 }
 
 WindowFactory windowFactory(const QString& entryName)
@@ -195,11 +202,7 @@ bool runWindowEntry(const QString& entryName, QWidget* parent)
 
 void registerSectionFrame(const QString& className, FrameFactory factory)
 {
-    if (factory) {
-        frameFactories().insert(className, std::move(factory));
-    } else {
-        frameFactories().remove(className);
-    }
+    setFactory(frameFactories(), className, std::move(factory));
 }
 
 FrameFactory sectionFrameFactory(const QString& className)
