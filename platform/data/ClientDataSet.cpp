@@ -886,6 +886,21 @@ bool ClientDataSet::passes(const Row& row) const
     return m_filter(RecordRef(*this, row.values));
 }
 
+void ClientDataSet::finishReset(quint64 keepId, const std::function<void()>& dropFilter)
+{
+    try {
+        rebuildView(keepId);
+    } catch (...) {
+        // A filter that throws is switched off, so the view still shows every row.
+        dropFilter();
+        rebuildView(keepId);
+        emit rowsReset();
+        throw;
+    }
+    emit rowsReset();
+    notifyCurrent();
+}
+
 void ClientDataSet::rebuildView(quint64 keepId)
 {
     std::vector<int> view;
@@ -912,16 +927,7 @@ void ClientDataSet::setFilter(RowFilter filter)
         return;
     const quint64 keep = currentId();
     emit rowsAboutToBeReset();
-    try {
-        rebuildView(keep);
-    } catch (...) {
-        m_filter = nullptr;
-        rebuildView(keep);
-        emit rowsReset();
-        throw;
-    }
-    emit rowsReset();
-    notifyCurrent();
+    finishReset(keep, [this] { m_filter = nullptr; });
 }
 
 void ClientDataSet::setFiltered(bool on)
@@ -935,16 +941,7 @@ void ClientDataSet::setFiltered(bool on)
         return;
     const quint64 keep = currentId();
     emit rowsAboutToBeReset();
-    try {
-        rebuildView(keep);
-    } catch (...) {
-        m_filtered = false;
-        rebuildView(keep);
-        emit rowsReset();
-        throw;
-    }
-    emit rowsReset();
-    notifyCurrent();
+    finishReset(keep, [this] { m_filtered = false; });
 }
 
 int ClientDataSet::changeCount() const
@@ -996,16 +993,7 @@ void ClientDataSet::cancelUpdates()
     emit rowsAboutToBeReset();
     m_rows.swap(restored);
     m_view.clear();
-    try {
-        rebuildView(keep);
-    } catch (...) {
-        m_filter = nullptr;
-        rebuildView(keep);
-        emit rowsReset();
-        throw;
-    }
-    emit rowsReset();
-    notifyCurrent();
+    finishReset(keep, [this] { m_filter = nullptr; });
 }
 
 const QVariant& ClientDataSet::value(int viewRow, int column) const

@@ -220,6 +220,8 @@ private:
     void rebuildFields(const QList<FieldDef>& defs);
     std::vector<Row> rowsFromPacket(DataPacket&& packet);
     void rebuildView(quint64 keepId);
+    // The view rebuilt around keepId, then rowsReset; after rowsAboutToBeReset.
+    void finishReset(quint64 keepId, const std::function<void()>& dropFilter);
     bool passes(const Row& row) const;
     bool filterActive() const { return m_filtered && m_filter; }
     bool indexLess(int a, int b) const;

@@ -113,24 +113,6 @@ TypeInfo mergeTypes(const TypeInfo& a, const TypeInfo& b)
     return t;
 }
 
-bool isIntegerLiteral(const Expr& e, qint64* value = nullptr)
-{
-    const Expr* p = &e;
-    bool negative = false;
-    while (p->kind == ExprKind::Unary && (p->text == QLatin1String("-") || p->text == QLatin1String("+"))) {
-        if (p->text == QLatin1String("-"))
-            negative = !negative;
-        p = p->args[0].get();
-    }
-    if (p->kind != ExprKind::Literal || p->literal != LiteralKind::Integer)
-        return false;
-    bool ok = false;
-    const qint64 v = p->text.toLongLong(&ok);
-    if (ok && value)
-        *value = negative ? -v : v;
-    return ok;
-}
-
 struct FunctionSpec
 {
     const char* name;

@@ -251,4 +251,23 @@ struct Statement
 
 using StatementPtr = std::unique_ptr<Statement>;
 
+// An integer literal, with any signs in front of it; its value into *value when given.
+inline bool isIntegerLiteral(const Expr& e, qint64* value = nullptr)
+{
+    const Expr* p = &e;
+    bool negative = false;
+    while (p->kind == ExprKind::Unary && (p->text == QLatin1String("-") || p->text == QLatin1String("+"))) {
+        if (p->text == QLatin1String("-"))
+            negative = !negative;
+        p = p->args[0].get();
+    }
+    if (p->kind != ExprKind::Literal || p->literal != LiteralKind::Integer)
+        return false;
+    bool ok = false;
+    const qint64 v = p->text.toLongLong(&ok);
+    if (ok && value)
+        *value = negative ? -v : v;
+    return ok;
+}
+
 } // namespace zd::tsql

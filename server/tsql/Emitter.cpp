@@ -25,24 +25,6 @@ namespace {
 // SQLite's round() gives a REAL and carries about 15 significant digits.
 constexpr int kMaxRoundScale = 15;
 
-bool integerLiteral(const Expr& e, qint64* value)
-{
-    const Expr* p = &e;
-    bool negative = false;
-    while (p->kind == ExprKind::Unary && (p->text == QLatin1String("-") || p->text == QLatin1String("+"))) {
-        if (p->text == QLatin1String("-"))
-            negative = !negative;
-        p = p->args[0].get();
-    }
-    if (p->kind != ExprKind::Literal || p->literal != LiteralKind::Integer)
-        return false;
-    bool ok = false;
-    const qint64 v = p->text.toLongLong(&ok);
-    if (ok && value)
-        *value = negative ? -v : v;
-    return ok;
-}
-
 bool isBitColumn(const Expr& e)
 {
     return e.kind == ExprKind::Column && !e.hidden && e.type.type == SqlType::Bit;
@@ -314,7 +296,7 @@ QString Emitter::expr(const Expr& e)
         QStringList items;
         for (size_t i = 1; i < e.args.size(); ++i) {
             qint64 n = 0;
-            if (isBitColumn(v) && integerLiteral(*e.args[i], &n))
+            if (isBitColumn(v) && isIntegerLiteral(*e.args[i], &n))
                 items << (n != 0 ? QStringLiteral("1") : QStringLiteral("0"));
             else
                 items << (dates ? dateOf(*e.args[i]) : expr(*e.args[i]));
@@ -349,7 +331,7 @@ QString Emitter::expr(const Expr& e)
         };
         for (; i < pairsEnd; i += 2) {
             qint64 n = 0;
-            QString when = bitBase && integerLiteral(*e.args[i], &n)
+            QString when = bitBase && isIntegerLiteral(*e.args[i], &n)
                                ? (n ? QStringLiteral("1") : QStringLiteral("0"))
                                : expr(*e.args[i]);
             s += QStringLiteral(" WHEN %1 THEN %2").arg(when, branch(*e.args[i + 1]));
@@ -376,9 +358,9 @@ QString Emitter::comparison(const Expr& e)
     if (op == QLatin1String("=") || op == QLatin1String("<>")) {
         qint64 n = 0;
         const Expr* column = nullptr;
-        if (isBitColumn(a) && integerLiteral(b, &n))
+        if (isBitColumn(a) && isIntegerLiteral(b, &n))
             column = &a;
-        else if (isBitColumn(b) && integerLiteral(a, &n))
+        else if (isBitColumn(b) && isIntegerLiteral(a, &n))
             column = &b;
         if (column && n != 0)
             return QStringLiteral("(%1 %2 0)")
@@ -591,12 +573,12 @@ QString Emitter::cast(const Expr& e)
     int style = 0;
     if (e.hasStyle) {
         qint64 s = 0;
-        integerLiteral(*e.args[1], &s);
+        isIntegerLiteral(*e.args[1], &s);
         style = static_cast<int>(s);
     }
     const bool fixed = e.target.name == QLatin1String("char") || e.target.name == QLatin1String("nchar");
     qint64 literal = 0;
-    const bool isLiteral = integerLiteral(value, &literal);
+    const bool isLiteral = isIntegerLiteral(value, &literal);
     return convert(expr(value), value.type, e.type, style, fixed, false, isLiteral, literal, e.pos);
 }
 
@@ -734,7 +716,7 @@ QString Emitter::writeValue(const Expr& value, const ColumnInfo& column)
     to.type = column.type;
     to.size = column.size;
     qint64 literal = 0;
-    const bool isLiteral = integerLiteral(value, &literal);
+    const bool isLiteral = isIntegerLiteral(value, &literal);
     return convert(expr(value), value.type, to, 0, false, true, isLiteral, literal, value.pos);
 }
 

@@ -482,14 +482,7 @@ private:
             st->assignments.push_back(std::move(a));
         } while (acceptSymbol(","));
         refuseOutput();
-        if (acceptWord("FROM"))
-            st->from = tableRefs();
-        if (acceptWord("WHERE")) {
-            if (peek().isWord("CURRENT") && peek(1).isWord("OF"))
-                unsupported(peek().pos, QStringLiteral("A cursor (WHERE CURRENT OF)"));
-            st->where = expression();
-        }
-        refuseOption();
+        changeTail(*st);
         return st;
     }
 
@@ -504,15 +497,21 @@ private:
         st->table = tableName(&st->tablePos);
         tableHints();
         refuseOutput();
+        changeTail(*st);
+        return st;
+    }
+
+    // The FROM and WHERE of an UPDATE or DELETE, and no OPTION after them.
+    void changeTail(Statement& st)
+    {
         if (acceptWord("FROM"))
-            st->from = tableRefs();
+            st.from = tableRefs();
         if (acceptWord("WHERE")) {
             if (peek().isWord("CURRENT") && peek(1).isWord("OF"))
                 unsupported(peek().pos, QStringLiteral("A cursor (WHERE CURRENT OF)"));
-            st->where = expression();
+            st.where = expression();
         }
         refuseOption();
-        return st;
     }
 
     void refuseOption()
