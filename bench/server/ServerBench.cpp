@@ -4,6 +4,7 @@
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
 #include "server/store/Statement.h"
+#include "tests/fixtures/MemberQuery.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tools/gen_shop/ShopGenerator.h"
 
@@ -21,32 +22,23 @@
 // over a generated shop of 100k members and 1M bill lines. Set ZD_BENCH_SHOP_DB to a file name
 // to generate the shop once and reuse it in later runs.
 
+using zd::test::kMemberListQuery;
 using zd::test::ServerProcess;
 
 namespace {
-
-const char* const kMemberQuery =
-    " select Member.Member_ID,Member_Name,Member_Name_Code,Member_XB,Member_Birthday,isnull(zcs,0) as zcs, "
-    "Member_Birthday_zt,Member_Integral,Member_zt,Member_Tel,Member_EndDate,jsr_id,jsr_name, "
-    "Member_Money,Member_Card_Type,Member_Staff,Member_Skin,Member_Nursing,OpenID,NickName, "
-    "Member_bz,Member_xfje,Chain_ID,Chain_Name,Member_U_ID,Member_Pass,Member_JoinDate, case "
-    "Member_Birthday_zt when 0 then '公历'+Member_Birthday when 1 then '农历'+Member_Birthday else '' end "
-    "as Member_csrq, case Member_zt when 0 then '可用' when 1 then '禁用' when 2 then '到期' end as "
-    "Member_zt_bz from Member left join  (select member_id,sum(Package_SYCS) as zcs from Member_Package "
-    "group by member_id) as t  on Member.Member_id=t.Member_id";
 
 constexpr int kMembers = 100000;
 const QString kPassword = QStringLiteral("bench-pw");
 
 QString lookupQuery(int n)
 {
-    return QString::fromUtf8(kMemberQuery) +
+    return QString::fromUtf8(kMemberListQuery) +
            QStringLiteral(" where Member.Member_ID='%1'").arg(n % kMembers + 1, 6, 10, QLatin1Char('0'));
 }
 
 QString allMembersQuery()
 {
-    return QString::fromUtf8(kMemberQuery);
+    return QString::fromUtf8(kMemberListQuery);
 }
 
 // The shop, its server and a connection of this process, made on first use.

@@ -11,6 +11,7 @@
 #include "platform/ui/PopupNotice.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tests/fixtures/SettingsHome.h"
+#include "tests/platform/ui/UiTestSupport.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -20,18 +21,10 @@
 
 namespace zd::test {
 
+// The user-interface layer as a fresh process has it.
 inline void resetClientUiState()
 {
-    MessageBox::clearAnswers();
-    MessageBox::clearRecords();
-    MessageBox::setApplicationTitle(QString());
-    ModalRun::clearHandlers();
-    ModalRun::clearRecords();
-    PopupNotice::clearRecords();
-    Clock::setFastMode(false);
-    setExitHandler({});
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    resetUiState();
 }
 
 inline void resetLoginState()

@@ -2,6 +2,7 @@
 #include "SqlServerSupport.h"
 
 #include "platform/data/Currency.h"
+#include "tests/fixtures/MemberQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,11 @@
 using zd::Currency;
 using zd::DataPacket;
 using zd::FieldType;
+using zd::test::kMemberListQuery;
 using zd::test::SqlAnswer;
 using zd::test::SqlServer;
 
 namespace {
-
-// The member list's base query, as the client sends it.
-const char* const kMemberQuery =
-    " select Member.Member_ID,Member_Name,Member_Name_Code,Member_XB,Member_Birthday,isnull(zcs,0) as zcs, "
-    "Member_Birthday_zt,Member_Integral,Member_zt,Member_Tel,Member_EndDate,jsr_id,jsr_name, "
-    "Member_Money,Member_Card_Type,Member_Staff,Member_Skin,Member_Nursing,OpenID,NickName, "
-    "Member_bz,Member_xfje,Chain_ID,Chain_Name,Member_U_ID,Member_Pass,Member_JoinDate, case "
-    "Member_Birthday_zt when 0 then '公历'+Member_Birthday when 1 then '农历'+Member_Birthday else '' end "
-    "as Member_csrq, case Member_zt when 0 then '可用' when 1 then '禁用' when 2 then '到期' end as "
-    "Member_zt_bz from Member left join  (select member_id,sum(Package_SYCS) as zcs from Member_Package "
-    "group by member_id) as t  on Member.Member_id=t.Member_id";
 
 struct Col
 {
@@ -197,14 +188,14 @@ const std::vector<ClientQuery>& clientQueries()
          {I("id"), S("Member_ID", 20), Blob("Member_Photo"), S("Photo_Simple", 40), Memo("Photo_Detailed")},
          0,
          1},
-        {"member list", QString::fromUtf8(kMemberQuery) + " where Member_zt=0", memberColumns(), 0, 2},
+        {"member list", QString::fromUtf8(kMemberListQuery) + " where Member_zt=0", memberColumns(), 0, 2},
         {"member list of a branch and card type",
-         QString::fromUtf8(kMemberQuery) +
+         QString::fromUtf8(kMemberListQuery) +
              q(" where Member_zt=0 and Member.Chain_ID='01' and Member_Card_Type='金卡' and "
                "(Member.Member_ID like '%王%' or Member_Name like '%王%' or Member_Name_Code like '%王%')"),
          memberColumns(), 0, 1},
         {"member search by birthday and joining day",
-         QString::fromUtf8(kMemberQuery) +
+         QString::fromUtf8(kMemberListQuery) +
              " where Member.Member_ID<>'' and right(Member_Birthday, 5) >= '06-01' and "
              "right(Member_Birthday, 5) <= '06-30' and left(Member_JoinDate, 10) >= '2024-01-01' and "
              "left(Member_JoinDate, 10) <= '2024-12-31'",
