@@ -76,6 +76,23 @@ void forEachLine(const QList<QByteArray>& lines,
     }
 }
 
+// Removes the lines the test picks (it gets each line and the section it stands in, null before
+// the first); true when it picked any.
+bool removeLines(QList<QByteArray>& lines, const std::function<bool(const Line&, const QString*)>& doomed)
+{
+    QList<int> picked;
+    forEachLine(lines, [&](int i, const Line& line, const QString* current) {
+        if (doomed(line, current)) {
+            picked.prepend(i);
+        }
+        return true;
+    });
+    for (int i : picked) {
+        lines.removeAt(i);
+    }
+    return !picked.isEmpty();
+}
+
 QByteArray keyLine(const QString& key, const QString& value)
 {
     return key.toUtf8() + '=' + value.toUtf8();
@@ -300,20 +317,10 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
     if (!load()) {
         return false;
     }
-    QList<int> doomed;
-    forEachLine(lines_, [&](int i, const Line& line, const QString* current) {
-        if (line.kind == Kind::Key && current && sameName(*current, section) && sameName(line.name, key)) {
-            doomed.prepend(i);
-        }
-        return true;
+    const bool removed = removeLines(lines_, [&](const Line& line, const QString* current) {
+        return line.kind == Kind::Key && current && sameName(*current, section) && sameName(line.name, key);
     });
-    if (doomed.isEmpty()) {
-        return true;
-    }
-    for (int i : doomed) {
-        lines_.removeAt(i);
-    }
-    return save();
+    return !removed || save();
 }
 
 bool IniFile::eraseSection(const QString& section)
@@ -321,20 +328,9 @@ bool IniFile::eraseSection(const QString& section)
     if (!load()) {
         return false;
     }
-    QList<int> doomed;
-    forEachLine(lines_, [&](int i, const Line&, const QString* current) {
-        if (current && sameName(*current, section)) {
-            doomed.prepend(i);
-        }
-        return true;
-    });
-    if (doomed.isEmpty()) {
-        return true;
-    }
-    for (int i : doomed) {
-        lines_.removeAt(i);
-    }
-    return save();
+    const bool removed = removeLines(
+        lines_, [&](const Line&, const QString* current) { return current && sameName(*current, section); });
+    return !removed || save();
 }
 
 bool IniFile::sectionExists(const QString& section) const

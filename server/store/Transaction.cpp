@@ -6,6 +6,23 @@
 
 namespace zd::store {
 
+namespace {
+
+// Before a commit: the transaction must still be open. SQLite may have rolled back on its own
+// after a failed statement (a full disk, an interrupt); committing then would silently start
+// nothing, so say what happened.
+void requireOpen(Connection& db, bool& active)
+{
+    if (!active)
+        throw StoreError(QStringLiteral("the transaction has already ended"));
+    if (sqlite3_get_autocommit(db.handle())) {
+        active = false;
+        throw StoreError(QStringLiteral("the transaction was rolled back by the database"));
+    }
+}
+
+} // namespace
+
 Transaction::Transaction(Connection& db) : db_(db)
 {
     if (!sqlite3_get_autocommit(db_.handle()))
@@ -23,14 +40,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    if (!active_)
-        throw StoreError(QStringLiteral("the transaction has already ended"));
-    // SQLite may have rolled back on its own after a failed statement (a full disk, an
-    // interrupt); committing then would silently start nothing, so say what happened.
-    if (sqlite3_get_autocommit(db_.handle())) {
-        active_ = false;
-        throw StoreError(QStringLiteral("the transaction was rolled back by the database"));
-    }
+    requireOpen(db_, active_);
     Connection::ServerScope server(db_);
     db_.exec(QStringLiteral("COMMIT"));
     active_ = false;
@@ -67,12 +77,7 @@ AtomicScope::~AtomicScope()
 
 void AtomicScope::commit()
 {
-    if (!active_)
-        throw StoreError(QStringLiteral("the transaction has already ended"));
-    if (sqlite3_get_autocommit(db_.handle())) {
-        active_ = false;
-        throw StoreError(QStringLiteral("the transaction was rolled back by the database"));
-    }
+    requireOpen(db_, active_);
     Connection::ServerScope server(db_);
     db_.exec(ownsTransaction_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE zd_atomic"));
     active_ = false;
