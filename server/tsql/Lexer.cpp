@@ -65,6 +65,21 @@ QList<Token> tokenize(const QString& text)
     const int n = static_cast<int>(text.size());
     int i = 0;
     auto at = [&](int k) { return k < n ? text[k] : QChar(); };
+    // The text from k up to the closing character, a doubled one standing for itself; k ends
+    // after the closer. False when the text ends first.
+    auto readQuoted = [&](int& k, QChar close, QString& value) {
+        while (k < n) {
+            if (text[k] == close) {
+                if (at(k + 1) != close) {
+                    ++k;
+                    return true;
+                }
+                ++k;
+            }
+            value += text[k++];
+        }
+        return false;
+    };
 
     while (i < n) {
         const QChar c = text[i];
@@ -106,21 +121,7 @@ QList<Token> tokenize(const QString& text)
             t.national = national;
             int k = national ? i + 2 : i + 1;
             QString value;
-            bool closed = false;
-            while (k < n) {
-                if (text[k] == QLatin1Char('\'')) {
-                    if (at(k + 1) == QLatin1Char('\'')) {
-                        value += QLatin1Char('\'');
-                        k += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++k;
-                    break;
-                }
-                value += text[k++];
-            }
-            if (!closed)
+            if (!readQuoted(k, QLatin1Char('\''), value))
                 fail(text, i,
                      QStringLiteral("Unclosed quotation mark after the character string '%1'").arg(value));
             t.text = value;
@@ -130,21 +131,7 @@ QList<Token> tokenize(const QString& text)
             t.kind = TokenKind::QuotedName;
             int k = i + 1;
             QString value;
-            bool closed = false;
-            while (k < n) {
-                if (text[k] == close) {
-                    if (at(k + 1) == close) {
-                        value += close;
-                        k += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++k;
-                    break;
-                }
-                value += text[k++];
-            }
-            if (!closed)
+            if (!readQuoted(k, close, value))
                 fail(text, i, QStringLiteral("Unclosed quoted name %1%2").arg(c).arg(value));
             if (value.isEmpty())
                 fail(text, i, QStringLiteral("An empty quoted name is not allowed"));
