@@ -410,9 +410,9 @@ const QueryCase kCases[] = {
      "卡号:S20,Member_Name:S100",
      {{"00001", "王芳"}}},
     {"literals with quotes and raw line breaks",
-     "select 'line1\r\nline2' as t, 'It''s' as q",
-     "t:S12,q:S4",
-     {{"line1\r\nline2", "It's"}}},
+     "select 'line1\r\nline2' as t, 'It''s' as q, '''''' as e, 1 as [a]]b], 2 as \"c\"\"d\"",
+     "t:S12,q:S4,e:S2,a]b:I,c\"d:I",
+     {{"line1\r\nline2", "It's", "''", "1", "2"}}},
     {"lock hints are dropped",
      "select count(*) as n from Member with (nolock) join Member_Package p (nolock) on p.Member_ID = "
      "Member.Member_ID where Member_zt = 0",
