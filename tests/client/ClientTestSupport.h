@@ -91,8 +91,8 @@ protected:
     std::unique_ptr<SettingsHome> home;
 };
 
-// A client test whose suite shares one server; each test starts connected to it.
-class ConnectedClientTest : public ClientTest
+// A client test whose suite shares one server.
+class SharedServerTest : public ClientTest
 {
 protected:
     static void SetUpTestSuite()
@@ -105,13 +105,19 @@ protected:
         delete server;
         server = nullptr;
     }
-    void SetUp() override
-    {
-        ClientTest::SetUp();
-        connectTo(*server);
-    }
 
     static inline TestServer* server = nullptr;
+};
+
+// The same, each test starting connected to that server.
+class ConnectedClientTest : public SharedServerTest
+{
+protected:
+    void SetUp() override
+    {
+        SharedServerTest::SetUp();
+        connectTo(*server);
+    }
 };
 
 // An operator as Update_Users takes him; rights in the order of Qx's groups 1 to 6.

@@ -21,24 +21,9 @@ struct Exit
 
 } // namespace
 
-class client_SetData : public ClientTest
+class client_SetData : public SharedServerTest
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        server = new TestServer;
-        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    static TestServer* server;
 };
-
-TestServer* client_SetData::server = nullptr;
 
 TEST_F(client_SetData, FailedStartShowsTheTriedEndpointAndSavesOnlyATestedOne)
 {

@@ -28,19 +28,9 @@ public:
 
 } // namespace
 
-class client_Startup : public ClientTest
+class client_Startup : public SharedServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new TestServer;
-        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void TearDown() override
     {
         clientHooks() = ClientHooks();
@@ -48,11 +38,7 @@ protected:
         registerSectionFrame("TF_Consumption", {});
         ClientTest::TearDown();
     }
-
-    static TestServer* server;
 };
-
-TestServer* client_Startup::server = nullptr;
 
 TEST_F(client_Startup, SplashRunsItsThreeStepsWithTheirWaitsAndCloses)
 {
