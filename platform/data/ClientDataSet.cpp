@@ -506,6 +506,11 @@ void ClientDataSet::append()
     m_rows.push_back(Row{PacketRow(fieldCount()), {}, m_nextId++, RowStatus::Inserted});
     m_view.push_back(int(m_rows.size()) - 1);
     m_cur = pos;
+    finishInsert(pos);
+}
+
+void ClientDataSet::finishInsert(int pos)
+{
     m_bof = m_eof = false;
     m_modified = false;
     emit rowsInserted(pos, pos);
@@ -527,11 +532,7 @@ void ClientDataSet::insert()
     emit rowsAboutToBeInserted(pos, pos);
     insertPhysical(phys, Row{PacketRow(fieldCount()), {}, m_nextId++, RowStatus::Inserted});
     m_view.insert(m_view.begin() + pos, phys);
-    m_bof = m_eof = false;
-    m_modified = false;
-    emit rowsInserted(pos, pos);
-    setState(State::Insert);
-    notifyCurrent();
+    finishInsert(pos);
 }
 
 void ClientDataSet::edit()

@@ -220,6 +220,8 @@ private:
     void rebuildFields(const QList<FieldDef>& defs);
     std::vector<Row> rowsFromPacket(DataPacket&& packet);
     void rebuildView(quint64 keepId);
+    // The new empty row at view position pos is current and being inserted.
+    void finishInsert(int pos);
     // The view rebuilt around keepId, then rowsReset; after rowsAboutToBeReset.
     void finishReset(quint64 keepId, const std::function<void()>& dropFilter);
     bool passes(const Row& row) const;

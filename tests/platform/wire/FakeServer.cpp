@@ -1,12 +1,10 @@
 #include "FakeServer.h"
 
 #include "platform/wire/Frame.h"
-
-#include <QtEndian>
+#include "tests/fixtures/SocketIo.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,12 +28,6 @@ int listenOnLoopback(quint16* port)
     return fd;
 }
 
-bool readable(int fd, int ms)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, ms) > 0;
-}
-
 } // namespace
 
 quint16 closedPort()
@@ -50,7 +42,7 @@ FakeServer::FakeServer(std::function<void(Peer&)> script)
 {
     listenFd_ = listenOnLoopback(&port_);
     thread_ = std::thread([this, script = std::move(script)] {
-        if (listenFd_ < 0 || !readable(listenFd_, kWaitMs)) {
+        if (listenFd_ < 0 || !zd::test::waitReadable(listenFd_, kWaitMs)) {
             return;
         }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -69,34 +61,9 @@ FakeServer::~FakeServer()
     ::close(listenFd_);
 }
 
-bool FakeServer::Peer::readExactly(char* data, qsizetype size)
-{
-    while (size > 0) {
-        if (!readable(fd_, kWaitMs)) {
-            return false;
-        }
-        const ssize_t n = ::recv(fd_, data, size_t(size), 0);
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 std::optional<QCborMap> FakeServer::Peer::read()
 {
-    char header[4];
-    if (!readExactly(header, 4)) {
-        return std::nullopt;
-    }
-    QByteArray body(qFromBigEndian<quint32>(header), Qt::Uninitialized);
-    if (!readExactly(body.data(), body.size())) {
-        return std::nullopt;
-    }
-    QString error;
-    return zd::decodeMessage(body, &error);
+    return zd::test::readFramedMessage(fd_, kWaitMs);
 }
 
 void FakeServer::Peer::send(const QCborMap& message)
@@ -112,7 +79,7 @@ void FakeServer::Peer::sendRaw(const QByteArray& bytes)
 bool FakeServer::Peer::waitForClose()
 {
     char buffer[4096];
-    while (readable(fd_, kWaitMs)) {
+    while (zd::test::waitReadable(fd_, kWaitMs)) {
         if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) {
             return true;
         }

@@ -23,7 +23,6 @@ public:
         bool waitForClose();
 
     private:
-        bool readExactly(char* data, qsizetype size);
         int fd_;
     };
 

@@ -1,25 +1,17 @@
 #include "RawClient.h"
 
 #include "platform/wire/Frame.h"
-
-#include <QtEndian>
+#include "tests/fixtures/SocketIo.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kWaitMs = 5000;
-
-bool readable(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, kWaitMs) > 0;
-}
 
 } // namespace
 
@@ -62,40 +54,15 @@ void RawClient::sendMessage(const QCborMap& message)
     send(*zd::encodeFrame(message));
 }
 
-bool RawClient::readExactly(char* data, qsizetype size)
-{
-    while (size > 0) {
-        if (!readable(fd_)) {
-            return false;
-        }
-        const ssize_t n = ::recv(fd_, data, size_t(size), 0);
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 std::optional<QCborMap> RawClient::readMessage()
 {
-    char header[4];
-    if (!readExactly(header, 4)) {
-        return std::nullopt;
-    }
-    QByteArray body(qFromBigEndian<quint32>(header), Qt::Uninitialized);
-    if (!readExactly(body.data(), body.size())) {
-        return std::nullopt;
-    }
-    QString error;
-    return zd::decodeMessage(body, &error);
+    return zd::test::readFramedMessage(fd_, kWaitMs);
 }
 
 bool RawClient::closedByServer()
 {
     char buffer[4096];
-    while (readable(fd_)) {
+    while (zd::test::waitReadable(fd_, kWaitMs)) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n == 0 || (n < 0 && errno == ECONNRESET)) {
             return true;

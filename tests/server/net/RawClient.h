@@ -22,6 +22,5 @@ public:
     bool closedByServer();
 
 private:
-    bool readExactly(char* data, qsizetype size);
     int fd_ = -1;
 };
