@@ -54,26 +54,19 @@ int editorRuns()
 
 // A real server with a fresh database, the connection of a started client and "admin" logged in
 // on it, as the operator list needs.
-class client_Operator : public ClientTest
+class client_Operator : public FreshServerTest
 {
 protected:
     void SetUp() override
     {
-        ClientTest::SetUp();
-        server = std::make_unique<TestServer>();
-        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
-        connectTo(*server);
+        FreshServerTest::SetUp();
         loginAs("admin", "");
-        U_Name = QStringLiteral("admin");
-        Chain_ID = QStringLiteral("01");
-        Chain_Name = QStringLiteral("总店");
-        exec("insert into Chain(Chain_ID,Chain_Name) values('02','东店')");
+        exec({"insert into Chain(Chain_ID,Chain_Name) values('02','东店')"});
     }
     void TearDown() override
     {
         TF_U_User::setBranchDialog({});
-        ClientTest::TearDown();
-        server.reset();
+        FreshServerTest::TearDown();
     }
 
     // czydl for this run's connection id; 0 and 5 admit.
@@ -87,11 +80,6 @@ protected:
         return r;
     }
 
-    void exec(const QString& sql)
-    {
-        ASSERT_TRUE(Exec_SQL(sql)) << sql.toStdString() << "\n" << messageTexts().join('\n').toStdString();
-    }
-
     void insertOperator(const Operator& o)
     {
         QString sql = "insert into Users(id,U_Name,Chain_ID,Chain_Name";
@@ -101,7 +89,7 @@ protected:
                QuotedStr(o.chainName);
         for (const QString& r : o.rights)
             sql += "," + QuotedStr(r);
-        exec(sql + ")");
+        exec({sql + ")"});
     }
 
     // The Users rows the server holds for that condition.
@@ -132,8 +120,6 @@ protected:
             out << model->data(model->index(r, column)).toString();
         return out;
     }
-
-    std::unique_ptr<TestServer> server;
 };
 
 TEST_F(client_Operator, ListShowsEveryOperatorWithHisBranch)

@@ -41,34 +41,4 @@ inline QStringList columnTexts(const ClientDataSet& ds, const QString& field)
     return out;
 }
 
-// A real server with a fresh database and a connection to it; the operator "admin" of branch "01".
-class ServerGridTest : public ClientTest
-{
-protected:
-    void SetUp() override
-    {
-        ClientTest::SetUp();
-        server = std::make_unique<TestServer>();
-        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
-        connectTo(*server);
-        U_Name = QStringLiteral("admin");
-        Chain_ID = QStringLiteral("01");
-        Chain_Name = QStringLiteral("总店");
-    }
-    void TearDown() override
-    {
-        ClientTest::TearDown();
-        server.reset();
-    }
-    // Runs statements that must succeed.
-    void exec(const QStringList& statements)
-    {
-        for (const QString& sql : statements)
-            ASSERT_TRUE(Exec_SQL(sql)) << sql.toStdString() << "\n"
-                                       << messageTexts().join('\n').toStdString();
-    }
-
-    std::unique_ptr<TestServer> server;
-};
-
 } // namespace zd::test

@@ -23,7 +23,7 @@ QStringList items(const QComboBox& box)
     return out;
 }
 
-class grid_Server : public ServerGridTest
+class grid_Server : public FreshServerTest
 {
 };
 
