@@ -147,6 +147,7 @@ protected:
             ASSERT_TRUE(Exec_SQL(sql)) << sql.toStdString() << "\n"
                                        << messageTexts().join('\n').toStdString();
     }
+    void exec(const QString& statement) { exec(QStringList{statement}); }
 
     std::unique_ptr<TestServer> server;
 };

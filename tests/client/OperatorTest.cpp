@@ -61,7 +61,7 @@ protected:
     {
         FreshServerTest::SetUp();
         loginAs("admin", "");
-        exec({"insert into Chain(Chain_ID,Chain_Name) values('02','东店')"});
+        exec("insert into Chain(Chain_ID,Chain_Name) values('02','东店')");
     }
     void TearDown() override
     {
@@ -89,7 +89,7 @@ protected:
                QuotedStr(o.chainName);
         for (const QString& r : o.rights)
             sql += "," + QuotedStr(r);
-        exec({sql + ")"});
+        exec(sql + ")");
     }
 
     // The Users rows the server holds for that condition.

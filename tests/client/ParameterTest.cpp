@@ -22,24 +22,20 @@ const QString kShippedKey = QStringLiteral("qetnub");
 
 } // namespace
 
-class client_Parameters : public ClientTest
+class client_Parameters : public FreshServerTest
 {
 protected:
     void SetUp() override
     {
-        ClientTest::SetUp();
+        FreshServerTest::SetUp();
         resetSysParameters();
-        server = std::make_unique<TestServer>();
-        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
-        connectTo(*server);
     }
     void TearDown() override
     {
         form.reset();
         registerSectionFrame("TF_Consumption", {});
-        server.reset();
         resetSysParameters();
-        ClientTest::TearDown();
+        FreshServerTest::TearDown();
     }
 
     // A main window whose consumption section is a recording desk.
@@ -50,9 +46,6 @@ protected:
         return dynamic_cast<PromptDesk*>(form->F_Consumption1);
     }
 
-    void exec(const QString& sql) { ASSERT_TRUE(Exec_SQL(sql)) << messageTexts().join('|').toStdString(); }
-
-    std::unique_ptr<TestServer> server;
     std::unique_ptr<TForm1> form;
 };
 

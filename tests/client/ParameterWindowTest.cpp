@@ -38,17 +38,13 @@ QByteArray fileBytes(const QString& path)
 
 } // namespace
 
-class client_ParameterWindow : public ClientTest
+class client_ParameterWindow : public FreshServerTest
 {
 protected:
     void SetUp() override
     {
-        ClientTest::SetUp();
+        FreshServerTest::SetUp();
         resetSysParameters();
-        server = std::make_unique<TestServer>();
-        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
-        connectTo(*server);
-        U_Name = "admin";
         for (size_t g = 1; g < Qx.size(); ++g)
             Qx[g] = allRights();
         registerSectionFrame("TF_Consumption", [](QWidget* parent) { return new PromptDesk(parent); });
@@ -64,9 +60,8 @@ protected:
         window.reset();
         form.reset();
         registerSectionFrame("TF_Consumption", {});
-        server.reset();
         resetSysParameters();
-        ClientTest::TearDown();
+        FreshServerTest::TearDown();
     }
 
     TF_S_Parameter* open()
@@ -87,8 +82,6 @@ protected:
         return w;
     }
 
-    void exec(const QString& sql) { ASSERT_TRUE(Exec_SQL(sql)) << messageTexts().join('|').toStdString(); }
-
     // Sys_Parameter's row as the server has it.
     QVariant stored(const char* column)
     {
@@ -102,7 +95,6 @@ protected:
     QString sysSetup() const { return home->filePath("SysSetup.ini"); }
     int savedMessages() const { return int(messageTexts().count(kSaved)); }
 
-    std::unique_ptr<TestServer> server;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TF_S_Parameter> window;
     PromptDesk* desk = nullptr;

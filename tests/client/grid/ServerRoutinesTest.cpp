@@ -29,9 +29,9 @@ class grid_Server : public FreshServerTest
 
 TEST_F(grid_Server, SortingAndFootersOverARealQuery)
 {
-    exec({"insert into Member(Member_ID,Member_Name,Member_Integral,Member_Money,Member_bz) values"
-          "('M1','张三',10,100.5,'甲'),('M2','李四',9,0.25,'乙'),('M3','王五',100,-20,'丙'),('M4','赵六',1,3,"
-          "'丁')"});
+    exec("insert into Member(Member_ID,Member_Name,Member_Integral,Member_Money,Member_bz) values"
+         "('M1','张三',10,100.5,'甲'),('M2','李四',9,0.25,'乙'),('M3','王五',100,-20,'丙'),('M4','赵六',1,3,"
+         "'丁')");
     QWidget window;
     auto* grid = new DataGrid(&window);
     ClientDataSet ds;
@@ -103,8 +103,8 @@ TEST_F(grid_Server, LoadersFillListsAndIdsInTheOrderReturned)
 
 TEST_F(grid_Server, StaffListDependsOnTheOperator)
 {
-    exec({"insert into Staff(Staff_ID,Staff_Name,Chain_ID,Staff_zt) values"
-          "('1','张三','01',0),('2','李四','0''2',0),('3','王五','01',1),('4','O''Neil','0''2',0)"});
+    exec("insert into Staff(Staff_ID,Staff_Name,Chain_ID,Staff_zt) values"
+         "('1','张三','01',0),('2','李四','0''2',0),('3','王五','01',1),('4','O''Neil','0''2',0)");
     QComboBox box;
     ASSERT_TRUE(Load_Staff(&box));
     EXPECT_EQ(items(box), QStringList({"张三", "李四", "O'Neil"}));
