@@ -3,11 +3,9 @@
 
 #include "RawClient.h"
 #include "tests/fixtures/ServerProcess.h"
+#include "tests/fixtures/SettingsHome.h"
 
 #include <QCborArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -20,12 +18,14 @@ using zd::serverMethod;
 using zd::WireError;
 using zd::test::ensureApplication;
 using zd::test::ServerProcess;
+using zd::test::SettingsHome;
 using zd::test::testServerArguments;
 
 namespace {
 
 const QString kPassword = QStringLiteral("pw-Secret-77");
 const QString kUser = QStringLiteral("marovi-0123456789ABCDEF0123456789ABCDEF");
+const QString kServerIni = QStringLiteral("Marovi_Zaduva_Server.ini");
 
 QByteArray lengthHeader(quint32 n)
 {
@@ -321,14 +321,10 @@ TEST_F(server_Real, LogNamesConnectionsAndFailuresButNoPassword)
 
 TEST(server_RealStart, ReadsItsIniAndOptionsWin)
 {
-    QTemporaryDir home;
-    {
-        QFile ini(home.filePath("Marovi_Zaduva_Server.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[server]\nport=0\ndatabase=shop.db\npassword=from-ini\nworkers=2\n");
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZADUVA_HOME", home.path());
+    SettingsHome home;
+    for (const auto& [key, value] :
+         {std::pair{"port", "0"}, {"database", "shop.db"}, {"password", "from-ini"}, {"workers", "2"}})
+        home.write(kServerIni, "server", key, value);
     const struct
     {
         QStringList args;
@@ -336,10 +332,9 @@ TEST(server_RealStart, ReadsItsIniAndOptionsWin)
         const char* bad;
     } runs[] = {{{}, "from-ini", "qetnub"}, {{"--password", "from-cli"}, "from-cli", "from-ini"}};
     for (const auto& run : runs) {
-        ServerProcess server(run.args, env);
+        ServerProcess server(run.args);
         ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
-        EXPECT_TRUE(server.log().contains(QDir(home.path()).filePath("shop.db")))
-            << server.log().toStdString();
+        EXPECT_TRUE(server.log().contains(home.filePath("shop.db"))) << server.log().toStdString();
         ClientTransport t;
         EXPECT_THROW(t.open("127.0.0.1", server.port(), kUser, run.bad), WireError) << run.bad;
         t.open("127.0.0.1", server.port(), kUser, run.good);
@@ -352,15 +347,9 @@ TEST(server_RealStart, ReadsItsIniAndOptionsWin)
 TEST(server_RealStart, UnopenedConnectionsAreClosedAfterTheLimit)
 {
     ensureApplication();
-    QTemporaryDir home;
-    {
-        QFile ini(home.filePath("Marovi_Zaduva_Server.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[server]\nopening_timeout=1\n");
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZADUVA_HOME", home.path());
-    ServerProcess server(testServerArguments(home.path(), kPassword), env);
+    SettingsHome home;
+    home.write(kServerIni, "server", "opening_timeout", "1");
+    ServerProcess server(testServerArguments(home.folder(), kPassword));
     ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
 
     ClientTransport opened;
