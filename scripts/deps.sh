@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-l10n-tools
   libgl-dev
-  libsqlite3-dev libsodium-dev libxlsxwriter-dev libfreexl-dev libzip-dev libcups2-dev
+  libsqlite3-dev libsodium-dev libxlsxwriter-dev libfreexl-dev libzip-dev libcups2-dev cups
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-arphic-gbsn00lp
   python3-openpyxl poppler-utils

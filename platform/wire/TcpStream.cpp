@@ -154,6 +154,13 @@ void TcpStream::writeAll(const char* data, qsizetype size, Deadline deadline)
     }
 }
 
+void TcpStream::shutdownWrite()
+{
+    if (::shutdown(fd_, SHUT_WR) != 0) {
+        throw WireError(QStringLiteral("closing the connection failed: %1").arg(systemError(errno)));
+    }
+}
+
 qsizetype TcpStream::readSome(char* data, qsizetype size, Deadline deadline)
 {
     for (;;) {

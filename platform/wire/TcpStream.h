@@ -22,6 +22,8 @@ public:
 
     void writeAll(const char* data, qsizetype size, Deadline deadline) override;
     qsizetype readSome(char* data, qsizetype size, Deadline deadline) override;
+    // Sends the end of the stream after what was written; reading goes on. Raises WireError.
+    void shutdownWrite();
 
 private:
     explicit TcpStream(int fd) : fd_(fd) {}
