@@ -103,6 +103,10 @@ TEST(grid_LeftStrEx, CutsOrPadsGbkBytes)
         {QStringLiteral("张三ab"), 3, QStringLiteral("张")},
         {QStringLiteral("张三a"), 4, QStringLiteral("张三")},
         {QStringLiteral("张三a"), 3, QStringLiteral("张")},
+        {QStringLiteral("张三a"), 5, QStringLiteral("张三a")},
+        {QStringLiteral("张三a"), 8, QStringLiteral("张三a   ")},
+        // Outside GBK: one '?' byte.
+        {QString::fromUtf8("\xf0\x9f\x98\x80张"), 4, QStringLiteral("?张 ")},
         {QStringLiteral("a张三"), 3, QStringLiteral("a张")},
         {QStringLiteral("a张三"), 4, QStringLiteral("a张")},
         {QStringLiteral("abcdef"), 3, QStringLiteral("abc")},
