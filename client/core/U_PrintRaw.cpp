@@ -129,12 +129,6 @@ bool writePicture(PrinterHandle& h, const QByteArray& document)
     return document.isEmpty() || h.write(document);
 }
 
-struct Amount
-{
-    const char* label;
-    zd::Currency value;
-};
-
 // One receipt: the kind's settings, the printer, and the pictures made once for all copies (so a
 // bad picture gives one message, not one per copy).
 class Receipt
@@ -191,14 +185,31 @@ public:
             line(QStringLiteral("联系电话:") + phone);
     }
 
-    // The amounts that are not zero, each followed by "元".
-    void amounts(std::initializer_list<Amount> list, bool twoDecimals)
+    // The amount after its label and before "元", left out when it is zero.
+    void amount(const QString& label, zd::Currency value, bool twoDecimals)
     {
-        for (const Amount& a : list) {
-            if (!a.value.isZero())
-                line(QString::fromUtf8(a.label) + (twoDecimals ? a.value.format2() : a.value.toString()) +
-                     QStringLiteral("元"));
-        }
+        if (!value.isZero())
+            line(label + (twoDecimals ? value.format2() : value.toString()) + QStringLiteral("元"));
+    }
+
+    // The parts of a payment that are not zero, each labelled by its kind and the verb ("交费"
+    // or "退费"): cash, stored value, bank card, voucher, WeChat, Alipay.
+    void tenders(const QString& verb, std::initializer_list<zd::Currency> parts, bool twoDecimals)
+    {
+        static const char* const kinds[] = {"现金", "储值卡", "信用卡", "代金券", "微信", "支付宝"};
+        int i = 0;
+        for (zd::Currency part : parts)
+            amount(QString::fromUtf8(kinds[i++]) + verb + u':', part, twoDecimals);
+    }
+
+    // The end of a copy's body: operator, the time of the payment or bill, the print time and the
+    // closing dash line.
+    void signOff(const QString& operatorName, const QString& timeLabel, const QString& time)
+    {
+        line(QStringLiteral("操作员:") + operatorName);
+        line(timeLabel + time);
+        line(QStringLiteral("打印时间:") + now());
+        dash();
     }
 
     // The package rows of kinds 1, 3 and 5: name, count, price and total, each followed by an
@@ -288,15 +299,45 @@ void storedValueReceipt(const THycz& r, int kind, const QString& title, const QS
         p.dash();
         p.line(QStringLiteral("销售顾问:") + r.yg);
         p.line(QStringLiteral("备注:") + r.bz);
-        p.line(QStringLiteral("操作员:") + r.u_name);
-        p.line(QStringLiteral("交费时间:") + r.czrq);
-        p.line(QStringLiteral("打印时间:") + now());
-        p.dash();
+        p.signOff(r.u_name, QStringLiteral("交费时间:"), r.czrq);
         p.tail();
     }
 }
 
 const QString kPackageColumns = QStringLiteral("名称        可用次数 优惠价 合计");
+
+// Kinds 3 (purchase) and 5 (refund): one layout; a refund lists only the rows with returned uses
+// and has no package value or sales consultant.
+void packageReceipt(const THycz_Tcjf& r, const zd::ClientDataSet& packages, bool refund)
+{
+    Receipt p(refund ? 5 : 3);
+    if (!p.start(true))
+        return;
+    const QString verb = refund ? QStringLiteral("退费") : QStringLiteral("交费");
+    for (int copy = 0; copy < p.copies() && p.ok(); ++copy) {
+        p.head(QStringLiteral("         会员套餐") + verb + u' ', 0);
+        p.memberBlock(r.hykh, r.hymx, r.hylx, r.lxdh);
+        p.line(QStringLiteral("会员积分:") + QString::number(r.hyjf));
+        p.dash();
+        p.line(refund ? QStringLiteral("名称        退回次数 优惠价 合计") : kPackageColumns);
+        p.dash();
+        p.packageRows(packages, refund ? "Package_TFCS" : "Package_cs", refund);
+        p.dash();
+        if (refund) {
+            p.line(QStringLiteral("退费金额:") + r.jfje.toString() + QStringLiteral("元"));
+        } else {
+            p.line(QStringLiteral("套餐总值:") + r.tcje.toString() + QStringLiteral("元"));
+            p.line(QStringLiteral("套餐售价:") + r.jfje.toString() + QStringLiteral("元"));
+        }
+        p.tenders(verb, {r.xj, r.czk, r.xyk, r.djq, r.wx, r.zfb}, false);
+        if (!refund)
+            p.line(QStringLiteral("销售顾问:") + r.yg);
+        p.dash();
+        p.line(QStringLiteral("备注:") + r.bz);
+        p.signOff(r.u_name, verb + QStringLiteral("时间:"), r.czrq);
+        p.tail();
+    }
+}
 
 } // namespace
 
@@ -494,23 +535,14 @@ void Print_Member_Consumption_58(const THyxx_Print& r)
         p.line(QStringLiteral("消费总额:") + r.xfje.format2() + QStringLiteral("元"));
         if (member)
             p.line(QStringLiteral("本次积分:") + QString::number(r.bcjf) + QStringLiteral("分"));
-        p.amounts({{"现金交费:", r.xj},
-                   {"储值卡交费:", r.czk},
-                   {"信用卡交费:", r.xyk},
-                   {"代金券交费:", r.djq},
-                   {"微信交费:", r.wx},
-                   {"支付宝交费:", r.zfb}},
-                  true);
+        p.tenders(QStringLiteral("交费"), {r.xj, r.czk, r.xyk, r.djq, r.wx, r.zfb}, true);
         if (!r.zl.isZero())
-            p.amounts({{"找零金额:", r.zl}}, true);
+            p.amount(QStringLiteral("找零金额:"), r.zl, true);
         else
-            p.amounts({{"挂账金额:", r.qk}}, true);
+            p.amount(QStringLiteral("挂账金额:"), r.qk, true);
         p.dash();
         p.line(QStringLiteral("备注:") + r.bz);
-        p.line(QStringLiteral("操作员:") + r.U_Name);
-        p.line(QStringLiteral("消费时间:") + r.xfrq);
-        p.line(QStringLiteral("打印时间:") + now());
-        p.dash();
+        p.signOff(r.U_Name, QStringLiteral("消费时间:"), r.xfrq);
         p.tail();
     }
 }
@@ -530,10 +562,7 @@ void Print_Member_Money_Pd_58(const THycz_Tcjf& r)
         p.line(QStringLiteral("优惠金额:") + r.yh.toString());
         p.line(r.Sm + QStringLiteral("  ") + r.bz);
         p.dash();
-        p.line(QStringLiteral("操作员:") + r.u_name);
-        p.line(QStringLiteral("交费时间:") + r.czrq);
-        p.line(QStringLiteral("打印时间:") + now());
-        p.dash();
+        p.signOff(r.u_name, QStringLiteral("交费时间:"), r.czrq);
         p.tail();
     }
 }
@@ -552,68 +581,12 @@ void Print_hyjf_Czk_58_TF(const THycz& r)
 
 void Print_hyjf_Tcjf_58(const THycz_Tcjf& r, const zd::ClientDataSet& packages)
 {
-    Receipt p(3);
-    if (!p.start(true))
-        return;
-    for (int copy = 0; copy < p.copies() && p.ok(); ++copy) {
-        p.head(QStringLiteral("         会员套餐交费 "), 0);
-        p.memberBlock(r.hykh, r.hymx, r.hylx, r.lxdh);
-        p.line(QStringLiteral("会员积分:") + QString::number(r.hyjf));
-        p.dash();
-        p.line(kPackageColumns);
-        p.dash();
-        p.packageRows(packages, "Package_cs", false);
-        p.dash();
-        p.line(QStringLiteral("套餐总值:") + r.tcje.toString() + QStringLiteral("元"));
-        p.line(QStringLiteral("套餐售价:") + r.jfje.toString() + QStringLiteral("元"));
-        p.amounts({{"现金交费:", r.xj},
-                   {"储值卡交费:", r.czk},
-                   {"信用卡交费:", r.xyk},
-                   {"代金券交费:", r.djq},
-                   {"微信交费:", r.wx},
-                   {"支付宝交费:", r.zfb}},
-                  false);
-        p.line(QStringLiteral("销售顾问:") + r.yg);
-        p.dash();
-        p.line(QStringLiteral("备注:") + r.bz);
-        p.line(QStringLiteral("操作员:") + r.u_name);
-        p.line(QStringLiteral("交费时间:") + r.czrq);
-        p.line(QStringLiteral("打印时间:") + now());
-        p.dash();
-        p.tail();
-    }
+    packageReceipt(r, packages, false);
 }
 
 void Print_hyjf_Tcjf_58_TF(const THycz_Tcjf& r, const zd::ClientDataSet& packages)
 {
-    Receipt p(5);
-    if (!p.start(true))
-        return;
-    for (int copy = 0; copy < p.copies() && p.ok(); ++copy) {
-        p.head(QStringLiteral("         会员套餐退费 "), 0);
-        p.memberBlock(r.hykh, r.hymx, r.hylx, r.lxdh);
-        p.line(QStringLiteral("会员积分:") + QString::number(r.hyjf));
-        p.dash();
-        p.line(QStringLiteral("名称        退回次数 优惠价 合计"));
-        p.dash();
-        p.packageRows(packages, "Package_TFCS", true);
-        p.dash();
-        p.line(QStringLiteral("退费金额:") + r.jfje.toString() + QStringLiteral("元"));
-        p.amounts({{"现金退费:", r.xj},
-                   {"储值卡退费:", r.czk},
-                   {"信用卡退费:", r.xyk},
-                   {"代金券退费:", r.djq},
-                   {"微信退费:", r.wx},
-                   {"支付宝退费:", r.zfb}},
-                  false);
-        p.dash();
-        p.line(QStringLiteral("备注:") + r.bz);
-        p.line(QStringLiteral("操作员:") + r.u_name);
-        p.line(QStringLiteral("退费时间:") + r.czrq);
-        p.line(QStringLiteral("打印时间:") + now());
-        p.dash();
-        p.tail();
-    }
+    packageReceipt(r, packages, true);
 }
 
 void Print_58_hyxx(const QString& hykh, const zd::ClientDataSet& packages)
