@@ -1,17 +1,10 @@
 #include "client/core/ClientApplication.h"
 
+#include "platform/data/Field.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/wire/WireError.h"
 
 #include <cstdio>
-
-namespace {
-
-// Raised when a field is written outside edit or insert state, typically by a grid's editor
-// after its dataset moved on; nothing the operator could act on.
-const char kDatasetStateError[] = "Dataset not in edit or insert mode";
-
-} // namespace
 
 ClientApplication::ClientApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -19,6 +12,10 @@ bool ClientApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const zd::DataSetStateError& e) {
+        // Nothing the operator could act on: a grid's editor finishing after its dataset moved on.
+        std::fprintf(stderr, "dropped: %s\n", e.what());
+        std::fflush(stderr);
     } catch (const zd::WireError& e) {
         reportUnhandledError(e.message());
     } catch (const zd::ServerError& e) {
@@ -33,10 +30,5 @@ bool ClientApplication::notify(QObject* receiver, QEvent* event)
 
 void ClientApplication::reportUnhandledError(const QString& message)
 {
-    if (message.contains(QLatin1String(kDatasetStateError))) {
-        std::fprintf(stderr, "dropped: %s\n", message.toUtf8().constData());
-        std::fflush(stderr);
-        return;
-    }
     zd::MessageBox::showError(message);
 }

@@ -10,10 +10,7 @@ namespace {
 
 const QVariant kNull;
 
-QString notEditing()
-{
-    return QStringLiteral("Dataset not in edit or insert mode");
-}
+const char kNotEditing[] = "Dataset not in edit or insert mode";
 
 template <typename T> const T& as(const QVariant& v)
 {
@@ -120,11 +117,21 @@ ClientDataSet::ClientDataSet(QObject* parent)
 
 ClientDataSet::~ClientDataSet() = default;
 
-void ClientDataSet::fail(const QString& message) const
+QString ClientDataSet::named(const QString& message) const
 {
     // Prefixed with the dataset's name, so that a message on screen says which dataset refused.
     const QString name = objectName();
-    throw DataSetError(name.isEmpty() ? message : name + QStringLiteral(": ") + message);
+    return name.isEmpty() ? message : name + QStringLiteral(": ") + message;
+}
+
+void ClientDataSet::fail(const QString& message) const
+{
+    throw DataSetError(named(message));
+}
+
+void ClientDataSet::failNotEditing() const
+{
+    throw DataSetStateError(named(QString::fromLatin1(kNotEditing)));
 }
 
 void ClientDataSet::requireActive() const
@@ -137,7 +144,7 @@ void ClientDataSet::checkWritable() const
 {
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
-        fail(notEditing());
+        failNotEditing();
 }
 
 const QVariant& ClientDataSet::currentValue(int column) const
@@ -560,7 +567,7 @@ void ClientDataSet::post()
 {
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
-        fail(notEditing());
+        failNotEditing();
     const int phys = m_view[m_cur];
     Row& row = m_rows[phys];
     const bool stays = !filterActive() || passes(row);

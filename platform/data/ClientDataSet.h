@@ -207,7 +207,9 @@ private:
         bool descending = false;
     };
 
+    QString named(const QString& message) const;
     [[noreturn]] void fail(const QString& message) const;
+    [[noreturn]] void failNotEditing() const;
     void requireActive() const;
     void checkWritable() const;
     const QVariant& currentValue(int column) const;

@@ -19,6 +19,14 @@ public:
     explicit DataSetError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// A field was written, or a record posted, while the dataset was not in edit or insert state:
+// typically a grid's editor finishing after its dataset moved on.
+class DataSetStateError : public DataSetError
+{
+public:
+    using DataSetError::DataSetError;
+};
+
 // Reading a value of a field as another type, and storing a value given as another type. Null reads
 // as "", 0, false or empty bytes. Numbers are read from and written as text with '.', never through
 // the locale; text set into a number field must be a number or empty (which stores null). Booleans

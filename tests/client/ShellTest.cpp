@@ -540,6 +540,27 @@ TEST_F(client_Shell, ErrorsEscapingAnEventHandlerAreShownOnceOrDropped)
              ds.fieldByName(u"a").setAsInteger(1);
          },
          {}},
+        {"dataset state of a named dataset",
+         [] {
+             zd::ClientDataSet ds;
+             ds.setObjectName("CDS_Czy");
+             ds.addFieldDef("a", zd::FieldType::Integer);
+             ds.createDataSet();
+             ds.post();
+         },
+         {}},
+        {"another refusal of a dataset",
+         [] {
+             zd::ClientDataSet ds;
+             ds.addFieldDef("a", zd::FieldType::Integer);
+             ds.createDataSet();
+             ds.fieldByName(u"b");
+         },
+         {"Field 'b' not found"}},
+        // The kind of error decides, not its words.
+        {"the same words in another error",
+         [] { throw std::runtime_error("Dataset not in edit or insert mode"); },
+         {"Dataset not in edit or insert mode"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

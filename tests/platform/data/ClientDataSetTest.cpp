@@ -171,7 +171,7 @@ TEST_F(DataSetTest, SettingAFieldInBrowseStateGivesTheExactError)
         try {
             set(ds.fieldByName(u"Count"));
             ADD_FAILURE() << name << " was accepted in browse state";
-        } catch (const zd::DataSetError& e) {
+        } catch (const zd::DataSetStateError& e) {
             EXPECT_EQ(std::string(e.what()), "Dataset not in edit or insert mode") << name;
         }
         EXPECT_EQ(ds.fieldByName(u"Count").asInteger(), 1) << name << " changed the record";
@@ -179,7 +179,7 @@ TEST_F(DataSetTest, SettingAFieldInBrowseStateGivesTheExactError)
     try {
         ds.post();
         ADD_FAILURE() << "post in browse state was accepted";
-    } catch (const zd::DataSetError& e) {
+    } catch (const zd::DataSetStateError& e) {
         EXPECT_EQ(std::string(e.what()), "Dataset not in edit or insert mode");
     }
     // The dataset's name leads the text, so that a message on screen says which dataset refused.
@@ -187,8 +187,44 @@ TEST_F(DataSetTest, SettingAFieldInBrowseStateGivesTheExactError)
     try {
         ds.fieldByName(u"Count").setAsInteger(1);
         ADD_FAILURE() << "accepted in browse state";
-    } catch (const zd::DataSetError& e) {
+    } catch (const zd::DataSetStateError& e) {
         EXPECT_EQ(std::string(e.what()), "CDS_Tcxx_Xf: Dataset not in edit or insert mode");
+    }
+}
+
+TEST_F(DataSetTest, OnlyEditStateRefusalsAreStateErrors)
+{
+    ClientDataSet closed;
+    closed.addFieldDef("ID", FieldType::Integer);
+    closed.createDataSet();
+    closed.close();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> op;
+        bool stateError;
+    };
+    const Case cases[] = {
+        {"set in browse state", [&] { ds.fieldByName(u"Count").setAsInteger(3); }, true},
+        {"post in browse state", [&] { ds.post(); }, true},
+        {"missing field", [&] { ds.fieldByName(u"Nope"); }, false},
+        {"field index", [&] { ds.field(7); }, false},
+        {"closed dataset", [&] { closed.append(); }, false},
+        {"unknown index", [&] { ds.setIndexName("nothing"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool state = false;
+        bool plain = false;
+        try {
+            c.op();
+        } catch (const zd::DataSetStateError&) {
+            state = true;
+        } catch (const zd::DataSetError&) {
+            plain = true;
+        }
+        EXPECT_EQ(state, c.stateError);
+        EXPECT_EQ(plain, !c.stateError);
     }
 }
 
