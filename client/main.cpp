@@ -1,13 +1,8 @@
+#include "client/AllWindows.h"
 #include "client/core/ClientApplication.h"
 #include "client/core/DM.h"
 #include "client/core/InstanceLock.h"
-#include "client/core/TF_ChangePassword.h"
-#include "client/core/TF_Login.h"
-#include "client/core/TF_S_Parameter.h"
-#include "client/core/TF_User.h"
 #include "client/core/TForm1.h"
-#include "client/core/U_Login.h"
-#include "client/core/WindowTable.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QLocale>
@@ -26,11 +21,7 @@ int main(int argc, char** argv)
     }
 
     DM = new TDM(&app);
-    setLoginWindowFactory([](QWidget* parent) { return new TF_Login(parent); });
-    registerWindow(QStringLiteral("N36"),
-                   [](QWidget* parent) { return TF_ChangePassword::forCurrentOperator(parent); });
-    registerWindow(QStringLiteral("N38"), [](QWidget* parent) { return TF_S_Parameter::create(parent); });
-    registerWindow(QStringLiteral("N27"), [](QWidget* parent) { return new TF_User(parent); });
+    registerAllWindows();
     auto* window = new TForm1;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!window->startUp()) {

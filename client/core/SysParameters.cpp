@@ -2,7 +2,6 @@
 
 #include "client/core/ClientHooks.h"
 #include "client/core/CommonRoutines.h"
-#include "client/core/IcSettings.h"
 #include "client/core/TForm1.h"
 #include "client/core/U_Public.h"
 #include "platform/data/ClientDataSet.h"

@@ -1,5 +1,6 @@
 #include "client/core/WindowTable.h"
 
+#include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "platform/ui/HourglassGuard.h"
 #include "platform/ui/MessageBox.h"
@@ -208,4 +209,11 @@ void registerSectionFrame(const QString& className, FrameFactory factory)
 FrameFactory sectionFrameFactory(const QString& className)
 {
     return frameFactories().value(className);
+}
+
+void clearRegistrations()
+{
+    windowFactories().clear();
+    frameFactories().clear();
+    setLoginWindowFactory({});
 }

@@ -46,3 +46,6 @@ bool runWindowEntry(const QString& entryName, QWidget* parent);
 using FrameFactory = std::function<QWidget*(QWidget* parent)>;
 void registerSectionFrame(const QString& className, FrameFactory factory);
 FrameFactory sectionFrameFactory(const QString& className);
+
+// Removes every window, frame and login window registration.
+void clearRegistrations();

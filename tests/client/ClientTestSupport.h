@@ -1,8 +1,11 @@
 #pragma once
 
+#include "client/AllWindows.h"
 #include "client/core/DM.h"
 #include "client/core/ServerConnection.h"
+#include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ExitProcess.h"
@@ -13,7 +16,11 @@
 #include "tests/fixtures/SettingsHome.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -48,8 +55,9 @@ inline QStringList messageTexts()
     return out;
 }
 
-// A fresh settings folder, a fresh data module and a clean user-interface layer for each test;
-// clocks run fast. Servers are made by the tests that need them.
+// A fresh settings folder, a fresh data module, a clean user-interface layer and the program's
+// own window registrations for each test; clocks run fast. Servers are made by the tests that
+// need them.
 class ClientTest : public ::testing::Test
 {
 protected:
@@ -57,6 +65,9 @@ protected:
     {
         resetClientUiState();
         resetLoginState();
+        registerAllWindows();
+        // A test that expects the end of the process sets its own handler.
+        setExitHandler([](int code) { ADD_FAILURE() << "the process would have ended with code " << code; });
         home = std::make_unique<SettingsHome>();
         DM = new TDM;
         _Server.reset();
@@ -72,6 +83,8 @@ protected:
         home.reset();
         resetClientUiState();
         resetLoginState();
+        // Whatever a test registered in their place goes.
+        registerAllWindows();
     }
 
     // "SysSetup.ini" [user] pointing at this port of the loopback address.
@@ -90,6 +103,40 @@ protected:
 
     std::unique_ptr<SettingsHome> home;
 };
+
+// Logs the operator in on the current connection as the login window does: the operator list
+// into CDS_Czy, czydl with the password on the server, then the login state from his row.
+inline ::testing::AssertionResult logIn(const QString& name, const QString& password = QString())
+{
+    if (!Select_SQL(QStringLiteral("select * from Users"), *DM->CDS_Czy) ||
+        !DM->CDS_Czy->locate(u"U_Name", name))
+        return ::testing::AssertionFailure() << "no operator " << name.toStdString();
+    QString text;
+    const int result = _Server->czydl(text, name, sGUID, 0, password);
+    if (result != LoginResult::Admitted && result != LoginResult::AdmittedWithNotice)
+        return ::testing::AssertionFailure() << "czydl gave " << result << ": " << text.toStdString();
+    U_Name = DM->CDS_Czy->fieldByName(u"U_Name").asString();
+    Set_Czy_Qx();
+    Dl_Date = Clock::now().toString(QString::fromLatin1(kDateTimeFormat));
+    return ::testing::AssertionSuccess();
+}
+
+// Every login window shown from now on is answered: the name typed, the password entered and the
+// login button clicked. A refused login leaves the window open, and the run ends there.
+inline void answerLoginWith(const QString& name, const QString& password = QString())
+{
+    ModalRun::setHandlerFor(QStringLiteral("TF_Login"), [name, password](QDialog& d) {
+        auto* list = d.findChild<QComboBox*>(QStringLiteral("AdvComboBox1"));
+        auto* edit = d.findChild<QLineEdit*>(QStringLiteral("AdvEdit1"));
+        auto* button = d.findChild<QPushButton*>(QStringLiteral("RzBmpButton1"));
+        ASSERT_TRUE(list && edit && button);
+        list->setEditText(name);
+        edit->setText(password);
+        button->click();
+        if (d.isVisible())
+            d.reject();
+    });
+}
 
 // A client test whose suite shares one server.
 class SharedServerTest : public ClientTest
@@ -120,8 +167,8 @@ protected:
     }
 };
 
-// A real server with a fresh database for each test and a connection to it; the operator "admin"
-// of branch "01".
+// A real server with a fresh database for each test and a connection to it on which "admin" of
+// branch "01" has logged in.
 class FreshServerTest : public ClientTest
 {
 protected:
@@ -131,9 +178,7 @@ protected:
         server = std::make_unique<TestServer>();
         ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
         connectTo(*server);
-        U_Name = QStringLiteral("admin");
-        Chain_ID = QStringLiteral("01");
-        Chain_Name = QStringLiteral("总店");
+        ASSERT_TRUE(logIn(QStringLiteral("admin")));
     }
     void TearDown() override
     {

@@ -149,11 +149,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        for (const WindowEntry& e : windowEntries())
-            registerWindow(e.name, {});
-        registerSectionFrame("TF_Consumption", {});
         clientHooks() = ClientHooks();
-        setLoginWindowFactory({});
         ClientTest::TearDown();
     }
 

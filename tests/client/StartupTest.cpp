@@ -34,8 +34,6 @@ protected:
     void TearDown() override
     {
         clientHooks() = ClientHooks();
-        setLoginWindowFactory({});
-        registerSectionFrame("TF_Consumption", {});
         ClientTest::TearDown();
     }
 };
@@ -73,6 +71,7 @@ TEST_F(client_Startup, MainWindowComesUpAsAdminOnTheConsumptionSection)
     registerSectionFrame("TF_Consumption", [](QWidget* parent) { return new CountingDesk(parent); });
     int callerId = 0;
     clientHooks().callerIdStart = [&] { ++callerId; };
+    answerLoginWith("admin");
     TForm1 form;
     form.selectSection(TForm1::Reports);
 
@@ -82,7 +81,7 @@ TEST_F(client_Startup, MainWindowComesUpAsAdminOnTheConsumptionSection)
     for (int g = 1; g <= 6; ++g)
         EXPECT_EQ(Qx[size_t(g)], allRights());
     EXPECT_EQ(form.statusPanel(0), "当前操作员：admin");
-    EXPECT_TRUE(form.statusPanel(1).startsWith("当前分店："));
+    EXPECT_EQ(form.statusPanel(1), "当前分店：总店");
     EXPECT_EQ(form.windowTitle(), "Quilora美容院管理系统v6.5");
     EXPECT_EQ(zd::MessageBox::applicationTitle(), "Sunavel美容院管理");
     EXPECT_EQ(callerId, 1);
@@ -91,7 +90,8 @@ TEST_F(client_Startup, MainWindowComesUpAsAdminOnTheConsumptionSection)
     EXPECT_EQ(form.currentSection(), TForm1::Consumption);
     form.showMaximized();
     EXPECT_TRUE(form.isMaximized());
-    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('|').toStdString();
+    // The fresh database's admin has no password yet, and the server says so at each login.
+    EXPECT_EQ(messageTexts(), QStringList{"服务器返回信息！当前操作员尚未设置密码，请尽快修改密码！"});
 }
 
 TEST_F(client_Startup, LoginWindowDecidesWhetherTheRunGoesOn)

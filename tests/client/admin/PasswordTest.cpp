@@ -1,7 +1,7 @@
-#include "ClientTestSupport.h"
+#include "tests/client/ClientTestSupport.h"
 
-#include "client/core/TF_ChangePassword.h"
-#include "client/core/TF_Login.h"
+#include "client/admin/TF_ChangePassword.h"
+#include "client/admin/TF_Login.h"
 #include "client/core/WindowTable.h"
 
 #include <QComboBox>
@@ -22,12 +22,6 @@ const QString kDone = QStringLiteral("密码修改完成！");
 class client_Password : public ConnectedClientTest
 {
 protected:
-    void TearDown() override
-    {
-        registerWindow("N36", {});
-        ClientTest::TearDown();
-    }
-
     // The operator logged in on this connection, as the login leaves him.
     void logInAs(const QString& name, const QString& password)
     {
@@ -162,7 +156,6 @@ TEST_F(client_Password, ServerRefusalIsShownAsTheServersTextAndTheWindowStays)
 
 TEST_F(client_Password, MenuEntryOpensTheWindowForTheCurrentOperatorWithoutARightCheck)
 {
-    registerWindow("N36", [](QWidget* parent) { return TF_ChangePassword::forCurrentOperator(parent); });
     U_Name = "anna";
     for (QString& q : Qx)
         q = QString(20, u'0');

@@ -1,4 +1,4 @@
-#include "client/core/TF_Login.h"
+#include "client/admin/TF_Login.h"
 
 #include "client/core/DM.h"
 #include "client/core/PictureButton.h"

@@ -1,6 +1,6 @@
-#include "ClientTestSupport.h"
+#include "tests/client/ClientTestSupport.h"
 
-#include "client/core/TF_Login.h"
+#include "client/admin/TF_Login.h"
 #include "client/core/TForm1.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -75,7 +75,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        setLoginWindowFactory({});
         ClientTest::TearDown();
     }
 
@@ -324,7 +323,6 @@ TEST_F(client_Login, FailedOperatorQueryLeavesAnEmptyListAndNoNameToFind)
 
 TEST_F(client_Login, LeavingTheWindowWithoutALoginEndsTheProcessInBothModes)
 {
-    setLoginWindowFactory([](QWidget* parent) { return new TF_Login(parent); });
     struct Case
     {
         const char* how;
@@ -364,7 +362,6 @@ TEST_F(client_Login, LeavingTheWindowWithoutALoginEndsTheProcessInBothModes)
 
 TEST_F(client_Login, ShiftHandoverLogsTheNextOperatorInAndShowsHisBranchInTheCaption)
 {
-    setLoginWindowFactory([](QWidget* parent) { return new TF_Login(parent); });
     QList<int> exits;
     zd::setExitHandler([&](int code) { exits << code; });
     auto logIn = [](const QString& name, const QStringList& passwords) {

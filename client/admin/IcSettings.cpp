@@ -1,4 +1,4 @@
-#include "client/core/IcSettings.h"
+#include "client/admin/IcSettings.h"
 
 #include "client/core/TForm1.h"
 #include "client/core/U_Public.h"

@@ -1,7 +1,7 @@
-#include "ClientTestSupport.h"
+#include "tests/client/ClientTestSupport.h"
 
-#include "client/core/TF_U_User.h"
-#include "client/core/TF_User.h"
+#include "client/admin/TF_U_User.h"
+#include "client/admin/TF_User.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/CheckTree.h"
 #include "platform/ui/DataGrid.h"

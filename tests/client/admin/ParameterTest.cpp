@@ -1,8 +1,8 @@
-#include "ClientTestSupport.h"
-#include "PromptDesk.h"
+#include "tests/client/ClientTestSupport.h"
+#include "tests/client/PromptDesk.h"
 
+#include "client/admin/IcSettings.h"
 #include "client/core/ClientHooks.h"
-#include "client/core/IcSettings.h"
 #include "client/core/SysParameters.h"
 #include "client/core/TForm1.h"
 #include "client/core/WindowTable.h"
@@ -33,7 +33,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        registerSectionFrame("TF_Consumption", {});
         resetSysParameters();
         FreshServerTest::TearDown();
     }

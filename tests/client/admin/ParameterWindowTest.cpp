@@ -1,10 +1,10 @@
-#include "ClientTestSupport.h"
-#include "PromptDesk.h"
+#include "tests/client/ClientTestSupport.h"
+#include "tests/client/PromptDesk.h"
 
+#include "client/admin/IcSettings.h"
+#include "client/admin/TF_S_Parameter.h"
 #include "client/core/ClientHooks.h"
-#include "client/core/IcSettings.h"
 #include "client/core/SysParameters.h"
-#include "client/core/TF_S_Parameter.h"
 #include "client/core/TF_System.h"
 #include "client/core/TForm1.h"
 #include "client/core/U_Login.h"
@@ -51,15 +51,11 @@ protected:
         form = std::make_unique<TForm1>();
         desk = dynamic_cast<PromptDesk*>(form->F_Consumption1);
         ASSERT_NE(desk, nullptr);
-        registerWindow("N38", [](QWidget* parent) { return TF_S_Parameter::create(parent); });
     }
     void TearDown() override
     {
-        registerWindow("N38", {});
-        registerWindow("N50", {});
         window.reset();
         form.reset();
-        registerSectionFrame("TF_Consumption", {});
         resetSysParameters();
         FreshServerTest::TearDown();
     }

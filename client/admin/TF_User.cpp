@@ -1,7 +1,7 @@
-#include "client/core/TF_User.h"
+#include "client/admin/TF_User.h"
 
+#include "client/admin/TF_U_User.h"
 #include "client/core/GridRoutines.h"
-#include "client/core/TF_U_User.h"
 #include "client/core/U_Public.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"

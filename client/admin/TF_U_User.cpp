@@ -1,4 +1,4 @@
-#include "client/core/TF_U_User.h"
+#include "client/admin/TF_U_User.h"
 
 #include "client/core/Loaders.h"
 #include "client/core/U_Public.h"

@@ -1,6 +1,6 @@
-#include "client/core/TF_S_Parameter.h"
+#include "client/admin/TF_S_Parameter.h"
 
-#include "client/core/IcSettings.h"
+#include "client/admin/IcSettings.h"
 #include "client/core/SysParameters.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowTable.h"

@@ -1,4 +1,4 @@
-#include "client/core/TF_ChangePassword.h"
+#include "client/admin/TF_ChangePassword.h"
 
 #include "client/core/U_Login.h"
 #include "platform/ui/MessageBox.h"

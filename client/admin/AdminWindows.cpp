@@ -1,0 +1,17 @@
+#include "client/admin/AdminWindows.h"
+
+#include "client/admin/TF_ChangePassword.h"
+#include "client/admin/TF_Login.h"
+#include "client/admin/TF_S_Parameter.h"
+#include "client/admin/TF_User.h"
+#include "client/core/U_Login.h"
+#include "client/core/WindowTable.h"
+
+void registerAdminWindows()
+{
+    setLoginWindowFactory([](QWidget* parent) { return new TF_Login(parent); });
+    registerWindow(QStringLiteral("N27"), [](QWidget* parent) { return new TF_User(parent); });
+    registerWindow(QStringLiteral("N36"),
+                   [](QWidget* parent) { return TF_ChangePassword::forCurrentOperator(parent); });
+    registerWindow(QStringLiteral("N38"), [](QWidget* parent) { return TF_S_Parameter::create(parent); });
+}

@@ -1,0 +1,3 @@
+#include "client/checkout/CheckoutWindows.h"
+
+void registerCheckoutWindows() {}

@@ -1,0 +1,3 @@
+#include "client/masterdata/MasterdataWindows.h"
+
+void registerMasterdataWindows() {}

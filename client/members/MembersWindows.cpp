@@ -1,0 +1,3 @@
+#include "client/members/MembersWindows.h"
+
+void registerMembersWindows() {}

@@ -1,0 +1,3 @@
+#include "client/peripherals/PeripheralsWindows.h"
+
+void registerPeripheralsWindows() {}

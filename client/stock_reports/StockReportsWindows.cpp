@@ -1,0 +1,3 @@
+#include "client/stock_reports/StockReportsWindows.h"
+
+void registerStockReportsWindows() {}
