@@ -5,6 +5,7 @@
 #include "client/core/SectionFrame.h"
 #include "client/core/TF_System.h"
 #include "client/core/TF_Welcome.h"
+#include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowTable.h"
 #include "platform/settings/IniFile.h"
@@ -298,6 +299,12 @@ void TForm1::buildStatusBar()
 
 bool TForm1::startUp()
 {
+    if (!hasLoginWindow()) {
+        // A program built without its login would let nobody in; say so rather than start.
+        zd::MessageBox::showError(QStringLiteral("程序缺少登录窗口，无法启动！"));
+        zd::exitProcess(1);
+        return false;
+    }
     {
         TF_Welcome splash(this);
         if (splash.run() != QDialog::Accepted) {

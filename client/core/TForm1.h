@@ -33,7 +33,8 @@ public:
     ~TForm1() override;
 
     // The start-up of the window's creation: splash sequence, login, caption, caller ID, the
-    // daily reminder timer and the desk. False only when a test's exit routine returned.
+    // daily reminder timer and the desk. Without a login window the process ends with code 1
+    // before anything starts. False only when a test's exit routine returned.
     bool startUp();
 
     // A section button: brings its frame to the front.

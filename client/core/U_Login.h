@@ -39,11 +39,11 @@ bool Czy_dl(const QString& name, const QString& password);
 // bar's branch panel and the main window's caption suffix " (所属分店：<branch>)".
 void Set_Czy_Qx();
 
-// The login window; U_Login shows it when one is set.
+// The login window U_Login shows. Without one nobody can log in, and the program does not start.
 using LoginWindowFactory = std::function<QDialog*(QWidget* parent)>;
 void setLoginWindowFactory(LoginWindowFactory factory);
+bool hasLoginWindow();
 
 // The login: jbzt is true when an operator logged in. zt is 0 at start-up, 1 for a shift
-// handover; the window's "Tag" property carries it. With no login window set, the operator
-// "admin" is taken without a dialog so that the client runs end to end.
+// handover; the window's "Tag" property carries it. Without a login window jbzt stays false.
 void U_Login(int zt, bool& jbzt);

@@ -124,3 +124,29 @@ TEST_F(client_Startup, LoginWindowDecidesWhetherTheRunGoesOn)
         EXPECT_TRUE(U_Name.isEmpty()) << "the login window sets the operator, not the shell";
     }
 }
+
+TEST_F(client_Startup, WithoutALoginWindowNobodyIsLetIn)
+{
+    pointAt(server->port());
+    setLoginWindowFactory({});
+    QList<int> codes;
+    zd::setExitHandler([&](int code) { codes << code; });
+
+    TForm1 form;
+    EXPECT_FALSE(form.startUp());
+    EXPECT_EQ(codes, QList<int>{1});
+    ASSERT_EQ(zd::MessageBox::records().size(), 1);
+    EXPECT_EQ(zd::MessageBox::records()[0].icon, zd::MessageBox::Icon::Error);
+    // Ended before the splash: no connection, no operator.
+    EXPECT_TRUE(zd::ModalRun::records().isEmpty());
+    EXPECT_FALSE(DM->Con1->connected());
+    EXPECT_TRUE(U_Name.isEmpty());
+
+    // A shift handover without a login window admits nobody either.
+    U_Name = "lina";
+    bool jbzt = true;
+    U_Login(1, jbzt);
+    EXPECT_FALSE(jbzt);
+    EXPECT_EQ(U_Name, "lina");
+    EXPECT_TRUE(Qx[Rights::System].isEmpty());
+}
