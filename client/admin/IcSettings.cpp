@@ -2,6 +2,7 @@
 
 #include "client/core/TForm1.h"
 #include "client/core/U_Public.h"
+#include "client/core/WindowKit.h"
 #include "common/Scrambler.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsDir.h"
@@ -17,11 +18,6 @@ const QString kSection = QStringLiteral("IC");
 zd::IniFile sysSetup2()
 {
     return zd::IniFile(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup2)));
-}
-
-QString boolSql(bool on)
-{
-    return on ? QStringLiteral("-1") : QStringLiteral("0");
 }
 
 } // namespace
@@ -67,7 +63,7 @@ bool checkIcSettings(const IcSettings& settings, QWidget* passwordField)
     if (refusal.isEmpty()) {
         return true;
     }
-    zd::MessageBox::show(QStringLiteral("系统信息"), refusal, zd::MessageBox::Icon::Information);
+    informationBox(refusal);
     if (passwordField) {
         passwordField->setFocus();
     }
@@ -87,11 +83,9 @@ QString freshScramble(const QString& text, const QStringList& avoid)
 
 QString icSettingsAssignments(const IcSettings& settings, const QString& scrambledPassword)
 {
-    return QStringLiteral("IC=%1,IC_LX=%2,IC_DK=%3,IC_MM=%4")
-        .arg(boolSql(settings.enabled))
-        .arg(settings.cardType)
-        .arg(settings.port)
-        .arg(QuotedStr(scrambledPassword));
+    return QStringLiteral("IC=") + boolSql(settings.enabled) + QStringLiteral(",IC_LX=") +
+           QString::number(settings.cardType) + QStringLiteral(",IC_DK=") + QString::number(settings.port) +
+           QStringLiteral(",IC_MM=") + QuotedStr(scrambledPassword);
 }
 
 bool writeIcSection(const IcSettings& settings, const QStringList& avoid)

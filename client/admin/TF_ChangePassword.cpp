@@ -1,6 +1,7 @@
 #include "client/admin/TF_ChangePassword.h"
 
 #include "client/core/U_Login.h"
+#include "client/core/WindowKit.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QGridLayout>
@@ -15,11 +16,6 @@ namespace {
 
 // Change_Password: the old password is not the operator's.
 constexpr int kOldPasswordWrong = 4;
-
-void tell(const QString& text)
-{
-    zd::MessageBox::show(QStringLiteral("系统信息"), text, zd::MessageBox::Icon::Information);
-}
 
 } // namespace
 
@@ -82,7 +78,7 @@ void TF_ChangePassword::save()
     const QString oldPassword = Edit2->text().trimmed();
     const QString newPassword = Edit3->text().trimmed();
     if (newPassword != Edit4->text().trimmed()) {
-        tell(QStringLiteral("新密码与确认密码不相同，请重新输入！"));
+        informationBox(QStringLiteral("新密码与确认密码不相同，请重新输入！"));
         Edit3->setFocus();
         return;
     }
@@ -90,10 +86,10 @@ void TF_ChangePassword::save()
         return server.Change_Password(Result_Str, U_Name, oldPassword, newPassword);
     });
     if (result == 0) {
-        tell(QStringLiteral("密码修改完成！"));
+        informationBox(QStringLiteral("密码修改完成！"));
         accept();
     } else if (result == kOldPasswordWrong) {
-        tell(QStringLiteral("初始密码错误！"));
+        informationBox(QStringLiteral("初始密码错误！"));
         Edit2->setFocus();
         Edit2->selectAll();
     } else if (result != kLocalCallError) {

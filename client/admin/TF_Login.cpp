@@ -4,11 +4,11 @@
 #include "client/core/PictureButton.h"
 #include "client/core/TForm1.h"
 #include "client/core/U_Login.h"
+#include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ExitProcess.h"
 #include "platform/ui/HourglassGuard.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -35,11 +35,6 @@ const char kOperatorsQuery[] = "select * from Users";
 const char kBranchLine[] = "该操作员所属分店：";
 const char kAdminHint[] = "admin初始密码为空";
 
-void tell(const QString& text)
-{
-    zd::MessageBox::show(QStringLiteral("系统信息"), text, zd::MessageBox::Icon::Information);
-}
-
 bool isEnter(QEvent* event)
 {
     if (event->type() != QEvent::KeyPress) {
@@ -64,27 +59,6 @@ bool adminPasswordEmpty()
         return false;
     }
 }
-
-const char kStyle[] =
-    "#TF_Login { background: #fff7fa; border: 1px solid #c9789c; }"
-    "#TitlePanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #c94a7a, stop:1 #f2a2c0);"
-    " border: none; }"
-    "#Label1 { color: white; font-size: 22px; font-weight: bold; }"
-    "#Caption { color: #ffe6f0; font-size: 13px; }"
-    "#FieldLabel { color: #5a2a40; font-size: 14px; }"
-    "#Label2 { color: #8c5770; font-size: 13px; }"
-    "QComboBox, QLineEdit { min-height: 28px; font-size: 14px; border: 1px solid #d9a5bd; border-radius: 4px;"
-    " padding: 0 6px; background: white; color: #3b1a2a; }"
-    "QComboBox:focus, QLineEdit:focus { border: 1px solid #c94a7a; }"
-    "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 22px;"
-    " border: none; border-left: 1px solid #ecc6d6; }"
-    "QComboBox::down-arrow { image: none; width: 0; height: 0; border: none; }"
-    "QPushButton { min-width: 96px; min-height: 32px; border-radius: 5px; font-size: 14px; }"
-    "#RzBmpButton1 { background: #c94a7a; color: white; border: 1px solid #a93a64; }"
-    "#RzBmpButton1:hover { background: #d85c8a; }"
-    "#RzBmpButton1:focus { border: 2px solid #7a1f45; }"
-    "#RzBmpButton2 { background: white; color: #8c2f57; border: 1px solid #d9a5bd; }"
-    "#RzBmpButton2:hover { background: #fdeef4; }";
 
 // The name list with its arrow drawn in the window's colour; the style sheet leaves none.
 class OperatorList : public QComboBox
@@ -120,7 +94,6 @@ TF_Login::TF_Login(QWidget* parent)
     setWindowTitle(QStringLiteral("用户登录"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QString::fromUtf8(kStyle));
 
     auto* title = new QFrame;
     title->setObjectName(QStringLiteral("TitlePanel"));
@@ -254,14 +227,14 @@ void TF_Login::login()
     const QString name = AdvComboBox1->currentText().trimmed();
     if (name.isEmpty()) {
         hourglass.reset();
-        tell(QStringLiteral("请选择要登录的操作员！"));
+        informationBox(QStringLiteral("请选择要登录的操作员！"));
         AdvComboBox1->setFocus();
         return;
     }
     zd::ClientDataSet& users = *DM->CDS_Czy;
     if (!users.active() || !users.locate(u"U_Name", name)) {
         hourglass.reset();
-        tell(QStringLiteral("用户名不存在，请重新输入！"));
+        informationBox(QStringLiteral("用户名不存在，请重新输入！"));
         AdvComboBox1->setFocus();
         return;
     }

@@ -3,6 +3,7 @@
 #include "client/admin/IcSettings.h"
 #include "client/core/SysParameters.h"
 #include "client/core/U_Public.h"
+#include "client/core/WindowKit.h"
 #include "client/core/WindowTable.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/settings/IniFile.h"
@@ -50,11 +51,6 @@ struct Parameters
     bool smsConfirm = false;
 };
 
-QString boolSql(bool on)
-{
-    return on ? QStringLiteral("-1") : QStringLiteral("0");
-}
-
 QString parameterSql(const Parameters& p, const QString& icAssignments)
 {
     QStringList set = {
@@ -97,11 +93,6 @@ void takeValues(const Parameters& p)
     xsw = p.decimals;
     ygtc = p.commissionMode;
     SMS_TX = p.smsConfirm;
-}
-
-void tell(const QString& text)
-{
-    zd::MessageBox::show(QStringLiteral("系统信息"), text, zd::MessageBox::Icon::Information);
 }
 
 const char* const kSearchFields[] = {"会员卡号", "会员姓名", "姓名简码", "联系电话", "备注信息", "ID卡内号"};
@@ -342,7 +333,7 @@ bool TF_S_Parameter::readDays(QLineEdit* edit, const QString& what, int& days)
     if (ok && days >= 0 && days <= 365) {
         return true;
     }
-    tell(what + QStringLiteral("必须是0到365之间的整数，请重新输入！"));
+    informationBox(what + QStringLiteral("必须是0到365之间的整数，请重新输入！"));
     edit->setFocus();
     return false;
 }
@@ -359,7 +350,7 @@ void TF_S_Parameter::save()
     bool ok = false;
     p.decimals = AdvEdit4->text().trimmed().toInt(&ok);
     if (!ok || p.decimals < 0) {
-        tell(QStringLiteral("消费时金额保留的小数位数必须是0到3之间的整数，请重新输入！"));
+        informationBox(QStringLiteral("消费时金额保留的小数位数必须是0到3之间的整数，请重新输入！"));
         AdvEdit4->setFocus();
         return;
     }

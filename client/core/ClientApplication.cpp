@@ -1,12 +1,16 @@
 #include "client/core/ClientApplication.h"
 
+#include "client/core/WindowKit.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/wire/WireError.h"
 
 #include <cstdio>
 
-ClientApplication::ClientApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ClientApplication::ClientApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setStyleSheet(applicationStyleSheet());
+}
 
 bool ClientApplication::notify(QObject* receiver, QEvent* event)
 {

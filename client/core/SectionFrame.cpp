@@ -28,7 +28,9 @@ SectionFrame::SectionFrame(const QString& name, const QString& title, const QCol
     font.setPixelSize(22);
     font.setBold(true);
     heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(color.darker(130).name()));
+    QPalette headingColours = heading->palette();
+    headingColours.setColor(QPalette::WindowText, color.darker(130));
+    heading->setPalette(headingColours);
     heading->setAlignment(Qt::AlignCenter);
     grid_->setHorizontalSpacing(28);
     grid_->setVerticalSpacing(22);

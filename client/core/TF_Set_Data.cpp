@@ -1,10 +1,10 @@
 #include "client/core/TF_Set_Data.h"
 
 #include "client/core/U_Public.h"
+#include "client/core/WindowKit.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsDir.h"
 #include "platform/ui/ExitProcess.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,15 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-void tell(const QString& text)
-{
-    zd::MessageBox::show(QStringLiteral("系统信息"), text, zd::MessageBox::Icon::Information);
-}
-
-} // namespace
 
 TF_Set_Data::TF_Set_Data(QWidget* parent)
     : QDialog(parent), Edit1(new QLineEdit(this)), Edit2(new QLineEdit(this)),
@@ -68,10 +59,10 @@ TF_Set_Data::TF_Set_Data(QWidget* parent)
 void TF_Set_Data::test()
 {
     if (Load_Server(Edit1->text().trimmed(), Edit2->text().trimmed())) {
-        tell(QStringLiteral("连接服务器成功！"));
+        informationBox(QStringLiteral("连接服务器成功！"));
         Button2->setEnabled(true);
     } else {
-        tell(QStringLiteral("连接服务器失败！"));
+        informationBox(QStringLiteral("连接服务器失败！"));
     }
 }
 
@@ -80,12 +71,12 @@ void TF_Set_Data::save()
     const QString address = Edit1->text().trimmed();
     const QString port = Edit2->text().trimmed();
     if (address.isEmpty()) {
-        tell(QStringLiteral("服务器地址不能为空！"));
+        informationBox(QStringLiteral("服务器地址不能为空！"));
         Edit1->setFocus();
         return;
     }
     if (port.isEmpty()) {
-        tell(QStringLiteral("端口号不能为空！"));
+        informationBox(QStringLiteral("端口号不能为空！"));
         Edit2->setFocus();
         return;
     }

@@ -26,7 +26,6 @@ TF_Welcome::TF_Welcome(QWidget* parent)
     QFont font = Label1->font();
     font.setPixelSize(15);
     Label1->setFont(font);
-    Label1->setStyleSheet(QStringLiteral("color: white;"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 0, 40, 36);
     layout->addStretch();

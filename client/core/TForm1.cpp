@@ -126,21 +126,6 @@ TForm1::TForm1(QWidget* parent)
     auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
     f12->setObjectName(QStringLiteral("F12Key"));
     connect(f12, &QShortcut::activated, this, &TForm1::readMemberCard);
-
-    setStyleSheet(QStringLiteral(
-        "#TopPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbe3ee, stop:1 #f1bcd2);"
-        " border-bottom: 1px solid #d497b1; }"
-        "#TopPanel QToolButton { color: #6b2846; font-size: 13px; padding: 2px 10px; }"
-        "#TopPanel QToolButton:hover { background: rgba(255,255,255,0.55); border-radius: 6px; }"
-        "#SectionColumn { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #fdf1f6, stop:1 "
-        "#f6d5e3);"
-        " border-right: 1px solid #d497b1; }"
-        "#SectionColumn QToolButton { color: #5a2a40; font-size: 14px; padding: 4px; border: none; }"
-        "#SectionColumn QToolButton:hover { background: rgba(255,255,255,0.6); border-radius: 8px; }"
-        "#SectionColumn QToolButton:checked { background: white; border: 1px solid #d497b1; border-radius: "
-        "8px;"
-        " font-weight: bold; }"
-        "#Title1 { color: #8c2f57; font-size: 20px; font-weight: bold; }"));
 }
 
 TForm1::~TForm1()

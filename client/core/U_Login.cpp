@@ -3,6 +3,7 @@
 #include "client/core/DM.h"
 #include "client/core/TF_Popedom.h"
 #include "client/core/TForm1.h"
+#include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
@@ -56,8 +57,7 @@ bool Czy_dl(const QString& name, const QString& password)
     case LoginResult::Admitted:
         return true;
     case LoginResult::WrongPassword:
-        zd::MessageBox::show(QStringLiteral("系统信息"), QStringLiteral("密码错误，请重新输入！"),
-                             zd::MessageBox::Icon::Information);
+        informationBox(QStringLiteral("密码错误，请重新输入！"));
         return false;
     default:
         zd::MessageBox::showMessage(QStringLiteral("服务器返回信息！") + Result_Str);
@@ -92,7 +92,7 @@ void Set_Czy_Qx()
 
 namespace {
 
-LoginWindowFactory& loginWindowFactory()
+LoginWindowFactory& loginFactorySlot()
 {
     static LoginWindowFactory factory;
     return factory;
@@ -102,18 +102,23 @@ LoginWindowFactory& loginWindowFactory()
 
 void setLoginWindowFactory(LoginWindowFactory factory)
 {
-    loginWindowFactory() = std::move(factory);
+    loginFactorySlot() = std::move(factory);
+}
+
+LoginWindowFactory loginWindowFactory()
+{
+    return loginFactorySlot();
 }
 
 bool hasLoginWindow()
 {
-    return bool(loginWindowFactory());
+    return bool(loginFactorySlot());
 }
 
 void U_Login(int zt, bool& jbzt)
 {
     jbzt = false;
-    const LoginWindowFactory& factory = loginWindowFactory();
+    const LoginWindowFactory& factory = loginFactorySlot();
     if (!factory) {
         return;
     }

@@ -42,6 +42,7 @@ void Set_Czy_Qx();
 // The login window U_Login shows. Without one nobody can log in, and the program does not start.
 using LoginWindowFactory = std::function<QDialog*(QWidget* parent)>;
 void setLoginWindowFactory(LoginWindowFactory factory);
+LoginWindowFactory loginWindowFactory();
 bool hasLoginWindow();
 
 // The login: jbzt is true when an operator logged in. zt is 0 at start-up, 1 for a shift

@@ -2,8 +2,8 @@
 
 #include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
+#include "client/core/WindowKit.h"
 #include "platform/ui/HourglassGuard.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
 
 #include <QDialog>
@@ -180,7 +180,7 @@ bool runWindowEntry(const QString& entryName, QWidget* parent)
         return false;
     }
     if (e->adminOnly && U_Name != QLatin1String("admin")) {
-        zd::MessageBox::show(QStringLiteral("系统信息"), e->adminRefusal, zd::MessageBox::Icon::Information);
+        informationBox(e->adminRefusal);
         return false;
     }
     if (e->group > 0 && !CheckRight(e->group, e->position)) {

@@ -1,0 +1,128 @@
+#include "client/core/WindowKit.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QShortcut>
+
+namespace {
+
+bool isEnter(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Walks the focus along the fields; lives as a child of the window.
+class EnterOrder : public QObject
+{
+public:
+    EnterOrder(QWidget* window, const QList<QWidget*>& fields, std::function<void()> confirm)
+        : QObject(window), m_confirm(std::move(confirm))
+    {
+        for (QWidget* field : fields) {
+            m_fields << field;
+            field->installEventFilter(this);
+            if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit()) {
+                combo->lineEdit()->installEventFilter(this);
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isEnter(event)) {
+            return false;
+        }
+        const qsizetype at = indexOf(watched);
+        if (at < 0) {
+            return false;
+        }
+        for (qsizetype next = at + 1; next < m_fields.size(); ++next) {
+            QWidget* field = m_fields.at(next);
+            if (field && field->isEnabled() && field->isVisibleTo(field->window())) {
+                field->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        if (m_confirm) {
+            m_confirm();
+        }
+        return true;
+    }
+
+private:
+    qsizetype indexOf(QObject* watched) const
+    {
+        for (qsizetype i = 0; i < m_fields.size(); ++i) {
+            QWidget* field = m_fields.at(i);
+            if (!field) {
+                continue;
+            }
+            if (field == watched) {
+                return i;
+            }
+            auto* combo = qobject_cast<QComboBox*>(field);
+            if (combo && combo->lineEdit() == watched) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    QList<QPointer<QWidget>> m_fields;
+    std::function<void()> m_confirm;
+};
+
+} // namespace
+
+void informationBox(const QString& text)
+{
+    zd::MessageBox::show(QStringLiteral("系统信息"), text, zd::MessageBox::Icon::Information);
+}
+
+void notProvided(const QString& what)
+{
+    informationBox(QStringLiteral("该功能尚未提供（") + what + QStringLiteral("）。"));
+}
+
+QString boolSql(bool on)
+{
+    return on ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+void setWindowKeys(QWidget* window, const QList<QWidget*>& fields, std::function<void()> confirm)
+{
+    new EnterOrder(window, fields, confirm);
+    if (confirm) {
+        auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), window);
+        f5->setObjectName(QStringLiteral("F5Key"));
+        QObject::connect(f5, &QShortcut::activated, window, std::move(confirm));
+    }
+}
+
+void fitToField(QLineEdit* edit, const zd::ClientDataSet& dataset, const QString& fieldName)
+{
+    const zd::Field* field = dataset.findField(fieldName);
+    if (field && field->size() > 0) {
+        edit->setMaxLength(field->size());
+    }
+}
+
+QString applicationStyleSheet()
+{
+    QFile file(QStringLiteral(":/client/Client.qss"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <utility>
+
+class QLineEdit;
+class QWidget;
+namespace zd {
+class ClientDataSet;
+}
+
+// The small things every window is built from.
+
+// The standard information box: caption "系统信息", the information icon, one OK.
+void informationBox(const QString& text);
+
+// "该功能尚未提供（<what>）。" in the information box: what a button or entry says whose window
+// is not built yet.
+void notProvided(const QString& what);
+
+// A Boolean as the shop's statements write it: -1 for true, 0 for false.
+QString boolSql(bool on);
+
+// A new control whose object name, the control's name, is given once here; the other arguments
+// go to its constructor: makeControl<QPushButton>("BitBtn1", QStringLiteral("保存"), this).
+template <typename T, typename... Args> T* makeControl(const char* name, Args&&... args)
+{
+    auto* control = new T(std::forward<Args>(args)...);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+// The keys of an editing window besides Esc, which closes every dialog: Enter in one of the
+// fields moves the focus to the next enabled one, Enter in the last runs confirm; F5 anywhere in
+// the window runs confirm ("saves or confirms"). An editable combo box counts with its edit.
+void setWindowKeys(QWidget* window, const QList<QWidget*>& fields, std::function<void()> confirm);
+
+// The edit takes no more characters than the dataset's text field holds.
+void fitToField(QLineEdit* edit, const zd::ClientDataSet& dataset, const QString& fieldName);
+
+// The application's one style sheet, from the program's resources.
+QString applicationStyleSheet();
