@@ -3,6 +3,7 @@
 #include "client/admin/TF_ChangePassword.h"
 #include "client/admin/TF_Login.h"
 #include "client/admin/TF_S_Parameter.h"
+#include "client/admin/TF_U_User.h"
 #include "client/admin/TF_User.h"
 #include "client/core/U_Login.h"
 #include "client/core/WindowTable.h"
@@ -14,4 +15,6 @@ void registerAdminWindows()
     registerWindow(QStringLiteral("N36"),
                    [](QWidget* parent) { return TF_ChangePassword::forCurrentOperator(parent); });
     registerWindow(QStringLiteral("N38"), [](QWidget* parent) { return TF_S_Parameter::create(parent); });
+    // The master data sets the branch dialog once it has one.
+    TF_U_User::setBranchDialog({});
 }

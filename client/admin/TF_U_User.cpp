@@ -2,6 +2,7 @@
 
 #include "client/core/Loaders.h"
 #include "client/core/U_Public.h"
+#include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/CheckTree.h"
 #include "platform/ui/MessageBox.h"
@@ -163,7 +164,6 @@ TF_U_User::TF_U_User(QWidget* parent)
 
     Load_Chain(ComboBox1, chainIds);
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-    BranchButton->setEnabled(bool(branchDialog()));
 
     connect(Edit1, &QLineEdit::returnPressed, Edit2, qOverload<>(&QWidget::setFocus));
     connect(Edit2, &QLineEdit::returnPressed, Edit3, qOverload<>(&QWidget::setFocus));
@@ -244,9 +244,13 @@ bool TF_U_User::save()
 void TF_U_User::addBranch()
 {
     const BranchDialog& dialog = branchDialog();
+    if (!dialog) {
+        notProvided(QStringLiteral("分店设置"));
+        return;
+    }
     QString chainId;
     QString chainName;
-    if (!dialog || !dialog(this, chainId, chainName))
+    if (!dialog(this, chainId, chainName))
         return;
     ComboBox1->addItem(chainName);
     chainIds << chainId;

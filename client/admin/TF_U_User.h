@@ -78,11 +78,11 @@ public:
     bool save();
 
     // The branch button: the branch dialog and, when it ends with OK, its branch appended and
-    // chosen.
+    // chosen; without a dialog, the notice that it is not provided yet.
     void addBranch();
 
-    // The branch dialog, once it exists: true with the new branch's id and name on OK. The
-    // button beside ComboBox1 is enabled only when one is set.
+    // The branch dialog, registered by the area that has it: true with the new branch's id and
+    // name on OK.
     using BranchDialog = std::function<bool(QWidget* parent, QString& chainId, QString& chainName)>;
     static void setBranchDialog(BranchDialog dialog);
 

@@ -188,6 +188,10 @@ bool runWindowEntry(const QString& entryName, QWidget* parent)
     }
     const WindowFactory factory = windowFactory(entryName);
     if (!factory) {
+        // Entries of no window (backup, restore) only check; the others say theirs is missing.
+        if (!e->window.isEmpty()) {
+            notProvided(e->caption);
+        }
         return true;
     }
     std::unique_ptr<QDialog> window;

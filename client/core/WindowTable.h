@@ -31,13 +31,14 @@ QList<WindowEntry> frameEntries(const QString& frame);
 
 // Creates the window of an entry; the caller shows it modally and deletes it.
 using WindowFactory = std::function<QDialog*(QWidget* parent)>;
-// Each subsystem registers the windows of its entries when they exist; an entry without one
-// does its checks and nothing else. An empty factory removes the registration.
+// Each area registers the windows of its entries when they exist; an entry without one does its
+// checks and then tells the operator that the function is not provided yet. An empty factory
+// removes the registration.
 void registerWindow(const QString& entryName, WindowFactory factory);
 WindowFactory windowFactory(const QString& entryName);
 
 // The entry's checks (admin only, then its right) and its window, created with the hourglass,
-// shown modally and deleted. False when a check refused.
+// shown modally and deleted, or the notice that it is not provided. False when a check refused.
 bool runWindowEntry(const QString& entryName, QWidget* parent);
 
 // The section frames of the main window, by class name: "TF_Consumption", "TF_Member",

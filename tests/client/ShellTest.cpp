@@ -275,6 +275,59 @@ TEST_F(client_Shell, EveryMenuEntryChecksItsRightAndOpensItsWindow)
     EXPECT_EQ(menuEntries, int(std::size(kMenuCases)));
 }
 
+TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
+{
+    const QString notice = QStringLiteral("该功能尚未提供（%1）。");
+    struct Case
+    {
+        const char* entry;
+        const char* user;
+        QString message; // empty: nothing is said
+        int popedom;
+    };
+    const Case cases[] = {
+        {"N2", "anna", notice.arg("会员信息"), 0},
+        {"N12", "anna", notice.arg("库存变动查询"), 0},
+        {"AdvShapeButton1", "anna", notice.arg("每日提醒"), 0},
+        {"F_Report1.AdvShapeButton9", "anna", notice.arg("员工业绩"), 0},
+        {"N50", "admin", notice.arg("在线支付设置"), 0},
+        // A refused check says only why.
+        {"N50", "anna", QString::fromUtf8(kDirectRefusal), 0},
+        {"N3", "bo", {}, 1},
+        // Backup and restore only check their rights.
+        {"F_System1.AdvShapeButton1", "anna", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.user);
+        zd::MessageBox::clearRecords();
+        zd::ModalRun::clearRecords();
+        U_Name = c.user;
+        if (U_Name == "bo")
+            refuseOnly(Rights::Member, 8);
+        else
+            refuseOnly(Rights::Stock, 20);
+        ASSERT_EQ(windowFactory(c.entry), nullptr);
+        runWindowEntry(c.entry, form.get());
+        EXPECT_EQ(messageTexts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_EQ(popedomRuns(), c.popedom);
+        for (const zd::MessageBox::Record& r : zd::MessageBox::records()) {
+            EXPECT_EQ(r.caption, "系统信息");
+            EXPECT_EQ(r.icon, zd::MessageBox::Icon::Information);
+        }
+    }
+
+    // Every entry of a window that nobody registered tells the operator once.
+    U_Name = "admin";
+    for (const WindowEntry& e : windowEntries()) {
+        if (e.window.isEmpty() || windowFactory(e.name))
+            continue;
+        SCOPED_TRACE(e.name.toStdString());
+        zd::MessageBox::clearRecords();
+        runWindowEntry(e.name, form.get());
+        EXPECT_EQ(messageTexts(), QStringList{notice.arg(e.caption)});
+    }
+}
+
 TEST_F(client_Shell, NoRightDialogSaysSoAndIsClosedByItsButton)
 {
     U_Name = "anna";

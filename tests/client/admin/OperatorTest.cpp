@@ -63,12 +63,6 @@ protected:
         loginAs("admin", "");
         exec("insert into Chain(Chain_ID,Chain_Name) values('02','东店')");
     }
-    void TearDown() override
-    {
-        TF_U_User::setBranchDialog({});
-        FreshServerTest::TearDown();
-    }
-
     // czydl for this run's connection id; 0 and 5 admit.
     int loginAs(const QString& name, const QString& password)
     {
@@ -232,7 +226,7 @@ TEST_F(client_Operator, EditorLayoutRightsTreeAndKeys)
     EXPECT_EQ(e.ComboBox1->count(), 2);
     EXPECT_EQ(e.ComboBox1->currentText(), "总店") << "the first branch";
     EXPECT_EQ(e.chainIds, QStringList({"01", "02"}));
-    EXPECT_FALSE(e.BranchButton->isEnabled()) << "no branch dialog yet";
+    EXPECT_TRUE(e.BranchButton->isEnabled());
 
     const QStringList captions = {"一、会员消费", "二、会员管理", "三、统计报表",
                                   "四、库存管理", "五、基本信息", "六、系统设置"};
@@ -282,6 +276,13 @@ TEST_F(client_Operator, EditorLayoutRightsTreeAndKeys)
 
 TEST_F(client_Operator, BranchButtonAddsTheDialogsBranchWhenThereIsADialog)
 {
+    {
+        TF_U_User e;
+        QTest::mouseClick(e.BranchButton, Qt::LeftButton);
+        EXPECT_EQ(messageTexts(), QStringList{"该功能尚未提供（分店设置）。"});
+        EXPECT_EQ(e.ComboBox1->count(), 2);
+    }
+    zd::MessageBox::clearRecords();
     int asked = 0;
     bool ok = false;
     TF_U_User::setBranchDialog([&](QWidget*, QString& id, QString& name) {
@@ -300,6 +301,7 @@ TEST_F(client_Operator, BranchButtonAddsTheDialogsBranchWhenThereIsADialog)
     EXPECT_EQ(e.ComboBox1->count(), 3);
     EXPECT_EQ(e.ComboBox1->currentText(), "西店");
     EXPECT_EQ(e.chainIds.value(e.ComboBox1->currentIndex()), "03");
+    EXPECT_TRUE(messageTexts().isEmpty());
 }
 
 TEST_F(client_Operator, ValidationGoesBranchThenPasswordsThenName)
