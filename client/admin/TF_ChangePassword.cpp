@@ -6,7 +6,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,20 +19,19 @@ constexpr int kOldPasswordWrong = 4;
 } // namespace
 
 TF_ChangePassword::TF_ChangePassword(QWidget* parent)
-    : QDialog(parent), Edit1(new QLineEdit), Edit2(new QLineEdit), Edit3(new QLineEdit), Edit4(new QLineEdit),
-      Button1(new QPushButton(QStringLiteral("保存"))), Button2(new QPushButton(QStringLiteral("退出(Esc)")))
+    : QDialog(parent), Edit1(makeControl<QLineEdit>("Edit1")), Edit2(makeControl<QLineEdit>("Edit2")),
+      Edit3(makeControl<QLineEdit>("Edit3")), Edit4(makeControl<QLineEdit>("Edit4")),
+      Button1(makeControl<QPushButton>("Button1", QStringLiteral("保存"))),
+      Button2(makeControl<QPushButton>("Button2", QStringLiteral("退出(Esc)")))
 {
     setObjectName(QStringLiteral("TF_ChangePassword"));
     setWindowTitle(QStringLiteral("修改当前操作员密码"));
 
-    const char* names[] = {"Edit1", "Edit2", "Edit3", "Edit4"};
     QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
     const char* labels[] = {"当前操作员：", "旧密码：", "新密码：", "确认密码："};
     auto* fields = new QGridLayout;
     fields->setVerticalSpacing(10);
     for (int i = 0; i < 4; ++i) {
-        edits[i]->setObjectName(QLatin1String(names[i]));
-        edits[i]->installEventFilter(this);
         fields->addWidget(new QLabel(QString::fromUtf8(labels[i])), i, 0, Qt::AlignRight);
         fields->addWidget(edits[i], i, 1);
         if (i > 0) {
@@ -43,12 +41,9 @@ TF_ChangePassword::TF_ChangePassword(QWidget* parent)
     Edit1->setEnabled(false);
     fields->setColumnMinimumWidth(1, 200);
 
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2->setObjectName(QStringLiteral("Button2"));
     for (QPushButton* b : {Button1, Button2}) {
         b->setAutoDefault(false);
     }
-    Button1->installEventFilter(this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);
@@ -63,6 +58,7 @@ TF_ChangePassword::TF_ChangePassword(QWidget* parent)
 
     connect(Button1, &QPushButton::clicked, this, &TF_ChangePassword::save);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    setWindowKeys(this, {Edit2, Edit3, Edit4, Button1}, [this] { save(); });
     Edit2->setFocus();
 }
 
@@ -95,24 +91,4 @@ void TF_ChangePassword::save()
     } else if (result != kLocalCallError) {
         zd::MessageBox::showMessage(QStringLiteral("服务器返回提示！") + Result_Str);
     }
-}
-
-bool TF_ChangePassword::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit2 || watched == Edit1) {
-                Edit3->setFocus();
-            } else if (watched == Edit3) {
-                Edit4->setFocus();
-            } else if (watched == Edit4) {
-                Button1->setFocus();
-            } else if (watched == Button1) {
-                save();
-            }
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -21,9 +21,6 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;
 
-    // "保存": closes once the server has changed the password.
+    // "保存" (also F5, and Enter on it): closes once the server has changed the password.
     void save();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

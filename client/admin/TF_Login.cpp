@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -34,15 +33,6 @@ namespace {
 const char kOperatorsQuery[] = "select * from Users";
 const char kBranchLine[] = "该操作员所属分店：";
 const char kAdminHint[] = "admin初始密码为空";
-
-bool isEnter(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress) {
-        return false;
-    }
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // Whether admin's stored password is empty. Only a hint hangs on it, so a failed call shows
 // nothing and counts as "no".
@@ -166,10 +156,7 @@ TF_Login::TF_Login(QWidget* parent)
     setTabOrder(AdvEdit1, RzBmpButton1);
     setTabOrder(RzBmpButton1, RzBmpButton2);
 
-    AdvComboBox1->installEventFilter(this);
-    if (AdvComboBox1->lineEdit()) {
-        AdvComboBox1->lineEdit()->installEventFilter(this);
-    }
+    setWindowKeys(this, {AdvComboBox1, AdvEdit1}, [this] { login(); });
     AdvEdit1->installEventFilter(this);
     connect(AdvComboBox1, &QComboBox::currentIndexChanged, this, &TF_Login::showBranch);
     connect(RzBmpButton1, &QPushButton::clicked, this, &TF_Login::login);
@@ -271,17 +258,6 @@ void TF_Login::done(int result)
 
 bool TF_Login::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool inList = watched == AdvComboBox1 || watched == AdvComboBox1->lineEdit();
-    if (isEnter(event)) {
-        if (inList) {
-            AdvEdit1->setFocus();
-            return true;
-        }
-        if (watched == AdvEdit1) {
-            login();
-            return true;
-        }
-    }
     if (watched == AdvEdit1 && event->type() == QEvent::FocusIn) {
         updatePasswordHint();
     }
@@ -292,7 +268,7 @@ void TF_Login::mousePressEvent(QMouseEvent* event)
 {
     // Frameless: the window is moved by dragging its background.
     if (event->button() == Qt::LeftButton) {
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
     }
     QDialog::mousePressEvent(event);
 }
@@ -300,7 +276,7 @@ void TF_Login::mousePressEvent(QMouseEvent* event)
 void TF_Login::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton) {
-        move(event->globalPosition().toPoint() - dragOffset_);
+        move(event->globalPosition().toPoint() - m_dragOffset);
     }
     QDialog::mouseMoveEvent(event);
 }

@@ -25,7 +25,7 @@ public:
     QPushButton* RzBmpButton1;
     QPushButton* RzBmpButton2;
 
-    // RzBmpButton1 and Enter in the password: closes with OK once the server admitted the
+    // RzBmpButton1, Enter in the password and F5: closes with OK once the server admitted the
     // operator and the login state is his.
     void login();
 
@@ -41,5 +41,5 @@ private:
     void showBranch(int index);
     void updatePasswordHint();
 
-    QPoint dragOffset_;
+    QPoint m_dragOffset;
 };

@@ -105,20 +105,12 @@ QString passwordNote(int cardType)
 
 QLineEdit* numberEdit(const char* name, int top, int maxLength, QWidget* parent)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
+    auto* edit = makeControl<QLineEdit>(name, parent);
     edit->setValidator(new QIntValidator(0, top, edit));
     edit->setMaxLength(maxLength);
     edit->setAlignment(Qt::AlignRight);
     edit->setFixedWidth(60);
     return edit;
-}
-
-QCheckBox* checkBox(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
 }
 
 } // namespace
@@ -127,21 +119,24 @@ TF_S_Parameter::TF_S_Parameter(QWidget* parent)
     : QDialog(parent), AdvEdit7(numberEdit("AdvEdit7", 365, 3, this)),
       AdvEdit1(numberEdit("AdvEdit1", 365, 3, this)), AdvEdit2(numberEdit("AdvEdit2", 365, 3, this)),
       AdvEdit3(numberEdit("AdvEdit3", 365, 3, this)),
-      CheckBox1(checkBox("CheckBox1", QStringLiteral("在本地保存会员照片"), this)),
-      CheckBox3(checkBox("CheckBox3", QStringLiteral("允许零库存消费"), this)),
-      CheckBox4(checkBox("CheckBox4", QStringLiteral("会员卡使用ID卡"), this)),
-      CheckBox5(checkBox("CheckBox5", QStringLiteral("会员只能刷卡消费"), this)),
-      CheckBox6(checkBox("CheckBox6", QStringLiteral("会员消费后清除信息"), this)),
-      CheckBox13(checkBox("CheckBox13", QStringLiteral("启用来电显示提示"), this)),
-      AdvEdit4(numberEdit("AdvEdit4", 9, 1, this)), ColumnComboBox1(new QComboBox(this)),
-      CheckBox22(checkBox("CheckBox22", QStringLiteral("发送短信时显示提示窗口"), this)),
-      CheckBox2(checkBox("CheckBox2", QStringLiteral("会员消费时允许模糊查询(禁止模糊查询时只查询会员卡号)"),
-                         this)),
-      CheckBox23(checkBox("CheckBox23", QStringLiteral("启用IC卡"), this)), ComboBox1(new QComboBox(this)),
-      ComboBox2(new QComboBox(this)), Edit1(new QLineEdit(this)), IcPasswordNote(new QLabel(this)),
-      Button1(new QPushButton(QStringLiteral("在线支付设置"), this)),
-      SaveButton(new QPushButton(QStringLiteral("保存"), this)),
-      ExitButton(new QPushButton(QStringLiteral("退出(Esc)"), this)),
+      CheckBox1(makeControl<QCheckBox>("CheckBox1", QStringLiteral("在本地保存会员照片"), this)),
+      CheckBox3(makeControl<QCheckBox>("CheckBox3", QStringLiteral("允许零库存消费"), this)),
+      CheckBox4(makeControl<QCheckBox>("CheckBox4", QStringLiteral("会员卡使用ID卡"), this)),
+      CheckBox5(makeControl<QCheckBox>("CheckBox5", QStringLiteral("会员只能刷卡消费"), this)),
+      CheckBox6(makeControl<QCheckBox>("CheckBox6", QStringLiteral("会员消费后清除信息"), this)),
+      CheckBox13(makeControl<QCheckBox>("CheckBox13", QStringLiteral("启用来电显示提示"), this)),
+      AdvEdit4(numberEdit("AdvEdit4", 9, 1, this)),
+      ColumnComboBox1(makeControl<QComboBox>("ColumnComboBox1", this)),
+      CheckBox22(makeControl<QCheckBox>("CheckBox22", QStringLiteral("发送短信时显示提示窗口"), this)),
+      CheckBox2(makeControl<QCheckBox>(
+          "CheckBox2", QStringLiteral("会员消费时允许模糊查询(禁止模糊查询时只查询会员卡号)"), this)),
+      CheckBox23(makeControl<QCheckBox>("CheckBox23", QStringLiteral("启用IC卡"), this)),
+      ComboBox1(makeControl<QComboBox>("ComboBox1", this)),
+      ComboBox2(makeControl<QComboBox>("ComboBox2", this)), Edit1(makeControl<QLineEdit>("Edit1", this)),
+      IcPasswordNote(makeControl<QLabel>("IcPasswordNote", this)),
+      Button1(makeControl<QPushButton>("Button1", QStringLiteral("在线支付设置"), this)),
+      SaveButton(makeControl<QPushButton>("SaveButton", QStringLiteral("保存"), this)),
+      ExitButton(makeControl<QPushButton>("ExitButton", QStringLiteral("退出(Esc)"), this)),
       CDS_Parameter(new zd::ClientDataSet(this))
 {
     setObjectName(QStringLiteral("TF_S_Parameter"));
@@ -163,21 +158,13 @@ TF_S_Parameter::TF_S_Parameter(QWidget* parent)
     ColumnComboBox1->setModel(modes);
     ColumnComboBox1->setView(modeList);
     modeList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    ColumnComboBox1->setObjectName(QStringLiteral("ColumnComboBox1"));
     ColumnComboBox1->setCurrentIndex(0);
     ColumnComboBox1->setMinimumWidth(120);
 
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("4442卡"), QStringLiteral("M1卡")});
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->addItems(
         {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("USB")});
-    Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEchoMode(QLineEdit::Password);
-    IcPasswordNote->setObjectName(QStringLiteral("IcPasswordNote"));
-    Button1->setObjectName(QStringLiteral("Button1"));
-    SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    ExitButton->setObjectName(QStringLiteral("ExitButton"));
     for (QPushButton* b : {Button1, SaveButton, ExitButton}) {
         b->setAutoDefault(false);
     }
@@ -217,7 +204,7 @@ TF_S_Parameter::TF_S_Parameter(QWidget* parent)
     searchGrid->addWidget(searchNote, 0, 0, 1, 3);
     for (int i = 0; i < 6; ++i) {
         auto* box = new QCheckBox(QString::fromUtf8(kSearchFields[i]), search);
-        box->setObjectName(QStringLiteral("SelectTJ%1").arg(i + 1));
+        box->setObjectName(QStringLiteral("SelectTJ") + QString::number(i + 1));
         box->setProperty("Tag", i + 1);
         searchBoxes << box;
         searchGrid->addWidget(box, 1 + i / 3, i % 3);
@@ -261,6 +248,16 @@ TF_S_Parameter::TF_S_Parameter(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TF_S_Parameter::paymentSettings);
     connect(SaveButton, &QPushButton::clicked, this, &TF_S_Parameter::save);
     connect(ExitButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Enter walks the fields as they are laid out; after the card password it saves, as F5 does.
+    QList<QWidget*> fields = {AdvEdit7,        AdvEdit1,   AdvEdit2,   AdvEdit3,  AdvEdit4,
+                              ColumnComboBox1, CheckBox1,  CheckBox3,  CheckBox4, CheckBox5,
+                              CheckBox6,       CheckBox13, CheckBox22, CheckBox2};
+    for (QCheckBox* box : searchBoxes) {
+        fields << box;
+    }
+    fields << CheckBox23 << ComboBox1 << ComboBox2 << Edit1;
+    setWindowKeys(this, fields, [this] { save(); });
 }
 
 TF_S_Parameter::~TF_S_Parameter() = default;
@@ -308,7 +305,7 @@ bool TF_S_Parameter::loadParameters()
         CheckBox22->setChecked(flag("SMS_TX"));
         CheckBox2->setChecked(!flag("FuzzySelect"));
         const zd::Field* stored = value("IC_MM");
-        storedIcPassword_ = stored ? stored->asString() : QString();
+        m_storedIcPassword = stored ? stored->asString() : QString();
     }
 
     if (!SelectTJ.isEmpty()) {
@@ -375,7 +372,7 @@ void TF_S_Parameter::save()
     // ones go in the same statement, so the two land together or not at all.
     const bool icAccepted = icSettingsRefusal(ic).isEmpty();
     const QString scrambled =
-        icAccepted ? freshScramble(ic.password.trimmed(), {storedIcPassword_}) : QString();
+        icAccepted ? freshScramble(ic.password.trimmed(), {m_storedIcPassword}) : QString();
 
     zd::HourglassGuard hourglass;
     if (!Exec_SQL(parameterSql(p, icAccepted ? icSettingsAssignments(ic, scrambled) : QString()))) {
@@ -388,7 +385,7 @@ void TF_S_Parameter::save()
         checkIcSettings(ic, Edit1);
         return;
     }
-    storedIcPassword_ = scrambled;
+    m_storedIcPassword = scrambled;
     if (!writeIcSection(ic, {scrambled})) {
         return;
     }

@@ -13,7 +13,8 @@ class ClientDataSet;
 }
 
 // "系统参数": edits Sys_Parameter and the card-reader settings, and updates the process-wide
-// values when it saves. Esc and "退出(Esc)" close it; it stays open after a save.
+// values when it saves. Esc and "退出(Esc)" close it; F5 saves, Enter moves to the next field
+// and saves after the last. It stays open after a save.
 class TF_S_Parameter : public QDialog
 {
     Q_OBJECT
@@ -66,5 +67,5 @@ private:
 
     zd::ClientDataSet* CDS_Parameter;
     // IC_MM as stored, so that a new scramble differs from it.
-    QString storedIcPassword_;
+    QString m_storedIcPassword;
 };

@@ -165,9 +165,7 @@ TF_U_User::TF_U_User(QWidget* parent)
     Load_Chain(ComboBox1, chainIds);
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
 
-    connect(Edit1, &QLineEdit::returnPressed, Edit2, qOverload<>(&QWidget::setFocus));
-    connect(Edit2, &QLineEdit::returnPressed, Edit3, qOverload<>(&QWidget::setFocus));
-    connect(Edit3, &QLineEdit::returnPressed, this, &TF_U_User::save);
+    setWindowKeys(this, {Edit1, Edit2, Edit3}, [this] { save(); });
     connect(CheckBox1, &QCheckBox::toggled, this, &TF_U_User::showRights);
     connect(BranchButton, &QToolButton::clicked, this, &TF_U_User::addBranch);
     connect(BitBtn1, &QPushButton::clicked, this, &TF_U_User::save);
@@ -185,8 +183,8 @@ void TF_U_User::setOperator(const QString& operatorId, const QString& name, cons
     Edit2->setPlaceholderText(QStringLiteral("不修改请留空"));
     Edit3->setPlaceholderText(QStringLiteral("不修改请留空"));
     ComboBox1->setCurrentIndex(ComboBox1->findText(chainName));
-    loaded_ = rights;
-    editing_ = true;
+    m_loaded = rights;
+    m_editing = true;
     for (int g = 0; g < int(rights.size()); ++g)
         CheckTree1->setFlags(g, rights[size_t(g)]);
 }
@@ -199,8 +197,8 @@ void TF_U_User::showRights(bool on)
 
 QString TF_U_User::rightsString(int g) const
 {
-    if (editing_ && !CheckTree1->isChanged(g))
-        return loaded_[size_t(g)];
+    if (m_editing && !CheckTree1->isChanged(g))
+        return m_loaded[size_t(g)];
     return CheckTree1->flags(g);
 }
 
@@ -225,8 +223,8 @@ bool TF_U_User::save()
     zd::ClientDataSet cds;
     defineOperatorPacket(cds);
     cds.append();
-    cds.fieldByName(u"zt").setAsInteger(editing_ ? 1 : 0);
-    cds.fieldByName(u"id").setAsString(editing_ ? id : QString());
+    cds.fieldByName(u"zt").setAsInteger(m_editing ? 1 : 0);
+    cds.fieldByName(u"id").setAsString(m_editing ? id : QString());
     cds.fieldByName(u"U_Name").setAsString(Edit1->text().trimmed());
     cds.fieldByName(u"U_Pass").setAsString(Edit2->text().trimmed());
     cds.fieldByName(u"Chain_ID").setAsString(chainIds.value(ComboBox1->currentIndex()));

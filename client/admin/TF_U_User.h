@@ -87,6 +87,6 @@ public:
     static void setBranchDialog(BranchDialog dialog);
 
 private:
-    std::array<QString, 6> loaded_;
-    bool editing_ = false;
+    std::array<QString, 6> m_loaded;
+    bool m_editing = false;
 };

@@ -1,6 +1,7 @@
 #include "client/core/TF_SeTtitle.h"
 
 #include "client/core/U_Public.h"
+#include "client/core/WindowKit.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalRun.h"
 
@@ -13,7 +14,7 @@
 TF_SeTtitle::TF_SeTtitle(zd::DataGrid* grid, QWidget* parent)
     : QDialog(parent), CheckListBox1(new QListWidget(this)),
       BitBtn1(new QPushButton(QStringLiteral("保存"), this)),
-      BitBtn2(new QPushButton(QStringLiteral("退出"), this)), grid_(grid)
+      BitBtn2(new QPushButton(QStringLiteral("退出"), this)), m_grid(grid)
 {
     setObjectName(QStringLiteral("F_SeTtitle"));
     setWindowTitle(QStringLiteral("设置显示列"));
@@ -54,14 +55,15 @@ TF_SeTtitle::TF_SeTtitle(zd::DataGrid* grid, QWidget* parent)
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &TF_SeTtitle::save);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    setWindowKeys(this, {}, [this] { save(); });
 }
 
 void TF_SeTtitle::save()
 {
-    if (grid_) {
+    if (m_grid) {
         for (int i = 0; i < CheckListBox1->count(); ++i) {
             const QListWidgetItem* item = CheckListBox1->item(i);
-            grid_->setColumnVisible(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
+            m_grid->setColumnVisible(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
         }
     }
     accept();

@@ -24,7 +24,7 @@ public:
     void save();
 
 private:
-    QPointer<zd::DataGrid> grid_;
+    QPointer<zd::DataGrid> m_grid;
 };
 
 // The column chooser for a grid, after the right System 8; true when the operator saved.

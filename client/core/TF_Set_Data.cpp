@@ -8,31 +8,24 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 TF_Set_Data::TF_Set_Data(QWidget* parent)
-    : QDialog(parent), Edit1(new QLineEdit(this)), Edit2(new QLineEdit(this)),
-      Button1(new QPushButton(QStringLiteral("测试"), this)),
-      Button2(new QPushButton(QStringLiteral("保存"), this)),
-      Button3(new QPushButton(QStringLiteral("退出"), this))
+    : QDialog(parent), Edit1(makeControl<QLineEdit>("Edit1", this)),
+      Edit2(makeControl<QLineEdit>("Edit2", this)),
+      Button1(makeControl<QPushButton>("Button1", QStringLiteral("测试"), this)),
+      Button2(makeControl<QPushButton>("Button2", QStringLiteral("保存"), this)),
+      Button3(makeControl<QPushButton>("Button3", QStringLiteral("退出"), this))
 {
     setObjectName(QStringLiteral("TF_Set_Data"));
     setWindowTitle(QStringLiteral("数据库设置"));
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3->setObjectName(QStringLiteral("Button3"));
     Button2->setEnabled(false);
     for (QPushButton* b : {Button1, Button2, Button3}) {
         b->setAutoDefault(false);
     }
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("服务器地址："), this), 0, 0);
@@ -54,6 +47,8 @@ TF_Set_Data::TF_Set_Data(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TF_Set_Data::test);
     connect(Button2, &QPushButton::clicked, this, &TF_Set_Data::save);
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in the port runs the test, and so does F5: saving needs a test that succeeded.
+    setWindowKeys(this, {Edit1, Edit2}, [this] { test(); });
 }
 
 void TF_Set_Data::test()
@@ -98,22 +93,4 @@ void TF_Set_Data::done(int result)
     if (result != QDialog::Accepted) {
         zd::exitProcess(0);
     }
-}
-
-bool TF_Set_Data::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) {
-                Edit2->setFocus();
-                return true;
-            }
-            if (watched == Edit2) {
-                test();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -25,7 +25,4 @@ public:
     void save();
 
     void done(int result) override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

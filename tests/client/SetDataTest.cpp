@@ -137,3 +137,32 @@ TEST_F(client_SetData, LeavingTheDialogWithoutSaveEndsTheProcessWithCodeZero)
         EXPECT_EQ(zd::ModalRun::pendingHandlers(), 0);
     }
 }
+
+TEST_F(client_SetData, F5RunsTheTestOfTheEnteredEndpoint)
+{
+    GetGUID();
+    struct Case
+    {
+        QString port;
+        QString said;
+        bool saveAllowed;
+    };
+    const Case cases[] = {
+        {QString::number(closedPort()), "连接服务器失败！", false},
+        {QString::number(server->port()), "连接服务器成功！", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        zd::MessageBox::clearRecords();
+        TF_Set_Data dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.Edit1->setText("127.0.0.1");
+        dialog.Edit2->setText(c.port);
+        dialog.Edit1->setFocus();
+        QTest::keyClick(dialog.Edit1, Qt::Key_F5);
+        EXPECT_EQ(messageTexts(), QStringList{c.said});
+        EXPECT_EQ(dialog.Button2->isEnabled(), c.saveAllowed);
+    }
+}

@@ -508,3 +508,41 @@ TEST_F(client_ParameterWindow, PaymentSettingsAreForAdminOnly)
         EXPECT_EQ(messageTexts(), c.messages);
     }
 }
+
+TEST_F(client_ParameterWindow, EnterWalksTheFieldsAndSavesAfterTheLastAsF5Does)
+{
+    TF_S_Parameter* w = openShown();
+    ASSERT_NE(w, nullptr);
+    const QStringList order = {"AdvEdit7",        "AdvEdit1",   "AdvEdit2",   "AdvEdit3",  "AdvEdit4",
+                               "ColumnComboBox1", "CheckBox1",  "CheckBox3",  "CheckBox4", "CheckBox5",
+                               "CheckBox6",       "CheckBox13", "CheckBox22", "CheckBox2", "SelectTJ1",
+                               "SelectTJ2",       "SelectTJ3",  "SelectTJ4",  "SelectTJ5", "CheckBox23",
+                               "ComboBox1",       "ComboBox2",  "Edit1"};
+    w->AdvEdit7->setFocus();
+    QStringList walked = {QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    // "ID卡内号" follows the ID-card switch and is passed over.
+    EXPECT_EQ(walked, order);
+    EXPECT_EQ(savedMessages(), 0);
+    QTest::keyClick(w->Edit1, Qt::Key_Return);
+    EXPECT_EQ(savedMessages(), 1);
+    EXPECT_TRUE(w->isVisible()) << "the window stays open after a save";
+
+    struct Case
+    {
+        QWidget* focus;
+        const char* days;
+    };
+    const Case cases[] = {{w->AdvEdit2, "9"}, {w->CheckBox3, "12"}, {w->ComboBox2, "30"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus->objectName().toStdString());
+        w->AdvEdit2->setText(c.days);
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key_F5);
+        EXPECT_EQ(stored("MemberReturn_Remind").toString(), c.days);
+    }
+    EXPECT_EQ(savedMessages(), 4);
+}

@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 using namespace zd;
 using namespace zd::test;
@@ -64,6 +65,29 @@ TEST_F(grid_SeTtitle, LeavingChangesNothing)
     });
     EXPECT_FALSE(SeTtitle(&grid));
     EXPECT_TRUE(grid.isColumnVisible(1));
+}
+
+TEST_F(grid_SeTtitle, F5SavesAndEscLeaves)
+{
+    U_Name = QStringLiteral("admin");
+    struct Case
+    {
+        Qt::Key key;
+        bool saved;
+    };
+    for (const Case& c : {Case{Qt::Key_Escape, false}, Case{Qt::Key_F5, true}}) {
+        SCOPED_TRACE(c.key);
+        ModalRun::setNextHandler([&](QDialog& dialog) {
+            auto* w = qobject_cast<TF_SeTtitle*>(&dialog);
+            ASSERT_TRUE(w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            w->CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+            w->CheckListBox1->setFocus();
+            QTest::keyClick(w->CheckListBox1, c.key);
+        });
+        EXPECT_EQ(SeTtitle(&grid), c.saved);
+        EXPECT_EQ(grid.isColumnVisible(1), !c.saved);
+    }
 }
 
 TEST_F(grid_SeTtitle, NeedsTheRightSystem8)
