@@ -5,7 +5,6 @@
 #include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/CheckTree.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,17 +204,17 @@ QString TF_U_User::rightsString(int g) const
 bool TF_U_User::save()
 {
     if (ComboBox1->currentIndex() < 0) {
-        zd::MessageBox::showMessage(QStringLiteral("请选择所属分店！"));
+        informationBox(QStringLiteral("请选择所属分店！"));
         ComboBox1->setFocus();
         return false;
     }
     if (Edit2->text().trimmed() != Edit3->text().trimmed()) {
-        zd::MessageBox::showMessage(QStringLiteral("两次输入的密码不正确，请重新输入！"));
+        informationBox(QStringLiteral("两次输入的密码不正确，请重新输入！"));
         Edit2->setFocus();
         return false;
     }
     if (Edit1->text().trimmed().isEmpty()) {
-        zd::MessageBox::showMessage(QStringLiteral("请输入操作员名称！"));
+        informationBox(QStringLiteral("请输入操作员名称！"));
         Edit1->setFocus();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "client/admin/TF_U_User.h"
 #include "client/core/GridRoutines.h"
 #include "client/core/U_Public.h"
+#include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageBox.h"
@@ -105,7 +106,7 @@ void TF_User::modify()
     if (!CDS->active() || CDS->isEmpty())
         return;
     if (CDS->fieldByName(u"U_Name").asString() == kAdmin) {
-        zd::MessageBox::showMessage(QStringLiteral("“admin”为系统管理员，不能修改！"));
+        informationBox(QStringLiteral("“admin”为系统管理员，不能修改！"));
         return;
     }
     const QString id = CDS->fieldByName(u"id").asString();
@@ -127,7 +128,7 @@ void TF_User::remove()
     if (!CDS->active() || CDS->isEmpty())
         return;
     if (CDS->fieldByName(u"U_Name").asString() == kAdmin) {
-        zd::MessageBox::showMessage(QStringLiteral("admin为系统管理员不能删除！"));
+        informationBox(QStringLiteral("admin为系统管理员不能删除！"));
         return;
     }
     if (!zd::MessageBox::confirm(QStringLiteral("系统提示"), QStringLiteral("是否要删除该操作员?")))

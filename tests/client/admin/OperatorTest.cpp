@@ -184,6 +184,8 @@ TEST_F(client_Operator, AdminIsNeitherModifiedNorDeleted)
         ASSERT_EQ(messageTexts(), QStringList({c.message}));
         EXPECT_EQ(MessageBox::records().first().buttons, MessageBox::Buttons(MessageBox::Ok))
             << "a notice, no question";
+        EXPECT_EQ(MessageBox::records().first().caption, "系统信息");
+        EXPECT_EQ(MessageBox::records().first().icon, MessageBox::Icon::Information);
         EXPECT_EQ(editorRuns(), 0);
         EXPECT_EQ(w.CDS->recordCount(), 2);
         EXPECT_EQ(users("U_Name='admin'")->recordCount(), 1);
@@ -336,7 +338,9 @@ TEST_F(client_Operator, ValidationGoesBranchThenPasswordsThenName)
         e.Edit3->setText(c.confirmation);
         e.BitBtn2->setFocus();
         QTest::mouseClick(e.BitBtn1, Qt::LeftButton);
-        EXPECT_EQ(messageTexts(), QStringList({c.message}));
+        ASSERT_EQ(messageTexts(), QStringList({c.message}));
+        EXPECT_EQ(MessageBox::records().first().caption, "系统信息");
+        EXPECT_EQ(MessageBox::records().first().icon, MessageBox::Icon::Information);
         EXPECT_EQ(QApplication::focusWidget(), e.findChild<QWidget*>(c.focus));
         EXPECT_TRUE(e.isVisible());
     }
