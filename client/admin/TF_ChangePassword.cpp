@@ -1,5 +1,6 @@
 #include "client/admin/TF_ChangePassword.h"
 
+#include "client/core/DM.h"
 #include "client/core/U_Login.h"
 #include "client/core/WindowKit.h"
 #include "platform/ui/MessageBox.h"
@@ -39,6 +40,10 @@ TF_ChangePassword::TF_ChangePassword(QWidget* parent)
         }
     }
     Edit1->setEnabled(false);
+    // The operator list the login loaded knows the columns' widths.
+    for (QLineEdit* edit : {Edit2, Edit3, Edit4}) {
+        fitToField(edit, *DM->CDS_Czy, QStringLiteral("U_Pass"));
+    }
     fields->setColumnMinimumWidth(1, 200);
 
     for (QPushButton* b : {Button1, Button2}) {

@@ -179,6 +179,8 @@ void TF_Login::loadOperators()
         Label2->setText(QString::fromUtf8(kBranchLine));
         return;
     }
+    fitToField(AdvComboBox1->lineEdit(), users, QStringLiteral("U_Name"));
+    fitToField(AdvEdit1, users, QStringLiteral("U_Pass"));
     const QSignalBlocker block(AdvComboBox1);
     for (int row = 0; row < users.recordCount(); ++row) {
         AdvComboBox1->addItem(users.record(row).asString(u"U_Name"));

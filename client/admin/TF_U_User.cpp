@@ -96,7 +96,7 @@ TF_U_User::TF_U_User(QWidget* parent)
       CheckBox1(new QCheckBox(QStringLiteral("设置权限"), this)),
       GroupBox1(new QGroupBox(QStringLiteral("操作员权限"), this)), CheckTree1(new zd::CheckTree(GroupBox1)),
       BitBtn1(new QPushButton(QStringLiteral("保存"), this)),
-      BitBtn2(new QPushButton(QStringLiteral("退出"), this))
+      BitBtn2(new QPushButton(QStringLiteral("退出"), this)), CDS(makeControl<zd::ClientDataSet>("CDS", this))
 {
     setObjectName(QStringLiteral("F_U_User"));
     setWindowTitle(QStringLiteral("增加操作员"));
@@ -112,6 +112,10 @@ TF_U_User::TF_U_User(QWidget* parent)
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     Edit2->setEchoMode(QLineEdit::Password);
     Edit3->setEchoMode(QLineEdit::Password);
+    defineOperatorPacket(*CDS);
+    fitToField(Edit1, *CDS, QStringLiteral("U_Name"));
+    fitToField(Edit2, *CDS, QStringLiteral("U_Pass"));
+    fitToField(Edit3, *CDS, QStringLiteral("U_Pass"));
     BranchButton->setText(QStringLiteral("+"));
     // Enter belongs to the fields' own order; no button takes it.
     BitBtn1->setAutoDefault(false);
@@ -219,8 +223,8 @@ bool TF_U_User::save()
         return false;
     }
 
-    zd::ClientDataSet cds;
-    defineOperatorPacket(cds);
+    zd::ClientDataSet& cds = *CDS;
+    cds.emptyDataSet();
     cds.append();
     cds.fieldByName(u"zt").setAsInteger(m_editing ? 1 : 0);
     cds.fieldByName(u"id").setAsString(m_editing ? id : QString());

@@ -14,7 +14,8 @@ class QPushButton;
 class QToolButton;
 namespace zd {
 class CheckTree;
-}
+class ClientDataSet;
+} // namespace zd
 
 // One rights group of the rights tree: its Users column, the group node's caption and the
 // labels of its rights in position order.
@@ -51,6 +52,8 @@ public:
     zd::CheckTree* CheckTree1;
     QPushButton* BitBtn1; // 保存
     QPushButton* BitBtn2; // 退出
+    // The one-row packet save() sends; its text sizes are the columns' and limit the edits.
+    zd::ClientDataSet* CDS;
 
     // Chain_ID of each entry of ComboBox1.
     QStringList chainIds;
