@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 SectionFrame::SectionFrame(const QString& name, const QString& title, const QColor& color, QWidget* parent)
-    : QFrame(parent), color_(color), panel_(new QWidget(this)), grid_(new QGridLayout),
-      corner_(new QLabel(this))
+    : QFrame(parent), m_color(color), m_panel(new QWidget(this)), m_grid(new QGridLayout),
+      m_corner(new QLabel(this))
 {
     setObjectName(name);
     // The sections keep the plain look of their own.
@@ -21,8 +21,8 @@ SectionFrame::SectionFrame(const QString& name, const QString& title, const QCol
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    panel_->setObjectName(QStringLiteral("ButtonPanel"));
-    auto* heading = new QLabel(title, panel_);
+    m_panel->setObjectName(QStringLiteral("ButtonPanel"));
+    auto* heading = new QLabel(title, m_panel);
     heading->setObjectName(QStringLiteral("Label1"));
     QFont font = heading->font();
     font.setPixelSize(22);
@@ -32,13 +32,13 @@ SectionFrame::SectionFrame(const QString& name, const QString& title, const QCol
     headingColours.setColor(QPalette::WindowText, color.darker(130));
     heading->setPalette(headingColours);
     heading->setAlignment(Qt::AlignCenter);
-    grid_->setHorizontalSpacing(28);
-    grid_->setVerticalSpacing(22);
-    auto* layout = new QVBoxLayout(panel_);
+    m_grid->setHorizontalSpacing(28);
+    m_grid->setVerticalSpacing(22);
+    auto* layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(heading);
     layout->addSpacing(24);
-    layout->addLayout(grid_);
+    layout->addLayout(m_grid);
 
     QPixmap picture(120, 120);
     picture.fill(Qt::transparent);
@@ -54,9 +54,9 @@ SectionFrame::SectionFrame(const QString& name, const QString& title, const QCol
         p.setBrush(c);
         p.drawEllipse(QRectF(40, 40, 60, 60));
     }
-    corner_->setObjectName(QStringLiteral("Image1"));
-    corner_->setPixmap(picture);
-    corner_->resize(picture.size());
+    m_corner->setObjectName(QStringLiteral("Image1"));
+    m_corner->setPixmap(picture);
+    m_corner->resize(picture.size());
 }
 
 SectionFrame* SectionFrame::standIn(const QString& name, const QString& title, const QColor& color,
@@ -75,12 +75,12 @@ QToolButton* SectionFrame::addButton(int row, int column, int number, const QStr
                                      const QString& entryName)
 {
     auto* button = new PictureButton(QStringLiteral("AdvShapeButton%1").arg(number), caption,
-                                     pictureIcon(caption.left(1), color_), panel_);
+                                     pictureIcon(caption.left(1), m_color), m_panel);
     button->setIconSize(QSize(56, 56));
     button->setMinimumSize(112, 96);
-    grid_->addWidget(button, row, column);
+    m_grid->addWidget(button, row, column);
     connect(button, &QToolButton::clicked, this, [this, entryName] { runWindowEntry(entryName, window()); });
-    panel_->adjustSize();
+    m_panel->adjustSize();
     place();
     return button;
 }
@@ -97,10 +97,23 @@ void SectionFrame::showEvent(QShowEvent* event)
     place();
 }
 
+void SectionFrame::followPanelOf(const SectionFrame* leader)
+{
+    m_leader = leader == this ? nullptr : leader;
+    place();
+}
+
+int SectionFrame::panelTop(int panelHeight) const
+{
+    return height() / 2 - panelHeight / 2 - 20;
+}
+
 void SectionFrame::place()
 {
-    panel_->adjustSize();
-    const QSize p = panel_->size();
-    panel_->move((width() - p.width()) / 2, height() / 2 - p.height() / 2 - 20);
-    corner_->move(width() - corner_->width() - 15, height() - corner_->height() - 15);
+    m_panel->adjustSize();
+    const QSize p = m_panel->size();
+    // The leader may never have been shown: its panel's own size hint gives its height.
+    const int top = m_leader ? panelTop(m_leader->m_panel->sizeHint().height()) : panelTop(p.height());
+    m_panel->move((width() - p.width()) / 2, top);
+    m_corner->move(width() - m_corner->width() - 15, height() - m_corner->height() - 15);
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 
 class QGridLayout;
@@ -24,8 +25,12 @@ public:
 
     // AdvShapeButton<number>, running entryName when clicked.
     QToolButton* addButton(int row, int column, int number, const QString& caption, const QString& entryName);
-    QWidget* panel() const { return panel_; }
-    QLabel* cornerPicture() const { return corner_; }
+    QWidget* panel() const { return m_panel; }
+    QLabel* cornerPicture() const { return m_corner; }
+
+    // The button panel starts at the height the leader's panel starts at (the members section
+    // leads the others), whatever the number of rows; it stays centred across.
+    void followPanelOf(const SectionFrame* leader);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -33,9 +38,12 @@ protected:
 
 private:
     void place();
+    // Half the frame's height less half the panel's, less 20 pixels.
+    int panelTop(int panelHeight) const;
 
-    QColor color_;
-    QWidget* panel_;
-    QGridLayout* grid_;
-    QLabel* corner_;
+    QColor m_color;
+    QWidget* m_panel;
+    QGridLayout* m_grid;
+    QLabel* m_corner;
+    QPointer<const SectionFrame> m_leader;
 };

@@ -83,7 +83,7 @@ TForm1::TForm1(QWidget* parent)
       AdvShapeButton12(nullptr), AdvShapeButton16(nullptr), F_Consumption1(nullptr), F_Member1(nullptr),
       F_Stock1(nullptr), F_Report1(nullptr), F_Basic_Settings1(nullptr), F_System1(nullptr),
       Timer1(new zd::ClockTimer(this)), Timer4(new zd::ClockTimer(this)), Timer5(new zd::ClockTimer(this)),
-      sections_(new QStackedWidget), sectionGroup_(new QButtonGroup(this))
+      m_sections(new QStackedWidget), m_sectionGroup(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kMainCaption) + QString::fromUtf8(kVersion));
@@ -98,8 +98,8 @@ TForm1::TForm1(QWidget* parent)
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(buildSectionColumn());
-    sections_->setObjectName(QStringLiteral("Sections"));
-    body->addWidget(sections_, 1);
+    m_sections->setObjectName(QStringLiteral("Sections"));
+    body->addWidget(m_sections, 1);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -184,7 +184,7 @@ QWidget* TForm1::buildSectionColumn()
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(10, 10, 10, 17);
     layout->setSpacing(2);
-    sectionGroup_->setExclusive(true);
+    m_sectionGroup->setExclusive(true);
     int index = 0;
     for (const SectionSpec& s : kSections) {
         const QString caption = QString::fromUtf8(s.caption);
@@ -193,8 +193,8 @@ QWidget* TForm1::buildSectionColumn()
         b->setIconSize(QSize(40, 40));
         b->setCheckable(true);
         b->setMinimumSize(108, 70);
-        sectionGroup_->addButton(b, index);
-        sectionButtons_ << b;
+        m_sectionGroup->addButton(b, index);
+        m_sectionButtons << b;
         layout->addWidget(b);
         ++index;
     }
@@ -204,7 +204,7 @@ QWidget* TForm1::buildSectionColumn()
     foot->setPixmap(pictureIcon(QStringLiteral("美"), QColor(0xD8, 0x5C, 0x8A), 40).pixmap(40, 40));
     foot->setAlignment(Qt::AlignCenter);
     layout->addWidget(foot);
-    connect(sectionGroup_, &QButtonGroup::idClicked, this, &TForm1::selectSection);
+    connect(m_sectionGroup, &QButtonGroup::idClicked, this, &TForm1::selectSection);
     return column;
 }
 
@@ -219,7 +219,7 @@ void TForm1::buildSections()
         if (index == SystemSection) {
             frame = new TF_System;
         } else if (const FrameFactory factory = sectionFrameFactory(QString::fromLatin1(s.frameClass))) {
-            frame = factory(sections_);
+            frame = factory(m_sections);
         }
         if (!frame) {
             frame = SectionFrame::standIn(name, QString::fromUtf8(s.caption), s.color);
@@ -227,9 +227,17 @@ void TForm1::buildSections()
         if (frame->objectName().isEmpty()) {
             frame->setObjectName(name);
         }
-        sections_->addWidget(frame);
+        m_sections->addWidget(frame);
         *frameSlots[index] = frame;
         ++index;
+    }
+    // Every section's buttons start where the members section's do.
+    if (const auto* leader = qobject_cast<SectionFrame*>(F_Member1)) {
+        for (QWidget* frame : {F_Stock1, F_Report1, F_Basic_Settings1, F_System1}) {
+            if (auto* follower = qobject_cast<SectionFrame*>(frame)) {
+                follower->followPanelOf(leader);
+            }
+        }
     }
     selectSection(Consumption);
 }
@@ -277,7 +285,7 @@ void TForm1::buildStatusBar()
         panel->setMinimumWidth(width);
         panel->setContentsMargins(4, 0, 4, 0);
         bar->addWidget(panel, i == 3 ? 1 : 0);
-        statusPanels_ << panel;
+        m_statusPanels << panel;
         ++i;
     }
 }
@@ -318,26 +326,26 @@ bool TForm1::startUp()
 
 void TForm1::selectSection(int section)
 {
-    if (section < 0 || section >= sections_->count()) {
+    if (section < 0 || section >= m_sections->count()) {
         return;
     }
-    sectionButtons_.at(section)->setChecked(true);
-    sections_->setCurrentIndex(section);
+    m_sectionButtons.at(section)->setChecked(true);
+    m_sections->setCurrentIndex(section);
 }
 
 int TForm1::currentSection() const
 {
-    return sections_->currentIndex();
+    return m_sections->currentIndex();
 }
 
 QToolButton* TForm1::sectionButton(int section) const
 {
-    return sectionButtons_.value(section);
+    return m_sectionButtons.value(section);
 }
 
 QWidget* TForm1::sectionFrame(int section) const
 {
-    return sections_->widget(section);
+    return m_sections->widget(section);
 }
 
 void TForm1::openEntry(const QString& name)
@@ -398,14 +406,14 @@ void TForm1::startReservation()
 
 void TForm1::setStatusPanel(int panel, const QString& text)
 {
-    if (QLabel* label = statusPanels_.value(panel)) {
+    if (QLabel* label = m_statusPanels.value(panel)) {
         label->setText(text);
     }
 }
 
 QString TForm1::statusPanel(int panel) const
 {
-    const QLabel* label = statusPanels_.value(panel);
+    const QLabel* label = m_statusPanels.value(panel);
     return label ? label->text() : QString();
 }
 

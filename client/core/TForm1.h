@@ -86,10 +86,10 @@ private:
     void buildMenus();
     void buildStatusBar();
 
-    QStackedWidget* sections_;
-    QButtonGroup* sectionGroup_;
-    QList<QToolButton*> sectionButtons_;
-    QList<QLabel*> statusPanels_;
+    QStackedWidget* m_sections;
+    QButtonGroup* m_sectionGroup;
+    QList<QToolButton*> m_sectionButtons;
+    QList<QLabel*> m_statusPanels;
 };
 
 extern TForm1* Form1;

@@ -2,6 +2,7 @@
 
 #include "client/core/ClientApplication.h"
 #include "client/core/ClientHooks.h"
+#include "client/core/SectionFrame.h"
 #include "client/core/TF_System.h"
 #include "client/core/TF_Welcome.h"
 #include "client/core/TForm1.h"
@@ -413,6 +414,34 @@ TEST_F(client_Shell, SectionButtonsBringTheirFrameToTheFront)
         for (int b = 0; b < 6; ++b)
             down += form->sectionButton(b)->isChecked() ? 1 : 0;
         EXPECT_EQ(down, 1);
+    }
+}
+
+TEST_F(client_Shell, SectionButtonPanelsStartAtTheHeightOfTheMembersSection)
+{
+    for (const QSize size : {QSize(1200, 800), QSize(1000, 640)}) {
+        SCOPED_TRACE(size.height());
+        form->resize(size);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QList<int> tops;
+        QList<int> heights;
+        for (int s = TForm1::Members; s <= TForm1::SystemSection; ++s) {
+            form->selectSection(s);
+            QCoreApplication::processEvents();
+            auto* frame = qobject_cast<SectionFrame*>(form->sectionFrame(s));
+            ASSERT_NE(frame, nullptr) << s;
+            const QWidget* panel = frame->panel();
+            tops << panel->y();
+            heights << panel->height();
+            EXPECT_EQ(panel->x(), (frame->width() - panel->width()) / 2) << "centred across, section " << s;
+            if (s == TForm1::Members) {
+                EXPECT_EQ(panel->y(), frame->height() / 2 - panel->height() / 2 - 20);
+            }
+        }
+        EXPECT_EQ(tops, QList<int>(tops.size(), tops.first()));
+        EXPECT_GT(*std::max_element(heights.begin(), heights.end()), heights.first())
+            << "some sections have more rows than the members section";
     }
 }
 
