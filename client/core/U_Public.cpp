@@ -20,8 +20,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QUuid>
@@ -77,27 +75,10 @@ void makeProxy()
     _Server.reset(std::make_shared<TServerMethods1Client>(DM->Con1));
 }
 
-// The executable named by a process's entry in /proc: its program file, or argv[0] when the
-// program file cannot be read (processes of other users).
-QStringList processExecutables(const QString& pidDir)
+// "marovi-" and 32 upper-case hex digits.
+QString newConnectionId()
 {
-    QStringList names;
-    QString exe = QFileInfo(pidDir + QStringLiteral("/exe")).symLinkTarget();
-    if (exe.endsWith(QStringLiteral(" (deleted)"))) {
-        exe.chop(10);
-    }
-    if (!exe.isEmpty()) {
-        names << exe;
-    }
-    QFile cmdline(pidDir + QStringLiteral("/cmdline"));
-    if (cmdline.open(QIODevice::ReadOnly)) {
-        const QByteArray all = cmdline.read(4096);
-        const QString argv0 = QString::fromLocal8Bit(all.left(all.indexOf('\0')));
-        if (!argv0.isEmpty()) {
-            names << argv0;
-        }
-    }
-    return names;
+    return QStringLiteral("marovi-") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
 }
 
 } // namespace
@@ -132,7 +113,7 @@ QString QuotedStr(const QString& s)
 
 void GetGUID()
 {
-    sGUID = QStringLiteral("marovi-") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    sGUID = newConnectionId();
 }
 
 bool GetServer(QString& serverName, QString& port)
@@ -197,26 +178,6 @@ bool LinkData()
     return true;
 }
 
-bool FindProcess(const QString& fileName)
-{
-    const QDir proc(QStringLiteral("/proc"));
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool isPid = false;
-        entry.toLongLong(&isPid);
-        if (!isPid) {
-            continue;
-        }
-        for (const QString& exe : processExecutables(proc.filePath(entry))) {
-            if (QFileInfo(exe).fileName().compare(fileName, Qt::CaseInsensitive) == 0 ||
-                exe.compare(fileName, Qt::CaseInsensitive) == 0) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 void Open_Server()
 {
     Open_Server(QCoreApplication::applicationDirPath(), QString::fromLatin1(kLocalServerProgram));
@@ -226,12 +187,34 @@ void Open_Server(const QString& folder, const QString& program)
 {
     try {
         const int softVer = sysSetup().readInteger(kUserSection, QStringLiteral("SoftVer"), 0);
-        if ((softVer == 1 || softVer == 2) && !FindProcess(program)) {
-            QProcess::startDetached(QDir(folder).absoluteFilePath(program), {}, folder);
-            zd::Clock::delay(1500);
+        if (softVer != 1 && softVer != 2) {
+            return;
         }
+        QString host;
+        QString port;
+        startupEndpoint(host, port);
+        if (serverAnswers(host, port, kServerProbeLimit)) {
+            return;
+        }
+        QProcess::startDetached(QDir(folder).absoluteFilePath(program), {}, folder);
+        zd::Clock::delay(1500);
     } catch (...) {
         // A missing or failing local server shows up as a failed connection next.
+    }
+}
+
+bool serverAnswers(const QString& host, const QString& port, std::chrono::milliseconds limit)
+{
+    // A connection id of its own: the probe is not this run's registration.
+    ServerConnection probe;
+    probe.setParams(host, port, newConnectionId(), connectionPassword());
+    probe.transport().setConnectTimeout(limit);
+    try {
+        probe.open();
+        probe.close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

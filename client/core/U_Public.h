@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -91,13 +92,16 @@ bool Load_Server(const QString& HostName, const QString& port);
 // connection stands. False only when the dialog was left without OK and the exit routine
 // returned (tests); the process has ended otherwise.
 bool LinkData();
-// Starts the local server when [user] SoftVer is 1 or 2 and it is not running, then waits
-// 1500 ms; errors are ignored. The program is kLocalServerProgram beside the executable.
+// Starts the local server when [user] SoftVer is 1 or 2 and no server answers on the start-up
+// endpoint, then waits 1500 ms; errors are ignored. The program is kLocalServerProgram in the
+// folder (beside the executable). A server of another port, user or database on the machine
+// does not count: only one that accepts this client on its endpoint does.
 void Open_Server();
 void Open_Server(const QString& folder, const QString& program);
-// True when a running process has that executable name (without regard to case), or that
-// full executable path.
-bool FindProcess(const QString& fileName);
+// True when a server accepts a connection (the opening with the connection password) on that
+// endpoint within the limit.
+bool serverAnswers(const QString& host, const QString& port, std::chrono::milliseconds limit);
+inline constexpr std::chrono::milliseconds kServerProbeLimit{1000};
 // The link test every server call begins with; reconnects once, silently, with a new proxy.
 bool Test_Net();
 

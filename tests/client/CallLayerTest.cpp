@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 using namespace zd::test;
 using zd::ClientDataSet;
@@ -288,43 +290,58 @@ TEST_F(client_CallLayer, ServerGoneMakesEveryCallReportTheLinkFailure)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(client_CallLayer, FindProcessMatchesFileNameWithoutCaseOrTheFullPath)
+TEST_F(client_CallLayer, ServerAnswersOnlyWhereAServerAcceptsThisClient)
 {
-    const QString path = QCoreApplication::applicationFilePath();
-    const QString name = QFileInfo(path).fileName();
+    // Listens but never answers the opening.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     struct Case
     {
-        QString name;
-        bool running;
+        const char* what;
+        QString port;
+        bool answers;
     };
     const Case cases[] = {
-        {name, true},
-        {name.toUpper(), true},
-        {path, true},
-        {QStringLiteral("Marovi_Zaduva_Server"), true},
-        {QStringLiteral("no_such_program_4711"), false},
-        {name.left(name.size() - 1), false},
+        {"the suite's server", QString::number(server->port()), true},
+        {"nothing listens", QString::number(closedPort()), false},
+        {"something that is no server", QString::number(silent.serverPort()), false},
+        {"not a port", "80x", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        EXPECT_EQ(FindProcess(c.name), c.running);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(serverAnswers("127.0.0.1", c.port, std::chrono::milliseconds(300)), c.answers);
     }
+    // A server that refuses this client's connection password does not serve it.
+    home->write("SysSetup.ini", "user", "ds_password", "not the server's");
+    EXPECT_FALSE(serverAnswers("127.0.0.1", QString::number(server->port()), std::chrono::milliseconds(300)));
 }
 
-TEST_F(client_CallLayer, OpenServerStartsTheLocalServerOnceAndWaitsForIt)
+TEST_F(client_CallLayer, OpenServerStartsTheLocalServerWhenNoneAnswersOnItsEndpoint)
 {
-    // A copy of the server under a name of its own, so that only this test's copy counts as
-    // running; its settings give it a free port and a database in the settings folder.
-    const QString program = QStringLiteral("Zd_Local_Server_%1").arg(QCoreApplication::applicationPid());
+    // A copy of the server under a name of its own, so that only this test's copies are counted;
+    // its settings give it the client's endpoint and a database in the settings folder.
+    const QString program =
+        QStringLiteral("Zd_Local_Server_") + QString::number(QCoreApplication::applicationPid());
     const QString copy = home->filePath(program);
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZD_SERVER_EXE), copy));
-    home->write("Marovi_Zaduva_Server.ini", "server", "port", "0");
+    const QString port = QString::number(closedPort());
+    home->write("Marovi_Zaduva_Server.ini", "server", "port", port);
     home->write("Marovi_Zaduva_Server.ini", "server", "database", "local.db");
+    pointAt(port.toUShort());
     struct KillCopies
     {
         QString path;
         ~KillCopies() { killProcessesOf(path); }
     } cleanup{copy};
+
+    // The same program serving another port and database: the old rule took it for the local
+    // server and never started one for this endpoint.
+    QString otherPort = QString::number(closedPort());
+    while (otherPort == port)
+        otherPort = QString::number(closedPort());
+    ASSERT_TRUE(QProcess::startDetached(copy, {"--port", otherPort, "--db", home->filePath("other.db")}));
+    ASSERT_TRUE(waitUntil([&] { return serverAnswers("127.0.0.1", otherPort, kServerProbeLimit); }));
+    ASSERT_EQ(processesOf(copy).size(), 1);
 
     struct Case
     {
@@ -335,17 +352,18 @@ TEST_F(client_CallLayer, OpenServerStartsTheLocalServerOnceAndWaitsForIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.softVer);
         home->write("SysSetup.ini", "user", "SoftVer", c.softVer);
-        const bool runningBefore = FindProcess(program);
-        const QDateTime before = zd::Clock::now();
+        const qsizetype before = processesOf(copy).size();
+        const QDateTime start = zd::Clock::now();
         Open_Server(home->folder(), program);
-        const qint64 waited = before.msecsTo(zd::Clock::now());
+        const qint64 waited = start.msecsTo(zd::Clock::now());
         if (c.starts) {
-            EXPECT_FALSE(runningBefore);
             EXPECT_GE(waited, 1500);
-            EXPECT_TRUE(waitUntil([&] { return FindProcess(program); }));
+            EXPECT_TRUE(waitUntil([&] { return serverAnswers("127.0.0.1", port, kServerProbeLimit); }));
+            EXPECT_EQ(processesOf(copy).size(), before + 1);
         } else {
             EXPECT_LT(waited, 1500);
-            EXPECT_EQ(FindProcess(program), runningBefore);
+            EXPECT_EQ(processesOf(copy).size(), before);
         }
     }
+    EXPECT_EQ(processesOf(copy).size(), 2);
 }

@@ -32,16 +32,24 @@ bool waitUntil(const std::function<bool()>& condition, int limitMs)
     return true;
 }
 
-void killProcessesOf(const QString& executable)
+QList<qint64> processesOf(const QString& executable)
 {
+    QList<qint64> pids;
     const QString target = QFileInfo(executable).canonicalFilePath();
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
         if (isPid && QFileInfo(proc.filePath(entry) + "/exe").symLinkTarget() == target)
-            ::kill(pid_t(pid), SIGKILL);
+            pids << pid;
     }
+    return pids;
+}
+
+void killProcessesOf(const QString& executable)
+{
+    for (qint64 pid : processesOf(executable))
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 } // namespace zd::test

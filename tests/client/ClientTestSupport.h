@@ -241,6 +241,8 @@ quint16 closedPort();
 // Polls the condition with the event loop running; false when it is still false after the limit.
 bool waitUntil(const std::function<bool()>& condition, int limitMs = 10000);
 
+// The processes of this user running that executable file.
+QList<qint64> processesOf(const QString& executable);
 // Kills (SIGKILL) every process of this user running that executable file.
 void killProcessesOf(const QString& executable);
 
