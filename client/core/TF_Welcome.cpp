@@ -58,7 +58,7 @@ void TF_Welcome::showEvent(QShowEvent* event)
 void TF_Welcome::status(const QString& text)
 {
     Label1->setText(text);
-    history_ << text;
+    m_history << text;
     QCoreApplication::processEvents();
 }
 

@@ -22,7 +22,7 @@ public:
     // Shows the splash until the sequence has run; Accepted when the server connection stands.
     int run();
     // The status lines shown so far, oldest first.
-    const QStringList& statusHistory() const { return history_; }
+    const QStringList& statusHistory() const { return m_history; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -32,5 +32,5 @@ private:
     void startUp();
     void status(const QString& text);
 
-    QStringList history_;
+    QStringList m_history;
 };

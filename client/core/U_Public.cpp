@@ -85,8 +85,8 @@ QString newConnectionId()
 
 std::shared_ptr<TServerMethods1Client> ServerProxyRef::get() const
 {
-    std::lock_guard lock(mutex_);
-    return proxy_;
+    std::lock_guard lock(m_mutex);
+    return m_proxy;
 }
 
 std::shared_ptr<TServerMethods1Client> ServerProxyRef::operator->() const
@@ -100,8 +100,8 @@ std::shared_ptr<TServerMethods1Client> ServerProxyRef::operator->() const
 
 void ServerProxyRef::reset(std::shared_ptr<TServerMethods1Client> proxy)
 {
-    std::lock_guard lock(mutex_);
-    proxy_ = std::move(proxy);
+    std::lock_guard lock(m_mutex);
+    m_proxy = std::move(proxy);
 }
 
 QString QuotedStr(const QString& s)

@@ -28,8 +28,8 @@ public:
     void reset(std::shared_ptr<TServerMethods1Client> proxy = {});
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<TServerMethods1Client> proxy_;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<TServerMethods1Client> m_proxy;
 };
 
 // Process-wide values. All but _Server belong to the user-interface thread.
