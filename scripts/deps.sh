@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-arphic-gbsn00lp
   python3-openpyxl poppler-utils
+  xdotool
 )
 
 missing=()

@@ -380,6 +380,10 @@ void TForm1::readMemberCard()
 void TForm1::dailyReminders()
 {
     Timer1->stop();
+    // Nobody asked for it: a start says nothing when the window is not provided yet.
+    if (!windowFactory(QStringLiteral("AdvShapeButton1"))) {
+        return;
+    }
     openEntry(QStringLiteral("AdvShapeButton1"));
 }
 

@@ -49,7 +49,7 @@ public:
 
     // F12: a member card into the desk's search box, then the desk's lookup.
     void readMemberCard();
-    // Timer1's tick: the daily reminder window, once.
+    // Timer1's tick: the daily reminder window, once, when it is provided.
     void dailyReminders();
     // Timer1 on or off from "Sys_Setup.ini" [F_Everyday] Everyday.
     void setEverydayTimer();

@@ -567,6 +567,17 @@ TEST_F(client_Shell, DailyRemindersOpenOnceTwoSecondsAfterShowWhenSwitchedOn)
         EXPECT_EQ(opened.size(), c.opens);
         EXPECT_FALSE(window.Timer1->isActive());
     }
+
+    // Without the reminder window the start stays quiet; the button still says it is missing.
+    registerWindow("AdvShapeButton1", {});
+    zd::MessageBox::clearRecords();
+    TForm1 window;
+    window.show();
+    zd::Clock::delay(8000);
+    EXPECT_FALSE(window.Timer1->isActive());
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('|').toStdString();
+    window.AdvShapeButton1->click();
+    EXPECT_EQ(messageTexts(), QStringList{"该功能尚未提供（每日提醒）。"});
 }
 
 TEST_F(client_Shell, ToolbarButtonsOpenTheirWindowsWithoutARight)
