@@ -674,9 +674,10 @@ void fnSubstring(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const qint64 length = sqlite3_value_int64(argv[2]);
     if (length < 0)
         return error(ctx, QStringLiteral("Invalid length parameter passed to the substring function"));
-    // Characters start..start+length-1, cut to the text: start may be 0 or negative.
+    // Characters start..start+length-1, cut to the text: start may be 0 or negative. The end
+    // saturates, and only a positive start can carry it past the largest value.
     const qint64 from = std::max<qint64>(start, 1);
-    const qint64 to = (length > LLONG_MAX - start) ? LLONG_MAX : start + length;
+    const qint64 to = start > 0 && length > LLONG_MAX - start ? LLONG_MAX : start + length;
     if (to <= from)
         return sqlite3_value_type(argv[0]) == SQLITE_BLOB ? sqlite3_result_zeroblob(ctx, 0)
                                                           : sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
