@@ -328,17 +328,15 @@ void Analyzer::addSources(TableRef& ref, Scope& scope, const Scope* outer)
         if (!ref.columnAliases.empty()) {
             if (ref.columnAliases.size() != s.columns.size())
                 fail(ref.pos, QStringLiteral("'%1' has %2 columns but %3 column names were given")
-                                  .arg(ref.alias)
-                                  .arg(s.columns.size())
-                                  .arg(ref.columnAliases.size()));
+                                  .arg(ref.alias, QString::number(s.columns.size()),
+                                       QString::number(ref.columnAliases.size())));
             for (size_t i = 0; i < s.columns.size(); ++i)
                 s.columns[i].name = ref.columnAliases[i];
         }
         for (size_t i = 0; i < s.columns.size(); ++i) {
             if (s.columns[i].name.isEmpty())
                 fail(ref.pos, QStringLiteral("No column name was given for column %1 of '%2'")
-                                  .arg(i + 1)
-                                  .arg(ref.alias));
+                                  .arg(QString::number(i + 1), ref.alias));
             for (size_t j = 0; j < i; ++j)
                 if (s.columns[j].name.compare(s.columns[i].name, Qt::CaseInsensitive) == 0)
                     fail(ref.pos, QStringLiteral("The column '%1' was given more than once for '%2'")
@@ -828,12 +826,10 @@ void Analyzer::analyzeFunction(Expr& e, const Scope& scope)
     const int n = static_cast<int>(e.args.size());
     if (n < spec->minArgs || n > spec->maxArgs) {
         if (spec->minArgs == spec->maxArgs)
-            fail(e.pos,
-                 QStringLiteral("The %1 function requires %2 argument(s)").arg(e.text).arg(spec->minArgs));
+            fail(e.pos, QStringLiteral("The %1 function requires %2 argument(s)")
+                            .arg(e.text, QString::number(spec->minArgs)));
         fail(e.pos, QStringLiteral("The %1 function requires %2 to %3 arguments")
-                        .arg(e.text)
-                        .arg(spec->minArgs)
-                        .arg(spec->maxArgs));
+                        .arg(e.text, QString::number(spec->minArgs), QString::number(spec->maxArgs)));
     }
     if (e.distinct && !isAggregateName(e.text))
         fail(e.pos, QStringLiteral("DISTINCT is only allowed in an aggregate"));
@@ -865,9 +861,7 @@ void Analyzer::analyzeFunction(Expr& e, const Scope& scope)
         if (t == SqlType::Blob || t == SqlType::Bit || t == SqlType::Money)
             fail(e.args[i]->pos,
                  QStringLiteral("Argument data type %1 is invalid for argument %2 of the %3 function")
-                     .arg(typeName(t))
-                     .arg(i + 1)
-                     .arg(e.text));
+                     .arg(typeName(t), QString::number(i + 1), e.text));
     };
 
     const QString& f = e.text;
@@ -1051,8 +1045,7 @@ void Analyzer::analyzeCast(Expr& e, const Scope& scope)
         ok = listed(std::begin(isoInputStyles), std::end(isoInputStyles));
     if (!ok)
         fail(e.args[1]->pos, QStringLiteral("The style %1 of CONVERT from %2 to %3 is not supported")
-                                 .arg(style)
-                                 .arg(typeName(from), name));
+                                 .arg(QString::number(style), typeName(from), name));
 }
 
 void Analyzer::writeTarget(Statement& st, Scope& scope)
@@ -1124,8 +1117,7 @@ void Analyzer::analyzeInsert(Statement& st)
         if (st.query->outputs.size() != want)
             fail(st.query->pos,
                  QStringLiteral("The select list of the INSERT has %1 columns but the target has %2")
-                     .arg(st.query->outputs.size())
-                     .arg(want));
+                     .arg(QString::number(st.query->outputs.size()), QString::number(want)));
         return;
     }
     Scope empty;
@@ -1135,12 +1127,10 @@ void Analyzer::analyzeInsert(Statement& st)
                  row.size() > want
                      ? QStringLiteral("There are more values in the VALUES clause than columns in the "
                                       "INSERT statement (%1 for %2)")
-                           .arg(row.size())
-                           .arg(want)
+                           .arg(QString::number(row.size()), QString::number(want))
                      : QStringLiteral("There are fewer values in the VALUES clause than columns in "
                                       "the INSERT statement (%1 for %2)")
-                           .arg(row.size())
-                           .arg(want));
+                           .arg(QString::number(row.size()), QString::number(want)));
         for (auto& v : row) {
             analyzeExpr(*v, empty);
             if (v->aggregate)

@@ -59,7 +59,7 @@ QString roundTo(const QString& sql, int scale)
 {
     if (scale <= 0 || scale > kMaxRoundScale)
         return sql;
-    return QStringLiteral("round(%1, %2)").arg(sql).arg(scale);
+    return QStringLiteral("round(%1, %2)").arg(sql, QString::number(scale));
 }
 
 } // namespace
@@ -604,9 +604,8 @@ QString Emitter::convert(const QString& sql, const TypeInfo& from, const TypeInf
         if (f == SqlType::Blob)
             return implicitNotAllowed();
         return QStringLiteral("tsql_cast_text(%1, '%2', %3, %4)")
-            .arg(sql, textKind(from, style))
-            .arg(length)
-            .arg(fixedChar ? 1 : 0);
+            .arg(sql, textKind(from, style), QString::number(length),
+                 fixedChar ? QStringLiteral("1") : QStringLiteral("0"));
     }
     case SqlType::Int:
         switch (f) {
@@ -689,7 +688,7 @@ QString Emitter::convert(const QString& sql, const TypeInfo& from, const TypeInf
         case SqlType::VarChar:
         case SqlType::Text:
         case SqlType::Unknown:
-            return QStringLiteral("tsql_cast_decimal(%1, %2)").arg(sql).arg(to.scale);
+            return QStringLiteral("tsql_cast_decimal(%1, %2)").arg(sql, QString::number(to.scale));
         default:
             return implicitNotAllowed();
         }

@@ -132,7 +132,7 @@ QList<Token> tokenize(const QString& text)
             int k = i + 1;
             QString value;
             if (!readQuoted(k, close, value))
-                fail(text, i, QStringLiteral("Unclosed quoted name %1%2").arg(c).arg(value));
+                fail(text, i, QStringLiteral("Unclosed quoted name ") + c + value);
             if (value.isEmpty())
                 fail(text, i, QStringLiteral("An empty quoted name is not allowed"));
             t.text = value;

@@ -1146,8 +1146,7 @@ private:
                 spec.length = next().text.toInt();
                 if (spec.length <= 0)
                     fail(spec.pos, QStringLiteral("The size (%1) given to the type '%2' is not valid")
-                                       .arg(spec.length)
-                                       .arg(spec.name));
+                                       .arg(QString::number(spec.length), spec.name));
                 if (acceptSymbol(",")) {
                     if (peek().kind != TokenKind::Integer)
                         expected(QStringLiteral("a scale"));

@@ -415,12 +415,9 @@ QString styled(const Stamp& s, int style)
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         const qint64 h12 = h % 12 == 0 ? 12 : h % 12;
         return QStringLiteral("%1 %2 %3 %4:%5%6")
-            .arg(QLatin1String(names[mo - 1]))
-            .arg(d, 2)
-            .arg(yyyy)
-            .arg(h12, 2)
-            .arg(two(mi))
-            .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+            .arg(QLatin1String(names[mo - 1]), QString::number(d).rightJustified(2), yyyy,
+                 QString::number(h12).rightJustified(2), two(mi),
+                 h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
     }
     }
 }
@@ -1051,8 +1048,7 @@ void fnCastText(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (numeric)
             return error(ctx,
                          QStringLiteral("Arithmetic overflow error converting %1 to data type varchar(%2)")
-                             .arg(s)
-                             .arg(n));
+                             .arg(s, QString::number(n)));
         QList<uint> cps = s.toUcs4();
         if (cps.size() > n)
             s = QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()),

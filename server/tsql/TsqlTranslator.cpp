@@ -23,7 +23,7 @@ QStringList uniqueNames(const std::vector<OutputColumn>& outputs)
                 return false;
             };
             for (int k = 1; taken(name); ++k)
-                name = QStringLiteral("%1_%2").arg(c.name).arg(k);
+                name = c.name + u'_' + QString::number(k);
         }
         names << name;
     }
@@ -57,8 +57,7 @@ TranslatedStatement TsqlTranslator::translateQuery(const QString& text) const
     if (statements.size() > 1)
         throw TsqlError(
             QStringLiteral("Only one query may be sent here, found %1 statements (the second at %2)")
-                .arg(statements.size())
-                .arg(describePosition(text, statements[1]->pos)),
+                .arg(QString::number(statements.size()), describePosition(text, statements[1]->pos)),
             statements[1]->pos);
     Statement& st = *statements.front();
     if (st.kind != Statement::Kind::Select)

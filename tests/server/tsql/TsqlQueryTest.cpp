@@ -555,6 +555,25 @@ const QueryCase kCases[] = {
      ":I,:I,Member_zt:I",
      {{"2", "120", "0"}, {"1", "0", "1"}, {"1", "50", "2"}},
      true},
+    // Client text holding %1, %2, %3 reaches SQLite as written, wherever the printing wraps it.
+    {"percent markers in a money sum",
+     "select sum(case when S_ID like '%1%' then S_Price else 0 end) as a, "
+     "sum(case when S_Name like '%2%' or S_ID like '%3' then S_Price else 0 end) as b from Services",
+     "a:C,b:C",
+     {{"88.5", "50"}}},
+    {"percent markers in casts",
+     "select cast(S_ID + '%3' as varchar(10)) as a, cast(S_ID + '%1' as char(6)) as b, "
+     "cast(case when S_ID like '%1%' then '1.5' else '2' end as decimal(10,1)) as c, "
+     "cast(S_Price + 0.004 as decimal(10,2)) as d "
+     "from Services where S_ID in ('S01','S02') order by S_ID",
+     "a:S10,b:S6,c:F,d:F",
+     {{"S01%3", "S01%1 ", "1.5", "88.5"}, {"S02%3", "S02%1 ", "2", "199"}},
+     true},
+    {"percent markers in repeated aliases",
+     "select S_ID as [x%2], S_Name as [x%2], S_Price as [x%1], S_Time as [x%1], S_HF as \"%2\", "
+     "S_ZT as \"%2\" from Services where S_ID='S01'",
+     "x%2:S50,x%2_1:S50,x%1:C,x%1_1:I,%2:I,%2_1:B",
+     {{"S01", "面部清洁", "88.5", "60", "7", "0"}}},
 };
 
 void PrintTo(const QueryCase& c, std::ostream* os)
