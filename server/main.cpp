@@ -55,8 +55,8 @@ int main(int argc, char** argv)
         zd::server::logLine(error);
         return 1;
     }
-    zd::server::logLine(
-        QStringLiteral("database %1, %2 workers").arg(config->databasePath).arg(config->workers));
+    zd::server::logLine(QStringLiteral("database %1, %2 workers")
+                            .arg(config->databasePath, QString::number(config->workers)));
     zd::server::logLine(QStringLiteral("listening on %1").arg(server.port()));
     return app.exec();
 }

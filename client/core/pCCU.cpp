@@ -203,11 +203,10 @@ ServerMethodCommand::ServerMethodCommand(ServerConnection& connection, ServerMet
 QCborValue ServerMethodCommand::execute(std::initializer_list<ProxyArg> args)
 {
     if (qsizetype(args.size()) != method_.params.size()) {
-        throw std::logic_error(QStringLiteral("%1 takes %2 parameters, the proxy gave %3")
-                                   .arg(text_)
-                                   .arg(method_.params.size())
-                                   .arg(args.size())
-                                   .toStdString());
+        throw std::logic_error(
+            QStringLiteral("%1 takes %2 parameters, the proxy gave %3")
+                .arg(text_, QString::number(method_.params.size()), QString::number(args.size()))
+                .toStdString());
     }
     QCborArray params;
     int ordinal = 0;

@@ -78,7 +78,7 @@ struct Place
     const char* what;
     qsizetype index;
 
-    QString text() const { return QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(index); }
+    QString text() const { return QLatin1String(what) + u' ' + QString::number(index); }
 };
 
 QString where(const Place& place, const FieldDef& field)
@@ -154,9 +154,7 @@ QCborArray encodeRow(const QList<FieldDef>& fields, const PacketRow& row, const 
 {
     if (row.size() != fields.size())
         fail(QStringLiteral("%1 has %2 values for %3 fields")
-                 .arg(place.text())
-                 .arg(row.size())
-                 .arg(fields.size()));
+                 .arg(place.text(), QString::number(row.size()), QString::number(fields.size())));
     QCborArray out;
     for (qsizetype c = 0; c < row.size(); ++c)
         out.append(encodeValue(fields[c], row[c], place));
@@ -170,9 +168,7 @@ PacketRow decodeRow(const QList<FieldDef>& fields, const QCborValue& value, cons
     const QCborArray array = value.toArray();
     if (array.size() != fields.size())
         fail(QStringLiteral("%1 has %2 values for %3 fields")
-                 .arg(place.text())
-                 .arg(array.size())
-                 .arg(fields.size()));
+                 .arg(place.text(), QString::number(array.size()), QString::number(fields.size())));
     PacketRow row;
     row.reserve(array.size());
     for (qsizetype c = 0; c < array.size(); ++c)
@@ -196,7 +192,7 @@ int rowPosition(const QCborValue& v, const Place& place)
         fail(QStringLiteral("%1 is %2, not a row position").arg(place.text(), cborTypeName(v)));
     const qint64 i = v.toInteger();
     if (i < 0 || i > std::numeric_limits<int>::max())
-        fail(QStringLiteral("%1 (%2) is not a row position").arg(place.text()).arg(i));
+        fail(QStringLiteral("%1 (%2) is not a row position").arg(place.text(), QString::number(i)));
     return int(i);
 }
 
@@ -204,9 +200,7 @@ void checkRow(const QList<FieldDef>& fields, const PacketRow& row, const Place& 
 {
     if (row.size() != fields.size())
         fail(QStringLiteral("%1 has %2 values for %3 fields")
-                 .arg(place.text())
-                 .arg(row.size())
-                 .arg(fields.size()));
+                 .arg(place.text(), QString::number(row.size()), QString::number(fields.size())));
     for (qsizetype c = 0; c < row.size(); ++c) {
         const QVariant& v = row[c];
         if (v.isValid() && v.metaType() != fieldMetaType(fields[c].type))
@@ -234,7 +228,8 @@ void validateStructure(const DataPacket& p)
     QSet<int> seen;
     const auto checkPosition = [&](int row, const QString& what) {
         if (row < 0 || row >= p.rows.size())
-            fail(QStringLiteral("%1 names row %2 of %3").arg(what).arg(row).arg(p.rows.size()));
+            fail(QStringLiteral("%1 names row %2 of %3")
+                     .arg(what, QString::number(row), QString::number(p.rows.size())));
         if (seen.contains(row))
             fail(QStringLiteral("the change log names row %1 twice").arg(row));
         seen.insert(row);
@@ -406,7 +401,8 @@ DataPacket DataPacket::fromCborBytes(const QByteArray& bytes)
     QCborParserError error;
     const QCborValue value = QCborValue::fromCbor(bytes, &error);
     if (error.error != QCborError::NoError)
-        fail(QStringLiteral("not CBOR at byte %1: %2").arg(error.offset).arg(error.errorString()));
+        fail(QStringLiteral("not CBOR at byte %1: %2")
+                 .arg(QString::number(error.offset), error.errorString()));
     if (error.offset != bytes.size())
         fail(QStringLiteral("%1 bytes after the packet").arg(bytes.size() - error.offset));
     return fromCbor(value);

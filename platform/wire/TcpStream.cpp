@@ -89,7 +89,7 @@ int connectOne(const addrinfo* a, Deadline deadline, QString* error, bool* timed
 
 std::unique_ptr<TcpStream> TcpStream::connect(const QString& host, quint16 port, Deadline deadline)
 {
-    const QString where = QStringLiteral("%1:%2").arg(host).arg(port);
+    const QString where = host + u':' + QString::number(port);
     if (host.isEmpty()) {
         throw WireError(QStringLiteral("no server address"));
     }

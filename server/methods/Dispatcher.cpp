@@ -41,18 +41,16 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
     }
     const QString& method = call.method;
     if (call.params.size() != spec->params.size()) {
-        return failed(QStringLiteral("%1 takes %2 parameters, not %3")
-                          .arg(method)
-                          .arg(spec->params.size())
-                          .arg(call.params.size()));
+        return failed(
+            QStringLiteral("%1 takes %2 parameters, not %3")
+                .arg(method, QString::number(spec->params.size()), QString::number(call.params.size())));
     }
     for (int i = 0; i < spec->params.size(); ++i) {
         const ParamSpec& p = spec->params[i];
         if (!fitsType(p.type, call.params.at(i))) {
             return failed(QStringLiteral("%1: parameter %2 (%3) must be %4, not %5")
-                              .arg(method, p.name)
-                              .arg(i)
-                              .arg(paramTypeName(p.type), describeValue(call.params.at(i))));
+                              .arg(method, p.name, QString::number(i), paramTypeName(p.type),
+                                   describeValue(call.params.at(i))));
         }
     }
 
@@ -85,7 +83,7 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
     }
     QString failure;
     if (spec->result == ResultType::Integer && result.toInteger() != 0) {
-        failure = QStringLiteral("result %1: %2").arg(result.toInteger()).arg(args.resultStr());
+        failure = QStringLiteral("result %1: %2").arg(QString::number(result.toInteger()), args.resultStr());
     }
     return {answerMessage(args.values(), result), failure};
 }

@@ -54,9 +54,9 @@ QCborValue textCell(sqlite3_stmt* stmt, int column)
 
 [[noreturn]] void misfit(const FieldDef& field, qint64 row, const QString& value, const char* what)
 {
-    throw store::StoreError(QStringLiteral("row %1, column %2: the value '%3' is not %4")
-                                .arg(row + 1)
-                                .arg(field.name, value.left(40), QLatin1String(what)));
+    throw store::StoreError(
+        QStringLiteral("row %1, column %2: the value '%3' is not %4")
+            .arg(QString::number(row + 1), field.name, value.left(40), QLatin1String(what)));
 }
 
 // Whole numbers as T-SQL converts them: reals lose their fraction, text must be a number.
@@ -180,7 +180,7 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
             const QString base = QStringLiteral("Column%1").arg(i + 1);
             f.name = base;
             for (int k = 1; taken.contains(f.name.toCaseFolded()); ++k)
-                f.name = QStringLiteral("%1_%2").arg(base).arg(k);
+                f.name = base + u'_' + QString::number(k);
             taken.insert(f.name.toCaseFolded());
         }
         fields.append(f);

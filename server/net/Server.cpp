@@ -16,7 +16,7 @@ constexpr qint64 kReadAhead = 256 * 1024;
 
 QString peerOf(const QTcpSocket* socket)
 {
-    return QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+    return socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
 }
 
 } // namespace
@@ -57,7 +57,8 @@ bool Server::start(QString* error)
         return false;
     }
     if (!tcp_.listen(QHostAddress::Any, config_.port)) {
-        *error = QStringLiteral("cannot listen on port %1: %2").arg(config_.port).arg(tcp_.errorString());
+        *error = QStringLiteral("cannot listen on port %1: %2")
+                     .arg(QString::number(config_.port), tcp_.errorString());
         pool_.stop();
         return false;
     }
@@ -97,9 +98,8 @@ void Server::closeUnopened(quint64 id)
         return;
     }
     logLine(QStringLiteral("connection %1 from %2 closed: not opened within %3 s")
-                .arg(s.state->id)
-                .arg(s.state->peer)
-                .arg(config_.openingTimeoutSeconds));
+                .arg(QString::number(s.state->id), s.state->peer,
+                     QString::number(config_.openingTimeoutSeconds)));
     s.closing = true;
     s.socket->abort(); // may forget the session at once: touch nothing after this
 }
@@ -129,8 +129,7 @@ void Server::pump(quint64 id)
             return;
         case FrameDecoder::Status::Error:
             logLine(QStringLiteral("connection %1 from %2 closed: %3")
-                        .arg(s.state->id)
-                        .arg(s.state->peer, s.decoder.errorString()));
+                        .arg(QString::number(s.state->id), s.state->peer, s.decoder.errorString()));
             s.closing = true;
             s.socket->abort(); // may forget the session at once: touch nothing after this
             return;
@@ -156,8 +155,7 @@ void Server::submit(Session& session, QByteArray body)
         } catch (...) {
             // Out of memory or worse: end this session rather than leave it waiting for ever.
             logLine(QStringLiteral("connection %1 from %2 closed: the call could not be processed")
-                        .arg(state->id)
-                        .arg(state->peer));
+                        .arg(QString::number(state->id), state->peer));
             outcome = {{}, true};
         }
         QMetaObject::invokeMethod(
@@ -197,7 +195,7 @@ QByteArray Server::frameOf(const QCborMap& message) const
 
 Server::Outcome Server::process(SessionState& state, WorkerContext& worker, const QByteArray& body) const
 {
-    const QString who = QStringLiteral("connection %1 from %2").arg(state.id).arg(state.peer);
+    const QString who = QStringLiteral("connection %1 from %2").arg(QString::number(state.id), state.peer);
     QString error;
     const std::optional<QCborMap> message = decodeMessage(body, &error);
     if (!message) {

@@ -97,8 +97,7 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
         const auto value = number(*text, 0, kMaxWorkers);
         if (!value) {
             return bad(QStringLiteral("workers must be a number from 0 to %1, not \"%2\"")
-                           .arg(kMaxWorkers)
-                           .arg(*text));
+                           .arg(QString::number(kMaxWorkers), *text));
         }
         config.workers = int(*value);
     }
@@ -110,9 +109,7 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
         const auto value = number(text, kMinFrameLimit, kMaxFrameLimit);
         if (!value) {
             return bad(QStringLiteral("frame_limit must be a number from %1 to %2, not \"%3\"")
-                           .arg(kMinFrameLimit)
-                           .arg(kMaxFrameLimit)
-                           .arg(text));
+                           .arg(QString::number(kMinFrameLimit), QString::number(kMaxFrameLimit), text));
         }
         config.frameLimit = *value;
     }

@@ -65,8 +65,8 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
         }
     } catch (const std::exception& e) {
         std::lock_guard lock(mutex_);
-        initError_ =
-            QStringLiteral("worker %1 could not start: %2").arg(index).arg(QString::fromUtf8(e.what()));
+        initError_ = QStringLiteral("worker %1 could not start: %2")
+                         .arg(QString::number(index), QString::fromUtf8(e.what()));
         started_.notify_all();
         return;
     } catch (...) {
@@ -94,7 +94,7 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
         try {
             job(context);
         } catch (const std::exception& e) {
-            logLine(QStringLiteral("worker %1: %2").arg(index).arg(QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("worker %1: %2").arg(QString::number(index), QString::fromUtf8(e.what())));
         } catch (...) {
             logLine(QStringLiteral("worker %1: a job failed").arg(index));
         }

@@ -306,7 +306,7 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
                 const int times = rng.between(5, 20);
                 line.text(id).text(s.id).whole(times).cents(s.cents * 8 / 10).run();
                 value += s.cents * 8 / 10 * times;
-                content << QStringLiteral("%1%2次").arg(s.name).arg(times);
+                content << s.name + QString::number(times) + QStringLiteral("次");
             }
             package.text(id)
                 .text(name)

@@ -192,9 +192,9 @@ TEST_F(server_Dispatcher, SessionAndWorkerReachTheHandler)
         return 0;
     });
     d.handle("Exe_SQL", [](CallContext& c, CallArgs& a) -> QCborValue {
-        a.setResultStr(QStringLiteral("%1|%2|%3")
-                           .arg(c.session.operatorName, c.worker.databasePath)
-                           .arg(c.worker.index));
+        a.setResultStr(
+            QStringLiteral("%1|%2|%3")
+                .arg(c.session.operatorName, c.worker.databasePath, QString::number(c.worker.index)));
         return 0;
     });
     call(d, "czydl", {"", "admin", "marovi-ABC", 65, ""});

@@ -97,9 +97,7 @@ TEST(server_sqlStartup, PreparationMarksExpiredMembersAndRepeatsWithoutChange)
         const SqlAnswer a =
             server.exec(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_zt, "
                                        "Member_EndDate) values ('%1', 'x', %2, '%3')")
-                            .arg(QString::fromLatin1(m.id))
-                            .arg(m.zt)
-                            .arg(m.endDate));
+                            .arg(QString::fromLatin1(m.id), QString::number(m.zt), m.endDate));
         ASSERT_EQ(a.code, 0) << a.message.toStdString();
     }
 

@@ -251,7 +251,7 @@ TEST_F(server_Real, TwoThreadsShareOneTransport)
     std::atomic<int> raised{0};
     auto run = [&](const QString& method, const QString& tag, bool reversed) {
         for (int i = 0; i < kCalls; ++i) {
-            const QString text = QStringLiteral("%1-%2").arg(tag).arg(i);
+            const QString text = tag + u'-' + QString::number(i);
             QString expected = text;
             if (reversed) {
                 std::reverse(expected.begin(), expected.end());
@@ -340,6 +340,17 @@ TEST(server_RealStart, ReadsItsIniAndOptionsWin)
         t.open("127.0.0.1", server.port(), kUser, run.good);
         EXPECT_TRUE(t.isOpen()) << run.good;
     }
+}
+
+// A path holding %1 or %2 is logged as given, not filled with the numbers that follow it.
+TEST(server_RealStart, LogsTheDatabasePathAsGiven)
+{
+    QStringList args = testServerArguments("@DIR@", kPassword, 3);
+    args[3] = QStringLiteral("@DIR@/shop %2 %1.db");
+    ServerProcess server(args);
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    EXPECT_TRUE(server.log().contains("database " + server.folder() + "/shop %2 %1.db, 3 workers"))
+        << server.log().toStdString();
 }
 
 // A peer that never opens is closed after the INI's time limit, also when it sent half a frame;
