@@ -16,12 +16,6 @@ namespace zd {
 class ClientDataSet;
 }
 
-// A Variant parameter: the CBOR form of a data packet, a picture's bytes, or a text.
-using Variant = QCborValue;
-
-// The Variant of a dataset's posted content, as the dedicated methods take it.
-Variant datasetVariant(const zd::ClientDataSet& dataSet);
-
 // The client's own list of the server's methods: every parameter in declaration order,
 // Result_Str included where a method has one. The server keeps its own list; a test holds the
 // two side by side.
@@ -38,6 +32,13 @@ struct ProxyParam
     Kind kind;
     bool isVar;
 };
+
+// A Variant parameter: the CBOR form of a data packet, a picture's bytes, or a text. Declared
+// after ProxyParam, whose Kind::Variant GCC would otherwise report as shadowing it.
+using Variant = QCborValue;
+
+// The Variant of a dataset's posted content, as the dedicated methods take it.
+Variant datasetVariant(const zd::ClientDataSet& dataSet);
 
 struct ProxyMethod
 {

@@ -192,7 +192,7 @@ TEST_P(OlderDatabase, ComesUpToDateKeepingItsRows)
 
 INSTANTIATE_TEST_SUITE_P(server_sqlUpgrade, OlderDatabase,
                          ::testing::Values(UpgradeCase{"AtStart", true}, UpgradeCase{"ByCall", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class server_sqlLogin : public ::testing::Test
 {

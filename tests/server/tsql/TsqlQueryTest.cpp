@@ -623,8 +623,8 @@ TEST_P(TsqlQueryCase, TranslatesToTheSameRowsAndTypes)
 }
 
 INSTANTIATE_TEST_SUITE_P(tsql_shop, TsqlQueryCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<QueryCase>& info) {
-                             return printable(info.param.label);
+                         [](const ::testing::TestParamInfo<QueryCase>& test) {
+                             return printable(test.param.label);
                          });
 
 // The status menu of the member list swaps the filter and keeps the computed columns.

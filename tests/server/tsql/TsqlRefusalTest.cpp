@@ -191,8 +191,8 @@ TEST_P(TsqlRefusal, RefusesWithAClearMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(tsql_shop, TsqlRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<Refusal>& info) {
-                             return printable(info.param.text) + "_" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<Refusal>& test) {
+                             return printable(test.param.text) + "_" + std::to_string(test.index);
                          });
 
 } // namespace

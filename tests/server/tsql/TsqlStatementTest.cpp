@@ -169,8 +169,8 @@ TEST_P(TsqlStatementCase, ChangesRowsAsTsqlWould)
 }
 
 INSTANTIATE_TEST_SUITE_P(tsql_shop, TsqlStatementCase, ::testing::ValuesIn(kStatements),
-                         [](const ::testing::TestParamInfo<StatementCase>& info) {
-                             return printable(info.param.label);
+                         [](const ::testing::TestParamInfo<StatementCase>& test) {
+                             return printable(test.param.label);
                          });
 
 TEST(tsql_Batch, SecondStatementFailingAtRunTimeUndoesTheFirst)
