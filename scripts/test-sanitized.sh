@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds a Debug tree with AddressSanitizer and UndefinedBehaviorSanitizer into build-san/ (or
+# $SAN_BUILD_DIR) and runs every test there; a sanitizer report of any program, the server
+# children of the tests included, fails the run. Arguments go to the configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+BUILD_DIR=${SAN_BUILD_DIR:-build-san}
+BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Debug bash scripts/build.sh -DZD_SANITIZE=address,undefined \
+  -DZD_BUILD_BENCH=OFF "$@"
+
+# Reports go to files, so that those of a server a test started are not lost in its log.
+REPORTS="$(cd "$BUILD_DIR" && pwd)/sanitizer-reports"
+rm -rf "$REPORTS"
+mkdir -p "$REPORTS"
+# Qt's libraries have no frame pointers: the slow unwinder gives whole stacks, which the
+# suppressions need.
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1:log_path=$REPORTS/asan"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$REPORTS/ubsan"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" || status=$?
+if compgen -G "$REPORTS/*" >/dev/null; then
+  for f in "$REPORTS"/*; do
+    echo "=== $f"
+    cat "$f"
+  done
+  echo "sanitizer reports: see above" >&2
+  status=1
+fi
+exit $status
