@@ -1,5 +1,6 @@
 #include "platform/report/GridPrinter.h"
 
+#include "platform/report/PrintFont.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalRun.h"
@@ -19,19 +20,6 @@ const QString GridPrinter::kDefaultPageFooter =
 namespace {
 
 constexpr double kScreenDpi = 96.0;
-
-// A GB2312 Song face first: fonts that also map the CJK radicals onto the same glyphs make the
-// PDF text layer read back as radicals instead of the characters.
-QFont printFont(double points, bool bold = false)
-{
-    QFont f(QStringLiteral("SimSun"));
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("AR PL SungtiL GB"),
-                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 } // namespace
 
 struct GridPrinter::Metrics

@@ -2,66 +2,18 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalRun.h"
+#include "tests/fixtures/PdfText.h"
 
 #include <QApplication>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zd;
+using namespace zd::test;
 
 namespace {
-
-struct Word
-{
-    QString text;
-    double xMin = 0, xMax = 0;
-};
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Text of one page, by pdftotext (poppler-utils, installed by scripts/deps.sh).
-QString pageText(const QString& pdf, int page)
-{
-    return run(QStringLiteral("pdftotext"),
-               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-}
-
-int pdfPages(const QString& pdf)
-{
-    const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    const auto m = pages.match(run(QStringLiteral("pdfinfo"), {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// Words of page 1 with their horizontal extent, and the page width, in points.
-QList<Word> pageWords(const QString& pdf, double* pageWidth)
-{
-    const QString html = run(QStringLiteral("pdftotext"),
-                             {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                              QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
-    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\""));
-    *pageWidth = page.match(html).captured(1).toDouble();
-    const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
-    QList<Word> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-    }
-    return words;
-}
 
 GridColumn column(const QString& field, const QString& title, int width)
 {
@@ -70,15 +22,6 @@ GridColumn column(const QString& field, const QString& title, int width)
     c.title = title;
     c.width = width;
     return c;
-}
-
-const Word* findWord(const QList<Word>& words, const QString& text)
-{
-    for (const Word& w : words) {
-        if (w.text == text)
-            return &w;
-    }
-    return nullptr;
 }
 
 class report_GridPrinter : public ::testing::Test
@@ -137,9 +80,9 @@ TEST_F(report_GridPrinter, ThreePagesCarryTitleNumbersAndPrintTime)
     const QString pdf = dir.filePath(QStringLiteral("three.pdf"));
     QString error;
     ASSERT_TRUE(printer.writePdf(pdf, &error)) << error.toStdString();
-    ASSERT_EQ(pdfPages(pdf), 3);
+    ASSERT_EQ(pdfPageCount(pdf), 3);
 
-    const QString first = pageText(pdf, 1);
+    const QString first = pdfPageText(pdf, 1);
     ASSERT_FALSE(first.isEmpty()) << "pdftotext is needed (poppler-utils, scripts/deps.sh)";
     EXPECT_TRUE(first.contains(QStringLiteral("服务项目表")));
     EXPECT_TRUE(first.contains(QStringLiteral("第1页/共3页"))) << first.toStdString();
@@ -148,12 +91,12 @@ TEST_F(report_GridPrinter, ThreePagesCarryTitleNumbersAndPrintTime)
                 first.contains(QStringLiteral("面部护理1\n")));
     EXPECT_FALSE(first.contains(QStringLiteral("记录数：")));
 
-    const QString second = pageText(pdf, 2);
+    const QString second = pdfPageText(pdf, 2);
     EXPECT_TRUE(second.contains(QStringLiteral("第2页/共3页")));
     EXPECT_FALSE(second.contains(QStringLiteral("服务项目表")));
     EXPECT_TRUE(second.contains(QStringLiteral("名称"))) << "column titles repeat on every page";
 
-    const QString third = pageText(pdf, 3);
+    const QString third = pdfPageText(pdf, 3);
     EXPECT_TRUE(third.contains(QStringLiteral("第3页/共3页")));
     EXPECT_TRUE(third.contains(QStringLiteral("记录数：")));
     EXPECT_TRUE(third.contains(QString::number(2 * perPage + 1)));
@@ -167,9 +110,9 @@ TEST_F(report_GridPrinter, FooterRowThatDoesNotFitGoesOnANewPage)
     fill(perPage);
     const QString pdf = dir.filePath(QStringLiteral("full.pdf"));
     ASSERT_TRUE(printer.writePdf(pdf));
-    ASSERT_EQ(pdfPages(pdf), 2);
-    EXPECT_FALSE(pageText(pdf, 1).contains(QStringLiteral("记录数：")));
-    const QString second = pageText(pdf, 2);
+    ASSERT_EQ(pdfPageCount(pdf), 2);
+    EXPECT_FALSE(pdfPageText(pdf, 1).contains(QStringLiteral("记录数：")));
+    const QString second = pdfPageText(pdf, 2);
     EXPECT_TRUE(second.contains(QStringLiteral("记录数：")));
     EXPECT_TRUE(second.contains(QStringLiteral("第2页/共2页")));
 }
@@ -189,15 +132,15 @@ TEST_F(report_GridPrinter, ColumnsFitThePageWidthInDisplayOrderWithoutHiddenOnes
     const QString pdf = dir.filePath(QStringLiteral("wide.pdf"));
     ASSERT_TRUE(printer.writePdf(pdf));
     double pageWidth = 0;
-    const QList<Word> words = pageWords(pdf, &pageWidth);
+    const QList<PdfWord> words = pdfWords(pdf, 1, &pageWidth);
     ASSERT_GT(pageWidth, 0) << "pdftotext is needed (poppler-utils, scripts/deps.sh)";
-    const Word* last = findWord(words, QStringLiteral("列15"));
-    const Word* col1 = findWord(words, QStringLiteral("列01"));
-    const Word* col2 = findWord(words, QStringLiteral("列02"));
+    const PdfWord* last = findPdfWord(words, QStringLiteral("列15"));
+    const PdfWord* col1 = findPdfWord(words, QStringLiteral("列01"));
+    const PdfWord* col2 = findPdfWord(words, QStringLiteral("列02"));
     ASSERT_TRUE(last && col1 && col2);
     EXPECT_LE(last->xMax, pageWidth);
     EXPECT_LT(col2->xMin, col1->xMin) << "the moved column prints first";
-    EXPECT_EQ(findWord(words, QStringLiteral("隐藏列")), nullptr);
+    EXPECT_EQ(findPdfWord(words, QStringLiteral("隐藏列")), nullptr);
 }
 
 TEST(report_PageFooter, FillsPageCountDateAndTime)
@@ -246,13 +189,3 @@ TEST_F(report_GridPrinter, UnwritablePathIsAnError)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Widgets run offscreen unless told otherwise; test discovery runs without the test environment.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
