@@ -133,10 +133,23 @@ QString compact(const Node& n)
     return scalarText(n.scalar);
 }
 
+bool holdsList(const Node& n)
+{
+    if (n.isArray)
+        return true;
+    for (const auto& member : n.members) {
+        if (holdsList(member.second))
+            return true;
+    }
+    return false;
+}
+
+// One line for what fits, and for every object without a list inside (an item, a font), so that
+// a band reads as a table of its items.
 QString pretty(const Node& n, int indent)
 {
     const QString one = compact(n);
-    if ((!n.isObject && !n.isArray) || indent + one.size() <= 110)
+    if ((!n.isObject && !n.isArray) || indent + one.size() <= 110 || !holdsList(n))
         return one;
     const QString pad(indent + 2, QLatin1Char(' '));
     QStringList parts;
