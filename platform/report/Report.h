@@ -59,8 +59,10 @@ struct ReportLayout
 // Layout: the title bands on the first page, then for each data band its header, one band per row
 // and its footer (all left out for a dataset without rows unless printWhenEmpty), then the summary
 // bands; a band whose printWhen test fails is left out. A band that does not fit starts a new page,
-// where the header of the data band being printed is repeated; the page footer ends every page.
-// A wrapping text item grows as its text needs, and the items below it in its band move down.
+// where the header of the data band being printed is repeated; a header that would end a page
+// without its first row starts the next one instead. The page footer ends every page.
+// A wrapping text item grows as its text needs, and the items below it in its band move down;
+// framed items that reach the bottom of their band grow with the band.
 class Report
 {
 public:

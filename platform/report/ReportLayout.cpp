@@ -133,8 +133,20 @@ public:
                 continue;
             m_dataset = data.dataset.toUpper();
             m_row = -1;
-            if (data.header)
+            if (data.header) {
+                // A header never ends a page alone: it goes with the first row.
+                if (count > 0 && passes(data.header->printWhen)) {
+                    QList<Placed> scratch;
+                    const double header = measure(*data.header, scratch);
+                    m_row = 0;
+                    scratch.clear();
+                    const double first = passes(data.band.printWhen) ? measure(data.band, scratch) : 0;
+                    m_row = -1;
+                    if (m_y > 0 && m_y + header + first > m_contentHeight + 1e-6)
+                        newPage();
+                }
                 place(*data.header);
+            }
             for (int r = 0; r < count; ++r) {
                 m_row = r;
                 place(data.band, data.header ? &*data.header : nullptr);
@@ -278,6 +290,12 @@ private:
             const double shift = shiftOf(p, placed);
             height = qMax(height, p.item->y + p.item->h + p.growth + shift);
         }
+        // Framed cells that reach the band's bottom grow with it, so a row of cells stays even.
+        for (Placed& p : placed) {
+            const double bottom = p.item->y + p.item->h;
+            if (p.item->border && bottom >= band.height - 1e-6 && shiftOf(p, placed) == 0)
+                p.growth = qMax(p.growth, height - bottom);
+        }
         return height;
     }
 
@@ -299,9 +317,7 @@ private:
         QList<Placed> placed;
         double height = measure(band, placed);
         if (m_y > 0 && m_y + height > m_contentHeight + 1e-6) {
-            finishPage();
-            m_out.pages.append(LaidOutPage());
-            m_y = 0;
+            newPage();
             if (repeatHeader) {
                 const int row = m_row;
                 m_row = -1;
@@ -314,6 +330,13 @@ private:
         }
         output(placed, m_y);
         m_y += height;
+    }
+
+    void newPage()
+    {
+        finishPage();
+        m_out.pages.append(LaidOutPage());
+        m_y = 0;
     }
 
     void output(const QList<Placed>& placed, double bandTop)

@@ -393,6 +393,28 @@ TEST(report_Layout, RowsBreakIntoPagesWithTheHeaderRepeatedAndNumberedFooters)
     EXPECT_DOUBLE_EQ(footer->rect.top(), 50.0) << "the page footer sits at the bottom of every page";
 }
 
+TEST(report_Layout, HeaderThatWouldEndAPageAloneGoesWithItsFirstRow)
+{
+    ReportTemplate t;
+    t.page.paper = ReportPage::Paper::Custom;
+    t.page.width = 100;
+    t.page.height = 40;
+    t.page.marginTop = t.page.marginBottom = 5;
+    // 30 mm of room: the title leaves 10 mm, enough for the header but not for its first row too.
+    t.title = {band(20, {text(0, 0, 60, 5, QStringLiteral("标题"))})};
+    ReportDataBand d;
+    d.dataset = QStringLiteral("DS1");
+    d.header = band(6, {text(0, 0, 60, 5, QStringLiteral("表头"))});
+    d.band = band(5, {text(0, 0, 60, 5, QStringLiteral("[DS1.S_Name]"))});
+    t.data = {d};
+    Report report(t);
+    report.bindDataSet(QStringLiteral("DS1"), serviceLines({{QStringLiteral("面部护理"), Currency(1), 1}}));
+    const ReportLayout layout = report.layout();
+    ASSERT_EQ(layout.pages.size(), 2);
+    EXPECT_EQ(texts(layout.pages[0]), QStringList{QStringLiteral("标题")});
+    EXPECT_EQ(texts(layout.pages[1]), (QStringList{QStringLiteral("表头"), QStringLiteral("面部护理")}));
+}
+
 TEST(report_Layout, ContinuousPaperIsAsLongAsItsContent)
 {
     ReportTemplate t = roll({textBand(QStringLiteral("完"))});
@@ -436,6 +458,27 @@ TEST(report_Layout, WrappedTextGrowsItsBandAndPushesWhatIsBelow)
     EXPECT_DOUBLE_EQ(findText(longOne.pages[0], QStringLiteral("旁边"))->rect.top(),
                      findText(shortOne.pages[0], QStringLiteral("旁边"))->rect.top())
         << "an item beside the growing one stays";
+}
+
+TEST(report_Layout, FramedCellsOfARowGrowTogether)
+{
+    ReportItem name = text(0, 0, 30, 5, QStringLiteral("[名称]"));
+    name.wrap = true;
+    name.border = true;
+    ReportItem price = text(30, 0, 20, 5, QStringLiteral("88.00"));
+    price.border = true;
+    Report report(roll({band(5, {name, price}), textBand(QStringLiteral("下一行"))}));
+    report.setVariable(QStringLiteral("名称"), QString(40, QChar(0x62A4)));
+    const LaidOutPage page = report.layout().pages[0];
+    QList<QRectF> frames;
+    for (const PageElement& e : page.elements) {
+        if (e.kind == PageElement::Kind::Frame)
+            frames.append(e.rect);
+    }
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_GT(frames[0].height(), 10.0);
+    EXPECT_DOUBLE_EQ(frames[1].height(), frames[0].height());
+    EXPECT_DOUBLE_EQ(findText(page, QStringLiteral("下一行"))->rect.top(), frames[0].bottom());
 }
 
 TEST(report_Layout, SumsAndFormatsWorkOnMoneyFloatsIntegersAndText)
