@@ -7,10 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 using namespace zd;
 
@@ -355,7 +353,9 @@ QList<ReportBand> formCells(const Form& f, double w, const QList<Line>& lines, i
         if (row.size() == cells || (!row.isEmpty() && lineMemberOnly != memberOnly))
             flush();
         memberOnly = lineMemberOnly;
-        row.append(text(cell * row.size(), 0, cell - 2, f.rowH, labelled(line)));
+        ReportItem item = text(cell * row.size(), 0, cell - 2, f.rowH, labelled(line));
+        item.wrap = true;
+        row.append(item);
     }
     flush();
     return bands;
@@ -374,10 +374,14 @@ ReportDataBand formTable(const Form& f, double w, const Table& table)
     QList<ReportItem> row;
     QList<ReportItem> foot;
     double x = 0;
-    for (const Column& c : columns) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
         const double cw = w * c.weight / total;
         head.append(boxed(bold(text(x, f.rowH, cw, f.rowH, c.title, ReportItem::HAlign::Center))));
-        row.append(boxed(text(x, 0, cw, f.rowH, c.value, c.align)));
+        ReportItem cell = boxed(text(x, 0, cw, f.rowH, c.value, c.align));
+        // Long names wrap; the other cells of the row grow with them.
+        cell.wrap = i == 1;
+        row.append(cell);
         foot.append(boxed(bold(text(x, 0, cw, f.rowH, c.sum, c.align))));
         x += cw;
     }
@@ -400,26 +404,22 @@ ReportTemplate formReceipt(const Form& f, const Receipt& receipt, const QString&
     for (const Table& table : receipt.tables)
         t.data.append(formTable(f, w, table));
     t.summary.append(band(2, {rule(1, w, false)}));
-    // A form shows every tender, zero or not; a walk-in customer's lines go last, left out together.
-    QList<Line> money = receipt.amounts + receipt.tenders;
-    std::stable_partition(money.begin(), money.end(), [](const Line& l) { return l.show != Show::IfMember; });
-    t.summary += formCells(f, w, money);
+    // A form shows every tender, zero or not.
+    t.summary += formCells(f, w, receipt.amounts);
+    t.summary += formCells(f, w, receipt.tenders);
     QList<Line> closing;
-    std::optional<Line> remark;
     for (const Line& line : receipt.closing) {
-        if (line.value == QStringLiteral("[备注]"))
-            remark = line;
-        else
+        if (line.value != QStringLiteral("[备注]")) {
             closing.append(line);
+            continue;
+        }
+        ReportItem remark = text(0, 0, w, f.rowH, labelled(line));
+        remark.wrap = true;
+        t.summary.append(band(f.rowH, {remark}));
     }
     closing.append({QStringLiteral("顾客签字"), QStringLiteral("______________"), Show::Always});
     // Times and signatures need wider cells.
     t.summary += formCells(f, w, closing, 3);
-    if (remark) {
-        ReportItem item = text(0, 0, w, f.rowH, labelled(*remark));
-        item.wrap = true;
-        t.summary.append(band(f.rowH, {item}));
-    }
     return t;
 }
 
@@ -467,8 +467,8 @@ QList<ReportBand> formGroups(const Form& f, double w, const QList<Group>& groups
             QList<ReportItem> row;
             for (qsizetype j = i; j < qMin(i + across, g.figures.size()); ++j) {
                 const double x = cell * (j - i);
-                row.append(boxed(text(x, 0, cell * 0.55, f.rowH, g.figures[j].label)));
-                row.append(boxed(text(x + cell * 0.55, 0, cell * 0.45, f.rowH, g.figures[j].value,
+                row.append(boxed(sized(text(x, 0, cell * 0.6, f.rowH, g.figures[j].label), f.font - 1)));
+                row.append(boxed(text(x + cell * 0.6, 0, cell * 0.4, f.rowH, g.figures[j].value,
                                       ReportItem::HAlign::Right)));
             }
             bands.append(band(f.rowH, row, when));
@@ -507,12 +507,14 @@ Column C(const char* title, const char* value, double weight,
 
 constexpr auto kRight = ReportItem::HAlign::Right;
 
-QList<Line> closingLines(bool withStaff)
+QList<Line> closingLines(bool withRemark, bool withStaff)
 {
     QList<Line> lines;
+    if (withRemark)
+        lines << L("备注", "[备注]", Show::IfNotEmpty);
     if (withStaff)
         lines << L("美容顾问", "[美容顾问]", Show::IfNotEmpty);
-    lines << L("备注", "[备注]", Show::IfNotEmpty) << L("操作员", "[操作员]") << L("打印时间", "[#NOW]");
+    lines << L("操作员", "[操作员]") << L("打印时间", "[#NOW]");
     return lines;
 }
 
@@ -538,8 +540,7 @@ QList<Receipt> receipts()
                      L("加入日期", "[加入日期]"), L("到期日期", "[到期日期]", Show::IfNotEmpty)};
     member.tables = {packageTable("套餐项目")};
     member.amounts = {L("卡内金额", "[卡内金额]元"), L("会员积分", "[会员积分]分")};
-    member.closing = closingLines(true);
-    member.closing.removeAt(1); // no remark on this receipt
+    member.closing = closingLines(false, true);
     list << member;
 
     Receipt card{QStringLiteral("Card"), QStringLiteral("会员交费"), {}, {}, {}, {}, {}};
@@ -550,7 +551,7 @@ QList<Receipt> receipts()
     card.tenders = {L("现金交费", "[现金交费]"), L("信用卡交费", "[信用卡交费]"),
                     L("代金券交费", "[代金券交费]"), L("微信交费", "[微信交费]"),
                     L("支付宝交费", "[支付宝交费]")};
-    card.closing = closingLines(true);
+    card.closing = closingLines(true, true);
     list << card;
 
     Receipt package{QStringLiteral("Package"), QStringLiteral("会员套餐交费"), {}, {}, {}, {}, {}};
@@ -565,7 +566,7 @@ QList<Receipt> receipts()
     package.tenders = {L("现金交费", "[现金交费]"),     L("储值卡交费", "[储值卡交费]"),
                        L("信用卡交费", "[信用卡交费]"), L("代金券交费", "[代金券交费]"),
                        L("微信交费", "[微信交费]"),     L("支付宝交费", "[支付宝交费]")};
-    package.closing = closingLines(true);
+    package.closing = closingLines(true, true);
     list << package;
 
     Receipt cardRefund{QStringLiteral("Card_T"), QStringLiteral("会员退费"), {}, {}, {}, {}, {}};
@@ -576,7 +577,7 @@ QList<Receipt> receipts()
                           L("卡内余额", "[卡内金额]"), L("会员积分", "[会员积分]")};
     cardRefund.tenders = {L("现金退费", "[现金退费]"), L("信用卡退费", "[信用卡退费]"),
                           L("代金券退费", "[代金券退费]")};
-    cardRefund.closing = closingLines(true);
+    cardRefund.closing = closingLines(true, true);
     list << cardRefund;
 
     Receipt packageRefund{QStringLiteral("Package_T"), QStringLiteral("会员套餐退费"), {}, {}, {}, {}, {}};
@@ -594,7 +595,7 @@ QList<Receipt> receipts()
     packageRefund.tenders = {L("现金退费", "[现金退费]"),     L("储值卡退费", "[储值卡退费]"),
                              L("信用卡退费", "[信用卡退费]"), L("代金券退费", "[代金券退费]"),
                              L("微信退费", "[微信退费]"),     L("支付宝退费", "[支付宝退费]")};
-    packageRefund.closing = closingLines(true);
+    packageRefund.closing = closingLines(true, true);
     list << packageRefund;
 
     Receipt consumption{QStringLiteral("Consumption"), QStringLiteral("会员消费"), {}, {}, {}, {}, {}};
@@ -631,7 +632,7 @@ QList<Receipt> receipts()
                            L("信用卡交费", "[信用卡交费]"), L("代金券交费", "[代金券交费]"),
                            L("微信交费", "[微信交费]"),     L("支付宝交费", "[支付宝交费]"),
                            L("找零金额", "[找零金额]")};
-    consumption.closing = closingLines(false);
+    consumption.closing = closingLines(true, false);
     list << consumption;
     return list;
 }
