@@ -57,6 +57,55 @@ PointsAndBalance readPointsAndBalance(const QString& memberId)
             plainYuan(ds.fieldByName("Member_Money").asCurrency())};
 }
 
+struct Tender
+{
+    const char* name; // "现金", "储值卡", ...
+    zd::Currency amount;
+};
+
+// The six tenders of the records that have them all.
+template <typename Record> QList<Tender> allTenders(const Record& r)
+{
+    return {{"现金", r.xj},    {"储值卡", r.czk}, {"信用卡", r.xyk},
+            {"代金券", r.djq}, {"微信", r.wx},    {"支付宝", r.zfb}};
+}
+
+// "现金交费", "储值卡退费" and the like.
+void setTenders(zd::Report& report, const QString& kind, QString (*format)(zd::Currency),
+                const QList<Tender>& tenders)
+{
+    for (const Tender& t : tenders)
+        report.setVariable(QString::fromUtf8(t.name) + kind, format(t.amount));
+}
+
+// What the recharge and the refund receipt share; points and balance as the server has them now.
+void setCardVariables(zd::Report& report, const THycz& record)
+{
+    const PointsAndBalance now = readPointsAndBalance(record.hykh);
+    report.setVariable(QStringLiteral("会员卡号"), record.hykh);
+    report.setVariable(QStringLiteral("会员姓名"), record.hymx);
+    report.setVariable(QStringLiteral("会员类型"), record.hylx);
+    report.setVariable(QStringLiteral("联系电话"), record.lxdh);
+    report.setVariable(QStringLiteral("交费日期"), record.czrq);
+    report.setVariable(QStringLiteral("会员积分"), now.points);
+    report.setVariable(QStringLiteral("卡内金额"), now.balance);
+    report.setVariable(QStringLiteral("美容顾问"), record.yg);
+    report.setVariable(QStringLiteral("备注"), record.bz);
+    report.setVariable(QStringLiteral("操作员"), record.u_name);
+}
+
+// What the package purchase and refund receipts share; the points as the record has them.
+void setPackageVariables(zd::Report& report, const THycz_Tcjf& record)
+{
+    report.setVariable(QStringLiteral("会员卡号"), record.hykh);
+    report.setVariable(QStringLiteral("会员姓名"), record.hymx);
+    report.setVariable(QStringLiteral("交费日期"), record.czrq);
+    report.setVariable(QStringLiteral("会员积分"), points(record.hyjf));
+    report.setVariable(QStringLiteral("美容顾问"), record.yg);
+    report.setVariable(QStringLiteral("备注"), record.bz);
+    report.setVariable(QStringLiteral("操作员"), record.u_name);
+}
+
 // ---- output ----
 
 void realOutput(const QString&, const zd::Report& report, ReportShow show)
@@ -242,87 +291,45 @@ void Print_hyxx_dj(zd::Report& report, const QString& memberId, const zd::Client
 
 void Print_hyjf_Czk_Dj(zd::Report& report, const THycz& record)
 {
-    const PointsAndBalance now = readPointsAndBalance(record.hykh);
-    report.setVariable(QStringLiteral("会员卡号"), record.hykh);
-    report.setVariable(QStringLiteral("会员姓名"), record.hymx);
-    report.setVariable(QStringLiteral("会员类型"), record.hylx);
-    report.setVariable(QStringLiteral("联系电话"), record.lxdh);
-    report.setVariable(QStringLiteral("交费日期"), record.czrq);
-    report.setVariable(QStringLiteral("会员积分"), now.points);
-    report.setVariable(QStringLiteral("卡内金额"), now.balance);
+    setCardVariables(report, record);
     report.setVariable(QStringLiteral("交费金额"), plainYuan(record.czje));
     report.setVariable(QStringLiteral("实际存入"), plainYuan(record.sjcr));
-    report.setVariable(QStringLiteral("现金交费"), plainYuan(record.xj));
-    report.setVariable(QStringLiteral("信用卡交费"), plainYuan(record.xyk));
-    report.setVariable(QStringLiteral("代金券交费"), plainYuan(record.djq));
-    report.setVariable(QStringLiteral("微信交费"), plainYuan(record.wx));
-    report.setVariable(QStringLiteral("支付宝交费"), plainYuan(record.zfb));
-    report.setVariable(QStringLiteral("美容顾问"), record.yg);
-    report.setVariable(QStringLiteral("备注"), record.bz);
-    report.setVariable(QStringLiteral("操作员"), record.u_name);
+    setTenders(report, QStringLiteral("交费"), plainYuan,
+               {{"现金", record.xj},
+                {"信用卡", record.xyk},
+                {"代金券", record.djq},
+                {"微信", record.wx},
+                {"支付宝", record.zfb}});
     showReport(QStringLiteral("Print_hyjf_Czk_Dj"), report, ReportShow::Print);
 }
 
 void Print_hyjf_Tcjf_Dj(zd::Report& report, const THycz_Tcjf& record)
 {
-    report.setVariable(QStringLiteral("会员卡号"), record.hykh);
-    report.setVariable(QStringLiteral("会员姓名"), record.hymx);
+    setPackageVariables(report, record);
     report.setVariable(QStringLiteral("联系电话"), record.lxdh);
-    report.setVariable(QStringLiteral("交费日期"), record.czrq);
     report.setVariable(QStringLiteral("加入日期"), record.jrrq);
-    report.setVariable(QStringLiteral("会员积分"), points(record.hyjf));
     report.setVariable(QStringLiteral("交费金额"), plainYuan(record.jfje));
     report.setVariable(QStringLiteral("套餐总值"), plainYuan(record.tcje));
-    report.setVariable(QStringLiteral("现金交费"), plainYuan(record.xj));
-    report.setVariable(QStringLiteral("储值卡交费"), plainYuan(record.czk));
-    report.setVariable(QStringLiteral("信用卡交费"), plainYuan(record.xyk));
-    report.setVariable(QStringLiteral("代金券交费"), plainYuan(record.djq));
-    report.setVariable(QStringLiteral("微信交费"), plainYuan(record.wx));
-    report.setVariable(QStringLiteral("支付宝交费"), plainYuan(record.zfb));
-    report.setVariable(QStringLiteral("美容顾问"), record.yg);
-    report.setVariable(QStringLiteral("备注"), record.bz);
-    report.setVariable(QStringLiteral("操作员"), record.u_name);
+    setTenders(report, QStringLiteral("交费"), plainYuan, allTenders(record));
     showReport(QStringLiteral("Print_hyjf_Tcjf_Dj"), report, ReportShow::Preview);
 }
 
 void Print_hyjf_Czk_Dj_TF(zd::Report& report, const THycz& record)
 {
-    const PointsAndBalance now = readPointsAndBalance(record.hykh);
-    report.setVariable(QStringLiteral("会员卡号"), record.hykh);
-    report.setVariable(QStringLiteral("会员姓名"), record.hymx);
-    report.setVariable(QStringLiteral("会员类型"), record.hylx);
-    report.setVariable(QStringLiteral("联系电话"), record.lxdh);
-    report.setVariable(QStringLiteral("交费日期"), record.czrq);
-    report.setVariable(QStringLiteral("会员积分"), now.points);
-    report.setVariable(QStringLiteral("卡内金额"), now.balance);
+    setCardVariables(report, record);
     report.setVariable(QStringLiteral("实际存入"), plainYuan(record.sjcr));
     report.setVariable(QStringLiteral("退费金额"), plainYuan(record.czje));
-    report.setVariable(QStringLiteral("现金退费"), plainYuan(record.xj));
-    report.setVariable(QStringLiteral("信用卡退费"), plainYuan(record.xyk));
-    report.setVariable(QStringLiteral("代金券退费"), plainYuan(record.djq));
-    report.setVariable(QStringLiteral("美容顾问"), record.yg);
-    report.setVariable(QStringLiteral("备注"), record.bz);
-    report.setVariable(QStringLiteral("操作员"), record.u_name);
+    setTenders(report, QStringLiteral("退费"), plainYuan,
+               {{"现金", record.xj}, {"信用卡", record.xyk}, {"代金券", record.djq}});
     showReport(QStringLiteral("Print_hyjf_Czk_Dj_TF"), report, ReportShow::Print);
 }
 
 void Print_hyjf_Tcjf_Dj_TF(zd::Report& report, const THycz_Tcjf& record)
 {
-    report.setVariable(QStringLiteral("会员卡号"), record.hykh);
-    report.setVariable(QStringLiteral("会员姓名"), record.hymx);
-    report.setVariable(QStringLiteral("交费日期"), record.czrq);
-    report.setVariable(QStringLiteral("会员积分"), points(record.hyjf));
+    setPackageVariables(report, record);
     report.setVariable(QStringLiteral("退费金额"), plainYuan(record.jfje));
     report.setVariable(QStringLiteral("退费总值"), plainYuan(record.tcje));
-    report.setVariable(QStringLiteral("现金退费"), plainYuan(record.xj));
-    report.setVariable(QStringLiteral("储值卡退费"), plainYuan(record.czk));
-    report.setVariable(QStringLiteral("信用卡退费"), plainYuan(record.xyk));
-    report.setVariable(QStringLiteral("代金券退费"), plainYuan(record.djq));
-    report.setVariable(QStringLiteral("微信退费"), plainYuan(record.wx));
-    report.setVariable(QStringLiteral("支付宝退费"), plainYuan(record.zfb));
-    report.setVariable(QStringLiteral("美容顾问"), record.yg);
-    report.setVariable(QStringLiteral("备注"), record.bz);
-    report.setVariable(QStringLiteral("操作员"), record.u_name);
+    setTenders(report, QStringLiteral("退费"), plainYuan, allTenders(record));
     showReport(QStringLiteral("Print_hyjf_Tcjf_Dj_TF"), report, ReportShow::Preview);
 }
 
@@ -338,12 +345,7 @@ void Print_Member_Consumption_DJ(zd::Report& report, const THyxx_Print& record, 
     report.setVariable(QStringLiteral("卡内余额"), fixedYuan(walkIn ? zd::Currency() : record.knje));
     report.setVariable(QStringLiteral("消费总额"), fixedYuan(record.xfje));
     report.setVariable(QStringLiteral("本次积分"), points(record.bcjf));
-    report.setVariable(QStringLiteral("现金交费"), fixedYuan(record.xj));
-    report.setVariable(QStringLiteral("储值卡交费"), fixedYuan(record.czk));
-    report.setVariable(QStringLiteral("信用卡交费"), fixedYuan(record.xyk));
-    report.setVariable(QStringLiteral("代金券交费"), fixedYuan(record.djq));
-    report.setVariable(QStringLiteral("微信交费"), fixedYuan(record.wx));
-    report.setVariable(QStringLiteral("支付宝交费"), fixedYuan(record.zfb));
+    setTenders(report, QStringLiteral("交费"), fixedYuan, allTenders(record));
     report.setVariable(QStringLiteral("找零金额"), fixedYuan(record.zl));
     report.setVariable(QStringLiteral("备注"), record.bz);
     report.setVariable(QStringLiteral("操作员"), record.U_Name);
