@@ -469,6 +469,47 @@ ReportFont ReportFont::over(const ReportFont& base) const
     return f;
 }
 
+ReportItem reportText(double x, double y, double w, double h, const QString& text, ReportItem::HAlign align)
+{
+    ReportItem item;
+    item.x = x;
+    item.y = y;
+    item.w = w;
+    item.h = h;
+    item.text = text;
+    item.align = align;
+    return item;
+}
+
+ReportItem reportLine(double x, double y, double w, double h)
+{
+    ReportItem item;
+    item.kind = ReportItem::Kind::Line;
+    item.x = x;
+    item.y = y;
+    item.w = w;
+    item.h = h;
+    return item;
+}
+
+ReportBand reportBand(double height, QList<ReportItem> items, ReportCondition printWhen)
+{
+    ReportBand band;
+    band.height = height;
+    band.items = std::move(items);
+    band.printWhen = std::move(printWhen);
+    return band;
+}
+
+ReportCondition reportCondition(ReportCondition::Test test, const QString& value, const QString& operand)
+{
+    ReportCondition c;
+    c.test = test;
+    c.value = value;
+    c.operand = operand;
+    return c;
+}
+
 ReportPage ReportPage::of(Paper paper)
 {
     ReportPage p;

@@ -162,6 +162,14 @@ struct ReportTemplate
     static std::optional<ReportTemplate> fromJson(const QByteArray& json, QString* error = nullptr);
 };
 
+// Building templates in code: a text item, a line from (x, y) to (x + w, y + h), a band, a test.
+ReportItem reportText(double x, double y, double w, double h, const QString& text,
+                      ReportItem::HAlign align = ReportItem::HAlign::Left);
+ReportItem reportLine(double x, double y, double w, double h = 0);
+ReportBand reportBand(double height, QList<ReportItem> items, ReportCondition printWhen = {});
+ReportCondition reportCondition(ReportCondition::Test test, const QString& value,
+                                const QString& operand = {});
+
 // Reading a template file. The message names the file, so it can be shown as it is.
 struct TemplateLoad
 {

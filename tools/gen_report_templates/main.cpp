@@ -82,19 +82,6 @@ struct Statistics
 
 // ---- building blocks ----
 
-ReportItem text(double x, double y, double w, double h, const QString& content,
-                ReportItem::HAlign align = ReportItem::HAlign::Left)
-{
-    ReportItem item;
-    item.x = x;
-    item.y = y;
-    item.w = w;
-    item.h = h;
-    item.text = content;
-    item.align = align;
-    return item;
-}
-
 ReportItem bold(ReportItem item, double size = 0)
 {
     item.font.bold = true;
@@ -118,35 +105,14 @@ ReportItem boxed(ReportItem item)
 
 ReportItem rule(double y, double w, bool dashed)
 {
-    ReportItem item;
-    item.kind = ReportItem::Kind::Line;
-    item.y = y;
-    item.w = w;
+    ReportItem item = reportLine(0, y, w);
     item.dashed = dashed;
     item.lineWidth = dashed ? 0.2 : 0.3;
     return item;
 }
 
-ReportBand band(double height, QList<ReportItem> items, ReportCondition when = {})
-{
-    ReportBand b;
-    b.height = height;
-    b.items = std::move(items);
-    b.printWhen = when;
-    return b;
-}
-
-ReportCondition condition(ReportCondition::Test test, const QString& value, const QString& operand = {})
-{
-    ReportCondition c;
-    c.test = test;
-    c.value = value;
-    c.operand = operand;
-    return c;
-}
-
 const ReportCondition kIsMember =
-    condition(ReportCondition::Test::NotEqual, QStringLiteral("[会员卡号]"), QStringLiteral("无"));
+    reportCondition(ReportCondition::Test::NotEqual, QStringLiteral("[会员卡号]"), QStringLiteral("无"));
 
 ReportCondition rollCondition(const Line& line)
 {
@@ -154,9 +120,9 @@ ReportCondition rollCondition(const Line& line)
     case Show::Always:
         return {};
     case Show::IfNotEmpty:
-        return condition(ReportCondition::Test::NotEmpty, line.value);
+        return reportCondition(ReportCondition::Test::NotEmpty, line.value);
     case Show::IfNotZero:
-        return condition(ReportCondition::Test::NotZero, line.value);
+        return reportCondition(ReportCondition::Test::NotZero, line.value);
     case Show::IfMember:
         return kIsMember;
     }
@@ -200,35 +166,46 @@ ReportTemplate rollPage(const Roll& r, const QString& name)
 QList<ReportBand> rollTitle(const Roll& r, const QString& title)
 {
     const double w = r.content();
-    return {band(8, {bold(text(0, 0, w, 8, kShop, ReportItem::HAlign::Center), r.font + 5)}),
-            band(7, {bold(text(0, 0, w, 7, title, ReportItem::HAlign::Center), r.font + 2)}),
-            band(3, {rule(1.5, w, false)})};
+    return {reportBand(8, {bold(reportText(0, 0, w, 8, kShop, ReportItem::HAlign::Center), r.font + 5)}),
+            reportBand(7, {bold(reportText(0, 0, w, 7, title, ReportItem::HAlign::Center), r.font + 2)}),
+            reportBand(3, {rule(1.5, w, false)})};
 }
 
 ReportBand rollRule(const Roll& r)
 {
-    return band(3, {rule(1.5, r.content(), true)});
+    return reportBand(3, {rule(1.5, r.content(), true)});
 }
 
 // "label：value" on one line, wrapping when long.
 ReportBand rollLine(const Roll& r, const Line& line)
 {
-    ReportItem item = text(0, 0, r.content(), r.lineH, labelled(line));
+    ReportItem item = reportText(0, 0, r.content(), r.lineH, labelled(line));
     item.wrap = true;
-    return band(r.lineH, {item}, rollCondition(line));
+    return reportBand(r.lineH, {item}, rollCondition(line));
+}
+
+// The page, the shop and the receipt's title, and the heading lines under them.
+ReportTemplate rollStart(const Roll& r, const QString& title, const QString& paperName,
+                         const QList<Line>& heading)
+{
+    ReportTemplate t = rollPage(r, title + QStringLiteral("（") + paperName + QStringLiteral("）"));
+    t.title = rollTitle(r, title);
+    for (const Line& line : heading)
+        t.title.append(rollLine(r, line));
+    return t;
 }
 
 // The label at the left, the amount at the right.
 ReportBand rollAmount(const Roll& r, const Line& line, bool strong = false)
 {
     const double w = r.content();
-    ReportItem label = text(0, 0, w * 0.5, r.lineH, line.label + QStringLiteral("："));
-    ReportItem value = text(w * 0.4, 0, w * 0.6, r.lineH, line.value, ReportItem::HAlign::Right);
+    ReportItem label = reportText(0, 0, w * 0.5, r.lineH, line.label + QStringLiteral("："));
+    ReportItem value = reportText(w * 0.4, 0, w * 0.6, r.lineH, line.value, ReportItem::HAlign::Right);
     if (strong) {
         label = bold(label, r.font + 1);
         value = bold(value, r.font + 1);
     }
-    return band(r.lineH + (strong ? 1 : 0), {label, value}, rollCondition(line));
+    return reportBand(r.lineH + (strong ? 1 : 0), {label, value}, rollCondition(line));
 }
 
 // The other columns of a table line, side by side by their weights.
@@ -242,7 +219,7 @@ QList<ReportItem> rollColumns(const Roll& r, const QList<Column>& columns, doubl
     for (qsizetype i = 1; i < columns.size(); ++i) {
         const double w = r.content() * columns[i].weight / total;
         ReportItem item =
-            text(x, y, w - 1, r.lineH, titles ? columns[i].title : columns[i].value, columns[i].align);
+            reportText(x, y, w - 1, r.lineH, titles ? columns[i].title : columns[i].value, columns[i].align);
         items.append(titles ? bold(item) : item);
         x += w;
     }
@@ -258,27 +235,25 @@ ReportDataBand rollTable(const Roll& r, const Table& table)
     d.printWhenEmpty = table.printWhenEmpty;
     // The header has the shape of a row: the name on a line of its own, the other columns below.
     const double gap = 1.5;
-    QList<ReportItem> head{bold(text(0, gap, w, h, QStringLiteral("【") + table.title + QStringLiteral("】"),
-                                     ReportItem::HAlign::Center)),
-                           bold(text(0, gap + h, w, h, table.columns.first().title))};
+    QList<ReportItem> head{
+        bold(reportText(0, gap, w, h, QStringLiteral("【") + table.title + QStringLiteral("】"),
+                        ReportItem::HAlign::Center)),
+        bold(reportText(0, gap + h, w, h, table.columns.first().title))};
     head += rollColumns(r, table.columns, gap + 2 * h, true);
     head.append(rule(gap + 3 * h + 1, w, true));
-    d.header = band(gap + 3 * h + 2, head);
-    ReportItem name = text(0, 0, w, h, table.columns.first().value);
+    d.header = reportBand(gap + 3 * h + 2, head);
+    ReportItem name = reportText(0, 0, w, h, table.columns.first().value);
     name.wrap = true;
-    d.band = band(2 * h + 0.5, QList<ReportItem>{name} + rollColumns(r, table.columns, h, false));
-    ReportItem footer = text(0, 2, w, h, table.footer);
+    d.band = reportBand(2 * h + 0.5, QList<ReportItem>{name} + rollColumns(r, table.columns, h, false));
+    ReportItem footer = reportText(0, 2, w, h, table.footer);
     footer.wrap = true;
-    d.footer = band(h + 3, {rule(1, w, true), footer});
+    d.footer = reportBand(h + 3, {rule(1, w, true), footer});
     return d;
 }
 
 ReportTemplate rollReceipt(const Roll& r, const Receipt& receipt, const QString& paperName)
 {
-    ReportTemplate t = rollPage(r, receipt.title + QStringLiteral("（") + paperName + QStringLiteral("）"));
-    t.title = rollTitle(r, receipt.title);
-    for (const Line& line : receipt.member)
-        t.title.append(rollLine(r, line));
+    ReportTemplate t = rollStart(r, receipt.title, paperName, receipt.member);
     for (const Table& table : receipt.tables)
         t.data.append(rollTable(r, table));
     t.summary.append(rollRule(r));
@@ -292,8 +267,8 @@ ReportTemplate rollReceipt(const Roll& r, const Receipt& receipt, const QString&
     for (const Line& line : receipt.closing)
         t.summary.append(rollLine(r, line));
     t.summary.append(rollRule(r));
-    t.summary.append(
-        band(r.lineH + 1, {text(0, 0, r.content(), r.lineH + 1, kThanks, ReportItem::HAlign::Center)}));
+    t.summary.append(reportBand(
+        r.lineH + 1, {reportText(0, 0, r.content(), r.lineH + 1, kThanks, ReportItem::HAlign::Center)}));
     return t;
 }
 
@@ -320,9 +295,9 @@ ReportTemplate formPage(const Form& f, const QString& name)
     t.page = ReportPage::of(f.paper);
     t.font.size = f.font;
     const double w = formWidth(t);
-    t.pageFooter = band(
-        5, {sized(text(0, 1, w, 4, QStringLiteral("第[#PAGE]页/共[#PAGES]页"), ReportItem::HAlign::Right),
-                  f.font - 2)});
+    t.pageFooter = reportBand(5, {sized(reportText(0, 1, w, 4, QStringLiteral("第[#PAGE]页/共[#PAGES]页"),
+                                                   ReportItem::HAlign::Right),
+                                        f.font - 2)});
     return t;
 }
 
@@ -330,9 +305,10 @@ QList<ReportBand> formTitle(const Form& f, double w, const QString& title)
 {
     const double shopH = f.titleSize * 0.45;
     return {
-        band(shopH, {bold(text(0, 0, w, shopH, kShop, ReportItem::HAlign::Center), f.titleSize)}),
-        band(f.rowH + 1, {bold(text(0, 0, w, f.rowH + 1, title, ReportItem::HAlign::Center), f.font + 3)}),
-        band(2, {rule(1, w, false)})};
+        reportBand(shopH, {bold(reportText(0, 0, w, shopH, kShop, ReportItem::HAlign::Center), f.titleSize)}),
+        reportBand(f.rowH + 1,
+                   {bold(reportText(0, 0, w, f.rowH + 1, title, ReportItem::HAlign::Center), f.font + 3)}),
+        reportBand(2, {rule(1, w, false)})};
 }
 
 // Lines packed into rows of label-value cells; a walk-in customer's rows are left out.
@@ -345,7 +321,7 @@ QList<ReportBand> formCells(const Form& f, double w, const QList<Line>& lines, i
     const double cell = w / cells;
     const auto flush = [&] {
         if (!row.isEmpty())
-            bands.append(band(f.rowH, row, memberOnly ? kIsMember : ReportCondition()));
+            bands.append(reportBand(f.rowH, row, memberOnly ? kIsMember : ReportCondition()));
         row.clear();
     };
     for (const Line& line : lines) {
@@ -353,12 +329,23 @@ QList<ReportBand> formCells(const Form& f, double w, const QList<Line>& lines, i
         if (row.size() == cells || (!row.isEmpty() && lineMemberOnly != memberOnly))
             flush();
         memberOnly = lineMemberOnly;
-        ReportItem item = text(cell * row.size(), 0, cell - 2, f.rowH, labelled(line));
+        ReportItem item = reportText(cell * row.size(), 0, cell - 2, f.rowH, labelled(line));
         item.wrap = true;
         row.append(item);
     }
     flush();
     return bands;
+}
+
+// The page, the titles and the heading cells, `across` to a row.
+ReportTemplate formStart(const Form& f, const QString& title, const QString& paperName,
+                         const QList<Line>& heading, int across)
+{
+    ReportTemplate t = formPage(f, title + QStringLiteral("（") + paperName + QStringLiteral("）"));
+    const double w = formWidth(t);
+    t.title = formTitle(f, w, title);
+    t.title += formCells(f, w, heading, across);
+    return t;
 }
 
 ReportDataBand formTable(const Form& f, double w, const Table& table)
@@ -370,40 +357,38 @@ ReportDataBand formTable(const Form& f, double w, const Table& table)
     double total = 0;
     for (const Column& c : columns)
         total += c.weight;
-    QList<ReportItem> head{bold(text(0, 0, w, f.rowH, table.title))};
+    QList<ReportItem> head{bold(reportText(0, 0, w, f.rowH, table.title))};
     QList<ReportItem> row;
     QList<ReportItem> foot;
     double x = 0;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const Column& c = columns[i];
         const double cw = w * c.weight / total;
-        head.append(boxed(bold(text(x, f.rowH, cw, f.rowH, c.title, ReportItem::HAlign::Center))));
-        ReportItem cell = boxed(text(x, 0, cw, f.rowH, c.value, c.align));
+        head.append(boxed(bold(reportText(x, f.rowH, cw, f.rowH, c.title, ReportItem::HAlign::Center))));
+        ReportItem cell = boxed(reportText(x, 0, cw, f.rowH, c.value, c.align));
         // Long names wrap; the other cells of the row grow with them.
         cell.wrap = i == 1;
         row.append(cell);
-        foot.append(boxed(bold(text(x, 0, cw, f.rowH, c.sum, c.align))));
+        foot.append(boxed(bold(reportText(x, 0, cw, f.rowH, c.sum, c.align))));
         x += cw;
     }
     ReportDataBand d;
     d.dataset = table.dataset;
     d.printWhenEmpty = table.printWhenEmpty;
-    d.header = band(2 * f.rowH, head);
-    d.band = band(f.rowH, row);
-    d.footer = band(f.rowH + 1, foot);
+    d.header = reportBand(2 * f.rowH, head);
+    d.band = reportBand(f.rowH, row);
+    d.footer = reportBand(f.rowH + 1, foot);
     return d;
 }
 
 ReportTemplate formReceipt(const Form& f, const Receipt& receipt, const QString& paperName)
 {
-    ReportTemplate t = formPage(f, receipt.title + QStringLiteral("（") + paperName + QStringLiteral("）"));
+    ReportTemplate t = formStart(f, receipt.title, paperName, receipt.member, f.cells);
     const double w = formWidth(t);
-    t.title = formTitle(f, w, receipt.title);
-    t.title += formCells(f, w, receipt.member);
-    t.title.append(band(2, {}));
+    t.title.append(reportBand(2, {}));
     for (const Table& table : receipt.tables)
         t.data.append(formTable(f, w, table));
-    t.summary.append(band(2, {rule(1, w, false)}));
+    t.summary.append(reportBand(2, {rule(1, w, false)}));
     // A form shows every tender, zero or not.
     t.summary += formCells(f, w, receipt.amounts);
     t.summary += formCells(f, w, receipt.tenders);
@@ -413,9 +398,9 @@ ReportTemplate formReceipt(const Form& f, const Receipt& receipt, const QString&
             closing.append(line);
             continue;
         }
-        ReportItem remark = text(0, 0, w, f.rowH, labelled(line));
+        ReportItem remark = reportText(0, 0, w, f.rowH, labelled(line));
         remark.wrap = true;
-        t.summary.append(band(f.rowH, {remark}));
+        t.summary.append(reportBand(f.rowH, {remark}));
     }
     closing.append({QStringLiteral("顾客签字"), QStringLiteral("______________"), Show::Always});
     // Times and signatures need wider cells.
@@ -429,10 +414,11 @@ QList<ReportBand> rollGroups(const Roll& r, const QList<Group>& groups, const Re
 {
     QList<ReportBand> bands;
     for (const Group& g : groups) {
-        ReportBand head = band(
-            r.lineH + 1,
-            {bold(text(0, 0.5, r.content(), r.lineH, QStringLiteral("【") + g.title + QStringLiteral("】")))},
-            when);
+        ReportBand head =
+            reportBand(r.lineH + 1,
+                       {bold(reportText(0, 0.5, r.content(), r.lineH,
+                                        QStringLiteral("【") + g.title + QStringLiteral("】")))},
+                       when);
         bands.append(head);
         for (const Line& line : g.figures) {
             ReportBand b = rollAmount(r, line);
@@ -445,10 +431,7 @@ QList<ReportBand> rollGroups(const Roll& r, const QList<Group>& groups, const Re
 
 ReportTemplate rollStatistics(const Roll& r, const Statistics& s, const QString& paperName)
 {
-    ReportTemplate t = rollPage(r, s.title + QStringLiteral("（") + paperName + QStringLiteral("）"));
-    t.title = rollTitle(r, s.title);
-    for (const Line& line : s.heading)
-        t.title.append(rollLine(r, line));
+    ReportTemplate t = rollStart(r, s.title, paperName, s.heading);
     t.summary = rollGroups(r, s.groups, s.when);
     t.summary += rollGroups(r, s.otherGroups, s.otherWhen);
     t.summary.append(rollRule(r));
@@ -462,16 +445,17 @@ QList<ReportBand> formGroups(const Form& f, double w, const QList<Group>& groups
     const int across = 3;
     const double cell = w / across;
     for (const Group& g : groups) {
-        bands.append(band(f.rowH + 2, {bold(text(0, 1, w, f.rowH, g.title))}, when));
+        bands.append(reportBand(f.rowH + 2, {bold(reportText(0, 1, w, f.rowH, g.title))}, when));
         for (qsizetype i = 0; i < g.figures.size(); i += across) {
             QList<ReportItem> row;
             for (qsizetype j = i; j < qMin(i + across, g.figures.size()); ++j) {
                 const double x = cell * (j - i);
-                row.append(boxed(sized(text(x, 0, cell * 0.6, f.rowH, g.figures[j].label), f.font - 1)));
-                row.append(boxed(text(x + cell * 0.6, 0, cell * 0.4, f.rowH, g.figures[j].value,
-                                      ReportItem::HAlign::Right)));
+                row.append(
+                    boxed(sized(reportText(x, 0, cell * 0.6, f.rowH, g.figures[j].label), f.font - 1)));
+                row.append(boxed(reportText(x + cell * 0.6, 0, cell * 0.4, f.rowH, g.figures[j].value,
+                                            ReportItem::HAlign::Right)));
             }
-            bands.append(band(f.rowH, row, when));
+            bands.append(reportBand(f.rowH, row, when));
         }
     }
     return bands;
@@ -479,16 +463,14 @@ QList<ReportBand> formGroups(const Form& f, double w, const QList<Group>& groups
 
 ReportTemplate formStatistics(const Form& f, const Statistics& s, const QString& paperName)
 {
-    ReportTemplate t = formPage(f, s.title + QStringLiteral("（") + paperName + QStringLiteral("）"));
+    ReportTemplate t = formStart(f, s.title, paperName, s.heading, 1);
     const double w = formWidth(t);
-    t.title = formTitle(f, w, s.title);
-    t.title += formCells(f, w, s.heading, 1);
     t.summary = formGroups(f, w, s.groups, s.when);
     t.summary += formGroups(f, w, s.otherGroups, s.otherWhen);
-    t.summary.append(
-        band(f.rowH * 3,
-             {text(0, f.rowH * 1.5, w * 0.5, f.rowH, QStringLiteral("打印时间：[#NOW]")),
-              text(w * 0.55, f.rowH * 1.5, w * 0.45, f.rowH, QStringLiteral("审核：________________"))}));
+    t.summary.append(reportBand(
+        f.rowH * 3,
+        {reportText(0, f.rowH * 1.5, w * 0.5, f.rowH, QStringLiteral("打印时间：[#NOW]")),
+         reportText(w * 0.55, f.rowH * 1.5, w * 0.45, f.rowH, QStringLiteral("审核：________________"))}));
     return t;
 }
 
@@ -527,6 +509,30 @@ Table packageTable(const char* title)
              C("优惠价", "[DS1.Package_DJ:0.00]", 1.3, kRight),
              C("合计", "[DS1.ZJE:0.00]", 1.4, kRight, "[#SUM(DS1.ZJE):0.00]")},
             QStringLiteral("共[#COUNT(DS1)]项  合计：[#SUM(DS1.ZJE):0.00]元"),
+            false};
+}
+
+// The service or product lines of a bill.
+Table billLines(const char* dataset, const char* title, const char* nameTitle, const char* nameField,
+                const char* countTitle, const char* staffTitle)
+{
+    const QString ds = QString::fromUtf8(dataset);
+    const auto ref = [&](const char* field, const char* format = "") {
+        return QLatin1Char('[') + ds + QLatin1Char('.') + QString::fromUtf8(field) +
+               QString::fromUtf8(format) + QLatin1Char(']');
+    };
+    const QString count = QStringLiteral("[#SUM(") + ds + QStringLiteral(".sl)]");
+    const QString total = QStringLiteral("[#SUM(") + ds + QStringLiteral(".zje):0.00]");
+    return {ds,
+            QString::fromUtf8(title),
+            {{QString::fromUtf8(nameTitle), ref(nameField), 3, ReportItem::HAlign::Left, {}},
+             {QStringLiteral("单价"), ref("dj", ":0.00"), 1.3, kRight, {}},
+             {QString::fromUtf8(countTitle), ref("sl"), 0.8, kRight, count},
+             {QStringLiteral("金额"), ref("zje", ":0.00"), 1.4, kRight, total},
+             {QString::fromUtf8(staffTitle), ref("tcbz"), 1.6, ReportItem::HAlign::Left, {}}},
+            QStringLiteral("共[#COUNT(") + ds + QStringLiteral(")]项  ") + QString::fromUtf8(countTitle) +
+                QStringLiteral("合计：") + count + QStringLiteral("  金额合计：") + total +
+                QStringLiteral("元"),
             false};
 }
 
@@ -607,20 +613,8 @@ QList<Receipt> receipts()
                           L("卡内余额", "[卡内余额]", Show::IfMember),
                           L("会员积分", "[会员积分]", Show::IfMember)};
     consumption.tables = {
-        {QStringLiteral("DS1"),
-         QStringLiteral("单项服务消费"),
-         {C("服务名称", "[DS1.S_Name]", 3), C("单价", "[DS1.dj:0.00]", 1.3, kRight),
-          C("次数", "[DS1.sl]", 0.8, kRight, "[#SUM(DS1.sl)]"),
-          C("金额", "[DS1.zje:0.00]", 1.4, kRight, "[#SUM(DS1.zje):0.00]"), C("服务员工", "[DS1.tcbz]", 1.6)},
-         QStringLiteral("共[#COUNT(DS1)]项  次数合计：[#SUM(DS1.sl)]  金额合计：[#SUM(DS1.zje):0.00]元"),
-         false},
-        {QStringLiteral("DS2"),
-         QStringLiteral("产品消费"),
-         {C("产品名称", "[DS2.P_Name]", 3), C("单价", "[DS2.dj:0.00]", 1.3, kRight),
-          C("数量", "[DS2.sl]", 0.8, kRight, "[#SUM(DS2.sl)]"),
-          C("金额", "[DS2.zje:0.00]", 1.4, kRight, "[#SUM(DS2.zje):0.00]"), C("销售员工", "[DS2.tcbz]", 1.6)},
-         QStringLiteral("共[#COUNT(DS2)]项  数量合计：[#SUM(DS2.sl)]  金额合计：[#SUM(DS2.zje):0.00]元"),
-         false},
+        billLines("DS1", "单项服务消费", "服务名称", "S_Name", "次数", "服务员工"),
+        billLines("DS2", "产品消费", "产品名称", "P_Name", "数量", "销售员工"),
         {QStringLiteral("DS3"),
          QStringLiteral("套餐消费"),
          {C("项目名称", "[DS3.S_Name]", 3), C("消费数", "[DS3.XFCS]", 1, kRight, "[#SUM(DS3.XFCS)]"),
@@ -772,12 +766,12 @@ int main(int argc, char** argv)
                      QStringLiteral("交班统计"),
                      {L("交班时间", "[rq1] 至 [rq2]"), L("操作员", "[操作员]")},
                      shiftGroups(false),
-                     condition(ReportCondition::Test::NotEmpty, QStringLiteral("[新增会员数]")),
+                     reportCondition(ReportCondition::Test::NotEmpty, QStringLiteral("[新增会员数]")),
                      {},
                      {}};
     Statistics shiftWithPast = shift;
     shiftWithPast.otherGroups = pastShiftGroups();
-    shiftWithPast.otherWhen = condition(ReportCondition::Test::NotEmpty, QStringLiteral("[交费合计]"));
+    shiftWithPast.otherWhen = reportCondition(ReportCondition::Test::NotEmpty, QStringLiteral("[交费合计]"));
     ok &= write(folder, QStringLiteral("U_Change0"), rollStatistics(roll76, shift, QStringLiteral("76毫米")));
     ok &= write(folder, QStringLiteral("U_Change1"), formStatistics(a4, shiftWithPast, QStringLiteral("A4")));
     ok &= write(folder, QStringLiteral("U_Change2"), rollStatistics(roll58, shift, QStringLiteral("58毫米")));

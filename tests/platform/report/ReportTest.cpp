@@ -22,50 +22,9 @@ using namespace zd::test;
 
 namespace {
 
-ReportItem text(double x, double y, double w, double h, const QString& content,
-                ReportItem::HAlign align = ReportItem::HAlign::Left)
-{
-    ReportItem item;
-    item.x = x;
-    item.y = y;
-    item.w = w;
-    item.h = h;
-    item.text = content;
-    item.align = align;
-    return item;
-}
-
-ReportItem line(double x, double y, double w)
-{
-    ReportItem item;
-    item.kind = ReportItem::Kind::Line;
-    item.x = x;
-    item.y = y;
-    item.w = w;
-    return item;
-}
-
-ReportBand band(double height, QList<ReportItem> items, ReportCondition when = {})
-{
-    ReportBand b;
-    b.height = height;
-    b.items = std::move(items);
-    b.printWhen = when;
-    return b;
-}
-
 ReportBand textBand(const QString& content)
 {
-    return band(5, {text(0, 0, 60, 5, content)});
-}
-
-ReportCondition when(ReportCondition::Test test, const QString& value, const QString& operand = {})
-{
-    ReportCondition c;
-    c.test = test;
-    c.value = value;
-    c.operand = operand;
-    return c;
+    return reportBand(5, {reportText(0, 0, 60, 5, content)});
 }
 
 ReportTemplate roll(QList<ReportBand> summary)
@@ -165,33 +124,35 @@ ReportTemplate richTemplate()
     t.page.marginLeft = 7.5;
     t.font.family = QStringLiteral("SimSun");
     t.font.size = 10;
-    ReportItem title = text(0, 0, 190, 8, QStringLiteral("美容院 \"总店\"\n\\"), ReportItem::HAlign::Center);
+    ReportItem title =
+        reportText(0, 0, 190, 8, QStringLiteral("美容院 \"总店\"\n\\"), ReportItem::HAlign::Center);
     title.font.size = 16;
     title.font.bold = true;
     title.valign = ReportItem::VAlign::Top;
-    ReportItem cell = text(0, 0, 40, 6, QStringLiteral("[DS1.S_Name]"));
+    ReportItem cell = reportText(0, 0, 40, 6, QStringLiteral("[DS1.S_Name]"));
     cell.border = true;
     cell.wrap = true;
     cell.lineWidth = 0.3;
     cell.font.italic = false;
-    ReportItem dash = line(0, 3, 190);
+    ReportItem dash = reportLine(0, 3, 190);
     dash.dashed = true;
     dash.lineWidth = 0.1;
-    t.title = {band(10, {title}), band(4, {dash},
-                                       when(ReportCondition::Test::NotEqual, QStringLiteral("[会员卡号]"),
-                                            QStringLiteral("无")))};
+    t.title = {reportBand(10, {title}),
+               reportBand(4, {dash},
+                          reportCondition(ReportCondition::Test::NotEqual, QStringLiteral("[会员卡号]"),
+                                          QStringLiteral("无")))};
     ReportDataBand data;
     data.dataset = QStringLiteral("DS1");
-    data.header = band(6, {text(0, 0, 40, 6, QStringLiteral("名称"))});
-    data.band = band(6, {cell});
-    data.footer =
-        band(6, {text(0, 0, 40, 6, QStringLiteral("[#SUM(DS1.zje):0.00]"), ReportItem::HAlign::Right)});
+    data.header = reportBand(6, {reportText(0, 0, 40, 6, QStringLiteral("名称"))});
+    data.band = reportBand(6, {cell});
+    data.footer = reportBand(
+        6, {reportText(0, 0, 40, 6, QStringLiteral("[#SUM(DS1.zje):0.00]"), ReportItem::HAlign::Right)});
     data.printWhenEmpty = true;
     t.data = {data};
-    t.summary = {band(5, {text(0, 0, 60, 5, QStringLiteral("现金：[现金交费]"))},
-                      when(ReportCondition::Test::NotZero, QStringLiteral("[现金交费]")))};
-    t.pageFooter =
-        band(5, {text(0, 0, 190, 5, QStringLiteral("[#PAGE]/[#PAGES]"), ReportItem::HAlign::Right)});
+    t.summary = {reportBand(5, {reportText(0, 0, 60, 5, QStringLiteral("现金：[现金交费]"))},
+                            reportCondition(ReportCondition::Test::NotZero, QStringLiteral("[现金交费]")))};
+    t.pageFooter = reportBand(
+        5, {reportText(0, 0, 190, 5, QStringLiteral("[#PAGE]/[#PAGES]"), ReportItem::HAlign::Right)});
     return t;
 }
 
@@ -294,10 +255,11 @@ TEST(report_Layout, BandsComeInOrderAndEmptyDatasetsLeaveTheirBandsOut)
         ReportDataBand d;
         d.dataset = ds;
         d.header = textBand(ds + QStringLiteral("表头"));
-        d.band = band(5, {text(0, 0, 8, 5, QStringLiteral("[#ROW].")),
-                          text(8, 0, 40, 5, QStringLiteral("[") + ds + QStringLiteral(".S_Name]")),
-                          text(48, 0, 20, 5, QStringLiteral("[") + ds + QStringLiteral(".dj:0.00]"),
-                               ReportItem::HAlign::Right)});
+        d.band =
+            reportBand(5, {reportText(0, 0, 8, 5, QStringLiteral("[#ROW].")),
+                           reportText(8, 0, 40, 5, QStringLiteral("[") + ds + QStringLiteral(".S_Name]")),
+                           reportText(48, 0, 20, 5, QStringLiteral("[") + ds + QStringLiteral(".dj:0.00]"),
+                                      ReportItem::HAlign::Right)});
         d.footer = textBand(ds + QStringLiteral("表尾"));
         d.printWhenEmpty = printWhenEmpty;
         return d;
@@ -347,8 +309,8 @@ TEST(report_Layout, PrintWhenTestsDecideWhichBandsPrint)
     };
     for (const auto& c : cases) {
         Report report(roll({textBand(QStringLiteral("前")),
-                            band(5, {text(0, 0, 60, 5, QStringLiteral("条件行"))},
-                                 when(c.test, QStringLiteral("[值]"), c.operand)),
+                            reportBand(5, {reportText(0, 0, 60, 5, QStringLiteral("条件行"))},
+                                       reportCondition(c.test, QStringLiteral("[值]"), c.operand)),
                             textBand(QStringLiteral("后"))}));
         report.setVariable(QStringLiteral("值"), c.value);
         const QStringList shown = texts(report.layout().pages[0]);
@@ -370,10 +332,10 @@ TEST(report_Layout, RowsBreakIntoPagesWithTheHeaderRepeatedAndNumberedFooters)
     ReportDataBand d;
     d.dataset = QStringLiteral("DS1");
     d.header = textBand(QStringLiteral("表头"));
-    d.band = band(5, {text(0, 0, 60, 5, QStringLiteral("行[#ROW]"))});
+    d.band = reportBand(5, {reportText(0, 0, 60, 5, QStringLiteral("行[#ROW]"))});
     t.data = {d};
     t.summary = {textBand(QStringLiteral("完"))};
-    t.pageFooter = band(5, {text(0, 0, 60, 5, QStringLiteral("第[#PAGE]页/共[#PAGES]页"))});
+    t.pageFooter = reportBand(5, {reportText(0, 0, 60, 5, QStringLiteral("第[#PAGE]页/共[#PAGES]页"))});
     QList<std::tuple<QString, Currency, double>> rows(16, {QStringLiteral("x"), Currency(1), 1});
     Report report(t);
     report.bindDataSet(QStringLiteral("DS1"), serviceLines(rows));
@@ -401,11 +363,11 @@ TEST(report_Layout, HeaderThatWouldEndAPageAloneGoesWithItsFirstRow)
     t.page.height = 40;
     t.page.marginTop = t.page.marginBottom = 5;
     // 30 mm of room: the title leaves 10 mm, enough for the header but not for its first row too.
-    t.title = {band(20, {text(0, 0, 60, 5, QStringLiteral("标题"))})};
+    t.title = {reportBand(20, {reportText(0, 0, 60, 5, QStringLiteral("标题"))})};
     ReportDataBand d;
     d.dataset = QStringLiteral("DS1");
-    d.header = band(6, {text(0, 0, 60, 5, QStringLiteral("表头"))});
-    d.band = band(5, {text(0, 0, 60, 5, QStringLiteral("[DS1.S_Name]"))});
+    d.header = reportBand(6, {reportText(0, 0, 60, 5, QStringLiteral("表头"))});
+    d.band = reportBand(5, {reportText(0, 0, 60, 5, QStringLiteral("[DS1.S_Name]"))});
     t.data = {d};
     Report report(t);
     report.bindDataSet(QStringLiteral("DS1"), serviceLines({{QStringLiteral("面部护理"), Currency(1), 1}}));
@@ -420,7 +382,7 @@ TEST(report_Layout, ContinuousPaperIsAsLongAsItsContent)
     ReportTemplate t = roll({textBand(QStringLiteral("完"))});
     ReportDataBand d;
     d.dataset = QStringLiteral("DS1");
-    d.band = band(4, {text(0, 0, 60, 4, QStringLiteral("[DS1.S_Name]"))});
+    d.band = reportBand(4, {reportText(0, 0, 60, 4, QStringLiteral("[DS1.S_Name]"))});
     t.data = {d};
     const auto heightWith = [&](int n) {
         Report report(t);
@@ -438,12 +400,12 @@ TEST(report_Layout, ContinuousPaperIsAsLongAsItsContent)
 
 TEST(report_Layout, WrappedTextGrowsItsBandAndPushesWhatIsBelow)
 {
-    ReportItem name = text(0, 0, 30, 4, QStringLiteral("[名称]"));
+    ReportItem name = reportText(0, 0, 30, 4, QStringLiteral("[名称]"));
     name.wrap = true;
-    ReportItem price = text(0, 4, 30, 4, QStringLiteral("单价"));
-    ReportItem side = text(40, 0, 20, 4, QStringLiteral("旁边"));
+    ReportItem price = reportText(0, 4, 30, 4, QStringLiteral("单价"));
+    ReportItem side = reportText(40, 0, 20, 4, QStringLiteral("旁边"));
     const auto layoutWith = [&](const QString& value) {
-        Report report(roll({band(8, {name, price, side}), textBand(QStringLiteral("下一行"))}));
+        Report report(roll({reportBand(8, {name, price, side}), textBand(QStringLiteral("下一行"))}));
         report.setVariable(QStringLiteral("名称"), value);
         return report.layout();
     };
@@ -462,12 +424,12 @@ TEST(report_Layout, WrappedTextGrowsItsBandAndPushesWhatIsBelow)
 
 TEST(report_Layout, FramedCellsOfARowGrowTogether)
 {
-    ReportItem name = text(0, 0, 30, 5, QStringLiteral("[名称]"));
+    ReportItem name = reportText(0, 0, 30, 5, QStringLiteral("[名称]"));
     name.wrap = true;
     name.border = true;
-    ReportItem price = text(30, 0, 20, 5, QStringLiteral("88.00"));
+    ReportItem price = reportText(30, 0, 20, 5, QStringLiteral("88.00"));
     price.border = true;
-    Report report(roll({band(5, {name, price}), textBand(QStringLiteral("下一行"))}));
+    Report report(roll({reportBand(5, {name, price}), textBand(QStringLiteral("下一行"))}));
     report.setVariable(QStringLiteral("名称"), QString(40, QChar(0x62A4)));
     const LaidOutPage page = report.layout().pages[0];
     QList<QRectF> frames;
@@ -610,10 +572,10 @@ TEST(report_Pdf, PagesHaveThePaperSizeAndTheirText)
     for (const auto& c : cases) {
         ReportTemplate t;
         t.page = ReportPage::of(c.paper);
-        t.summary = {band(6, {text(0, 0, 50, 6, QStringLiteral("左边")),
-                              text(0, 0, t.page.width - t.page.marginLeft - t.page.marginRight, 6,
-                                   QStringLiteral("右边"), ReportItem::HAlign::Right)}),
-                     band(3, {line(0, 1.5, 50)}), textBand(QStringLiteral("第二行"))};
+        t.summary = {reportBand(6, {reportText(0, 0, 50, 6, QStringLiteral("左边")),
+                                    reportText(0, 0, t.page.width - t.page.marginLeft - t.page.marginRight, 6,
+                                               QStringLiteral("右边"), ReportItem::HAlign::Right)}),
+                     reportBand(3, {reportLine(0, 1.5, 50)}), textBand(QStringLiteral("第二行"))};
         Report report(t);
         const QString pdf = dir.filePath(QStringLiteral("p%1.pdf").arg(int(c.paper)));
         ASSERT_TRUE(report.writePdf(pdf));
@@ -684,7 +646,7 @@ protected:
         t.page.height = 60;
         ReportDataBand d;
         d.dataset = QStringLiteral("DS1");
-        d.band = band(10, {text(0, 0, 60, 10, QStringLiteral("[DS1.S_Name]"))});
+        d.band = reportBand(10, {reportText(0, 0, 60, 10, QStringLiteral("[DS1.S_Name]"))});
         t.data = {d};
         Report report(t);
         auto ds = std::make_unique<ClientDataSet>();
