@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -146,14 +147,10 @@ void dispatch(int kind, const zd::ClientDataSet* packageRows, const std::functio
     }
     if (paper < Receipt::Roll76 || paper > Receipt::A4)
         return;
-    const QString path = receiptTemplatePath(kind, paper);
-    zd::TemplateLoad load = zd::loadTemplateFile(path);
-    if (!load.ok()) {
-        zd::MessageBox::showMessage(load.message);
-        return;
-    }
-    zd::Report report(std::move(load.report), path);
-    filler(report);
+    std::optional<zd::Report> report =
+        loadReportTemplate(QFileInfo(receiptTemplatePath(kind, paper)).fileName());
+    if (report)
+        filler(*report);
 }
 
 const QString kDS1 = QStringLiteral("DS1");
@@ -182,6 +179,17 @@ QString receiptTemplateName(int kind)
 QString reportFolder()
 {
     return zd::SettingsDir::filePath(QStringLiteral("report"));
+}
+
+std::optional<zd::Report> loadReportTemplate(const QString& fileName)
+{
+    const QString path = QDir(reportFolder()).filePath(fileName);
+    zd::TemplateLoad load = zd::loadTemplateFile(path);
+    if (!load.ok()) {
+        zd::MessageBox::showMessage(load.message);
+        return std::nullopt;
+    }
+    return zd::Report(std::move(load.report), path);
 }
 
 QString receiptTemplatePath(int kind, int paper)

@@ -2,13 +2,14 @@
 
 #include "client/core/U_PrintRaw.h"
 #include "client/core/U_Record.h"
+#include "platform/report/Report.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace zd {
 class ClientDataSet;
-class Report;
 } // namespace zd
 
 // Every receipt goes through one entry routine here. The entry looks up in "Sys_Setup.ini" [Print]
@@ -40,6 +41,9 @@ enum Paper
 QString receiptTemplateName(int kind);
 // The folder "report" beside the executable (in the settings folder, which tests move).
 QString reportFolder();
+// A template of the report folder ("U_Change1.rmf"), ready for its variables; nothing, after one
+// message naming the file, when it is missing, unreadable or not a template of ours.
+std::optional<zd::Report> loadReportTemplate(const QString& fileName);
 // report/Consumption0.rmf and the like.
 QString receiptTemplatePath(int kind, int paper);
 // [Print] CheckBoxN (default false) and AdvComboBoxN (default 0) of "Sys_Setup.ini".

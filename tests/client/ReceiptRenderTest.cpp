@@ -199,9 +199,9 @@ TEST_F(client_ReceiptRender, StatisticsTemplatesShowTheirValues)
     } cases[] = {{"U_Change0", false}, {"U_Change1", false}, {"U_Change2", false},
                  {"zhtj0", true},      {"zhtj1", true},      {"zhtj2", true}};
     for (const auto& c : cases) {
-        const TemplateLoad load = loadTemplateFile(home->filePath("report/" + c.file + ".rmf"));
-        ASSERT_TRUE(load.ok()) << load.message.toStdString();
-        Report report(load.report);
+        std::optional<Report> loaded = loadReportTemplate(c.file + ".rmf");
+        ASSERT_TRUE(loaded) << messageTexts().join('|').toStdString();
+        Report& report = *loaded;
         QStringList names = shiftNames;
         if (c.general)
             names << QStringLiteral("储值卡消费");
@@ -222,9 +222,9 @@ TEST_F(client_ReceiptRender, StatisticsTemplatesShowTheirValues)
 
 TEST_F(client_ReceiptRender, ShiftSummaryUsesTheA4ShiftTemplateAlone)
 {
-    const TemplateLoad load = loadTemplateFile(home->filePath("report/U_Change1.rmf"));
-    ASSERT_TRUE(load.ok());
-    Report report(load.report);
+    std::optional<Report> loaded = loadReportTemplate("U_Change1.rmf");
+    ASSERT_TRUE(loaded) << messageTexts().join('|').toStdString();
+    Report& report = *loaded;
     const QStringList names = {"现金交费",   "信用卡交费", "代金券交费", "交费合计",   "现金消费",
                                "信用卡消费", "代金券消费", "储值卡消费", "消费合计",   "充值或购买套餐欠款",
                                "消费欠款",   "欠款合计",   "现金收入",   "信用卡收入", "代金券收入"};
