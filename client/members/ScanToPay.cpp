@@ -1,0 +1,42 @@
+#include "client/members/ScanToPay.h"
+
+#include "platform/settings/IniFile.h"
+#include "platform/settings/SettingsDir.h"
+#include "platform/ui/MessageBox.h"
+
+namespace {
+
+class NoPaymentLibrary : public ScanToPay
+{
+public:
+    std::optional<CollectedScan> collect(PayChannel, zd::Currency, QWidget*) override
+    {
+        zd::MessageBox::information(QStringLiteral("系统信息"), QString::fromUtf8(kPaymentLibraryMissing));
+        return std::nullopt;
+    }
+};
+
+std::unique_ptr<ScanToPay>& installed()
+{
+    static std::unique_ptr<ScanToPay> scan = std::make_unique<NoPaymentLibrary>();
+    return scan;
+}
+
+} // namespace
+
+ScanToPay& scanToPay()
+{
+    return *installed();
+}
+
+void setScanToPay(std::unique_ptr<ScanToPay> scan)
+{
+    installed() = scan ? std::move(scan) : std::make_unique<NoPaymentLibrary>();
+}
+
+bool scanSwitchedOn(PayChannel channel)
+{
+    const zd::IniFile ini(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup)));
+    return ini.readBool(QStringLiteral("MvPay"),
+                        channel == PayChannel::WeChat ? QStringLiteral("Wx") : QStringLiteral("Zfb"), false);
+}

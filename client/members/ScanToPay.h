@@ -1,0 +1,32 @@
+#pragma once
+
+#include "client/members/TenderSplit.h"
+#include "platform/data/Currency.h"
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// Collects an amount from the customer's pay code: the scan dialogs of the two channels and
+// the payment library behind them.
+class ScanToPay
+{
+public:
+    virtual ~ScanToPay() = default;
+    // Runs the channel's scan dialog for that amount over parent. The collection when the
+    // dialog ended with OK, nothing when the cashier left it without one.
+    virtual std::optional<CollectedScan> collect(PayChannel channel, zd::Currency amount,
+                                                 QWidget* parent) = 0;
+};
+
+// The scan-to-pay the tender dialogs use. Until one is installed, a scan says that the payment
+// library is not set up and collects nothing.
+ScanToPay& scanToPay();
+// Installs one; null puts the default back.
+void setScanToPay(std::unique_ptr<ScanToPay> scan);
+
+// "SysSetup.ini" [MvPay] Wx or Zfb: whether an amount of that channel is scanned (default off).
+bool scanSwitchedOn(PayChannel channel);
+
+inline constexpr char kPaymentLibraryMissing[] = "支付组件尚未安装，无法扫码收款！";
