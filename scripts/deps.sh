@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-arphic-gbsn00lp
   python3-openpyxl poppler-utils
   xdotool
+  xvfb xauth imagemagick
 )
 
 missing=()

@@ -1,0 +1,249 @@
+#include "client/members/TenderDialog.h"
+
+#include "client/members/ScanToPay.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/MoneyEdit.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+using zd::Currency;
+using zd::MessageBox;
+using zd::MoneyEdit;
+
+namespace {
+
+size_t slot(TenderField field)
+{
+    return static_cast<size_t>(field);
+}
+
+} // namespace
+
+TenderDialog::TenderDialog(TenderKind kind, QWidget* parent) : QDialog(parent), m_model(kind)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A cashier reads these across the counter.
+    QFont f = font();
+    f.setPointSize(f.pointSize() + 2);
+    setFont(f);
+}
+
+void TenderDialog::bindInput(TenderField field, MoneyEdit* edit)
+{
+    m_inputs[slot(field)] = edit;
+    amountChanged(field, edit);
+    connect(edit, &MoneyEdit::textChanged, this, [this, field, edit] {
+        amountChanged(field, edit);
+        refresh();
+    });
+}
+
+void TenderDialog::amountChanged(TenderField field, MoneyEdit* edit)
+{
+    m_model.set(field, edit->value());
+}
+
+void TenderDialog::bindResults(MoneyEdit* due, MoneyEdit* received, MoneyEdit* discount, MoneyEdit* debt,
+                               MoneyEdit* change)
+{
+    m_due = due;
+    m_received = received;
+    m_discount = discount;
+    m_debt = debt;
+    m_change = change;
+    for (MoneyEdit* e : {due, received, discount, debt, change}) {
+        if (!e)
+            continue;
+        lockField(e);
+        e->installEventFilter(this);
+        m_resultFields << e;
+    }
+    refresh();
+}
+
+MoneyEdit* TenderDialog::amountField(const char* objectName)
+{
+    auto* edit = new MoneyEdit(this);
+    edit->setObjectName(QLatin1String(objectName));
+    QFont f = edit->font();
+    f.setPointSize(f.pointSize() + 2);
+    edit->setFont(f);
+    edit->setMinimumWidth(160);
+    return edit;
+}
+
+QWidget* TenderDialog::fieldGroup(const QList<std::pair<QString, QWidget*>>& rows)
+{
+    auto* group = new QGroupBox;
+    auto* form = new QFormLayout(group);
+    form->setVerticalSpacing(10);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (const auto& [caption, field] : rows)
+        form->addRow(caption, field);
+    return group;
+}
+
+void TenderDialog::makeButtons(const QString& confirmText, const QString& exitText)
+{
+    confirmButton = new QPushButton(confirmText, this);
+    confirmButton->setObjectName(QStringLiteral("confirmButton"));
+    exitButton = new QPushButton(exitText, this);
+    exitButton->setObjectName(QStringLiteral("exitButton"));
+    for (QPushButton* b : {confirmButton, exitButton}) {
+        b->setAutoDefault(false);
+        b->setMinimumHeight(34);
+    }
+    connect(confirmButton, &QPushButton::clicked, this, &TenderDialog::confirm);
+    connect(exitButton, &QPushButton::clicked, this, &TenderDialog::reject);
+}
+
+void TenderDialog::watchKeys()
+{
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus)
+            w->installEventFilter(this);
+    }
+}
+
+MoneyEdit* TenderDialog::editFor(TenderField field) const
+{
+    return m_inputs[slot(field)];
+}
+
+void TenderDialog::setReceivable(Currency amount)
+{
+    m_model.setDue(amount);
+    if (m_due)
+        m_due->setValue(m_model.due());
+    refresh();
+}
+
+void TenderDialog::setAmount(TenderField field, Currency amount)
+{
+    if (MoneyEdit* edit = editFor(field))
+        edit->setValue(amount);
+}
+
+void TenderDialog::setRefund(bool refund)
+{
+    m_model.setRefund(refund);
+}
+
+void TenderDialog::refresh()
+{
+    const TenderFigures f = m_model.figures();
+    const std::pair<MoneyEdit*, Currency> shown[] = {
+        {m_received, f.received}, {m_discount, f.discount}, {m_debt, f.debt}, {m_change, f.change}};
+    for (const auto& [edit, amount] : shown) {
+        if (edit)
+            edit->setValue(amount);
+    }
+}
+
+void TenderDialog::lockField(MoneyEdit* field)
+{
+    field->setReadOnly(true);
+    QPalette shaded = field->palette();
+    shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
+    field->setPalette(shaded);
+}
+
+void TenderDialog::focusField(QWidget* field)
+{
+    if (!field)
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
+void TenderDialog::confirm()
+{
+    for (MoneyEdit* edit : m_inputs) {
+        if (edit)
+            edit->fillEmpty();
+    }
+    beforeCheck();
+    const TenderVerdict verdict = m_model.check(mayLeaveDebt());
+    if (verdict.outcome == TenderVerdict::Refuse) {
+        MessageBox::information(QString::fromUtf8(kTenderCaption), verdict.message);
+        focusField(editFor(verdict.focus));
+        return;
+    }
+    if (verdict.outcome == TenderVerdict::AskDebt &&
+        !MessageBox::confirm(QString::fromUtf8(kTenderCaption), verdict.message)) {
+        focusField(editFor(TenderField::Cash));
+        return;
+    }
+    if (!runScans())
+        return;
+    accept();
+}
+
+bool TenderDialog::runScans()
+{
+    const QList<PayChannel> due =
+        m_model.scansNeeded(scanSwitchedOn(PayChannel::WeChat), scanSwitchedOn(PayChannel::Alipay));
+    for (PayChannel channel : due) {
+        const TenderField field = TenderModel::fieldOf(channel);
+        const std::optional<CollectedScan> scan = scanToPay().collect(channel, m_model.value(field), this);
+        if (!scan)
+            return false;
+        m_model.recordScan(*scan);
+        lockField(editFor(field));
+    }
+    return true;
+}
+
+void TenderDialog::reject()
+{
+    if (!m_model.scans().isEmpty() &&
+        !MessageBox::confirm(QString::fromUtf8(kTenderCaption), QString::fromUtf8(kDropScansQuestion)))
+        return;
+    QDialog::reject();
+}
+
+TenderSplit TenderDialog::split() const
+{
+    return m_model.split();
+}
+
+bool TenderDialog::handleKey(QWidget* watched, QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            button->click();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TenderDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && m_resultFields.contains(watched)) {
+        focusField(editFor(TenderField::Cash));
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        if (handleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TenderDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    focusField(editFor(TenderField::Cash));
+}
