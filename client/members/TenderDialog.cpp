@@ -127,6 +127,12 @@ void TenderDialog::setAmount(TenderField field, Currency amount)
         edit->setValue(amount);
 }
 
+void TenderDialog::setReceivableInCash(Currency amount)
+{
+    setReceivable(amount);
+    setAmount(TenderField::Cash, amount);
+}
+
 void TenderDialog::setRefund(bool refund)
 {
     m_model.setRefund(refund);

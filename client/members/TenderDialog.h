@@ -26,6 +26,8 @@ public:
     virtual void setReceivable(zd::Currency amount);
     // A preset amount for a tender field or the discount, as the operator would type it.
     void setAmount(TenderField field, zd::Currency amount);
+    // The receivable, and the same amount as cash: how the member-money windows open a dialog.
+    void setReceivableInCash(zd::Currency amount);
     // Refund mode: the dialog pays money back, so a shortfall is refused instead of becoming the
     // member's debt, and no amount is collected by scanning.
     void setRefund(bool refund);

@@ -111,17 +111,12 @@ protected:
         home->write("SysSetup.ini", "MvPay", "Wx", weChat ? "1" : "0");
         home->write("SysSetup.ini", "MvPay", "Zfb", alipay ? "1" : "0");
     }
-    static void preset(TF_xfsf& d, const char* due)
-    {
-        d.setReceivable(money(due));
-        d.setAmount(TenderField::Cash, money(due));
-    }
 };
 
 TEST_F(members_TenderDialog, CombinedDialogWalksItsFieldsAndNeverConfirmsOnEnter)
 {
     TF_xfsf d;
-    preset(d, "100");
+    d.setReceivableInCash(money("100"));
     open(d);
     EXPECT_EQ(name(QApplication::focusWidget()), "AdvEdit10");
 
@@ -165,7 +160,7 @@ TEST_F(members_TenderDialog, EqualsConfirmsAndIsNeverTyped)
         SCOPED_TRACE(c.typed);
         MessageBox::clearRecords();
         TF_xfsf d;
-        preset(d, "100");
+        d.setReceivableInCash(money("100"));
         open(d);
         type(d.AdvEdit10, c.typed);
         press(Qt::Key_Equal);
@@ -269,7 +264,7 @@ TEST_F(members_TenderDialog, RightsDecideTheDiscountAndTheDebt)
 TEST_F(members_TenderDialog, DebtAgreedTravelsWithItsCashAndRefundsForbidIt)
 {
     TF_xfsf d;
-    preset(d, "100");
+    d.setReceivableInCash(money("100"));
     type(d.AdvEdit10, "80");
     MessageBox::setNextAnswer(MessageBox::Yes);
     d.confirm();
@@ -282,7 +277,7 @@ TEST_F(members_TenderDialog, DebtAgreedTravelsWithItsCashAndRefundsForbidIt)
 
     TF_sf refund;
     refund.setRefund(true);
-    refund.setReceivable(money("100"));
+    refund.setReceivableInCash(money("100"));
     refund.setAmount(TenderField::Cash, money("80"));
     MessageBox::clearRecords();
     refund.confirm();
@@ -326,7 +321,7 @@ TEST_F(members_TenderDialog, ACollectedScanIsKeptAndNeverTakenTwice)
     switchScans(true, true);
     ScriptedScans* scans = installScans({true, false, true});
     TF_xfsf d;
-    preset(d, "100");
+    d.setReceivableInCash(money("100"));
     d.setAmount(TenderField::WeChat, money("30"));
     d.setAmount(TenderField::Alipay, money("20"));
     d.setAmount(TenderField::Cash, money("50"));
@@ -418,8 +413,7 @@ TEST_F(members_TenderDialog, ScanSwitchesRefundsAndTheMissingLibrary)
 TEST_F(members_TenderDialog, DialogWithoutStoredValueKeysAndRemark)
 {
     TF_sf d;
-    d.setReceivable(money("100"));
-    d.setAmount(TenderField::Cash, money("100"));
+    d.setReceivableInCash(money("100"));
     open(d);
     EXPECT_EQ(d.findChild<MoneyEdit*>("AdvEdit9"), nullptr) << "no stored-value field";
 
@@ -478,8 +472,7 @@ TEST_F(members_TenderDialog, CashDialogRules)
         SCOPED_TRACE(std::string(c.cash) + "/" + c.discount);
         MessageBox::clearRecords();
         TF_xjsf d;
-        d.setReceivable(money("100"));
-        d.setAmount(TenderField::Cash, money("100"));
+        d.setReceivableInCash(money("100"));
         open(d);
         type(d.AdvEdit1, c.discount);
         type(d.AdvEdit10, c.cash);
