@@ -45,7 +45,7 @@ TF_gz::TF_gz(QWidget* parent)
     }
     payCash->setChecked(true);
 
-    bindInput(TenderField::Cash, AdvEdit10);
+    bindInputs({{TenderField::Cash, AdvEdit10}});
     bindResults(nullptr, nullptr, nullptr, AdvEdit1, nullptr);
 
     auto* amounts = new QFormLayout(amountGroup);
@@ -56,19 +56,14 @@ TF_gz::TF_gz(QWidget* parent)
     amountGroup->setEnabled(false);
     connect(partOnAccount, &QRadioButton::toggled, this, &TF_gz::choosePartial);
 
-    makeButtons(QStringLiteral("保存(F5)"), QStringLiteral("取消(Esc)"));
     auto* modes = new QHBoxLayout;
     modes->addWidget(allOnAccount);
     modes->addWidget(partOnAccount);
     modes->addStretch();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmButton);
-    buttons->addWidget(exitButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(modes);
     layout->addWidget(amountGroup);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow(QStringLiteral("保存(F5)"), QStringLiteral("取消(Esc)")));
     watchKeys();
 }
 

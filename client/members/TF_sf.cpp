@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TF_sf::TF_sf(QWidget* parent)
@@ -22,39 +21,28 @@ TF_sf::TF_sf(QWidget* parent)
     setWindowTitle(QStringLiteral("收费窗口"));
     AdvEdit9->setObjectName(QStringLiteral("AdvEdit9"));
 
-    bindInput(TenderField::Cash, AdvEdit10);
-    bindInput(TenderField::BankCard, AdvEdit1);
-    bindInput(TenderField::Voucher, AdvEdit2);
-    bindInput(TenderField::WeChat, AdvEdit_Wx);
-    bindInput(TenderField::Alipay, AdvEdit_Zfb);
-    bindInput(TenderField::Discount, AdvEdit7);
+    bindInputs({{TenderField::Cash, AdvEdit10},
+                {TenderField::BankCard, AdvEdit1},
+                {TenderField::Voucher, AdvEdit2},
+                {TenderField::WeChat, AdvEdit_Wx},
+                {TenderField::Alipay, AdvEdit_Zfb},
+                {TenderField::Discount, AdvEdit7}});
     bindResults(AdvEdit3, AdvEdit4, AdvEdit5, AdvEdit6, AdvEdit8);
 
-    makeButtons(QStringLiteral("确定(F5)"), QStringLiteral("退出(Esc)"));
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(fieldGroup({{QStringLiteral("现金收费F2"), AdvEdit10},
-                                   {QStringLiteral("信用卡收费F3"), AdvEdit1},
-                                   {QStringLiteral("代金券收费F4"), AdvEdit2},
-                                   {QStringLiteral("微信收费F5"), AdvEdit_Wx},
-                                   {QStringLiteral("支付宝收费F6"), AdvEdit_Zfb},
-                                   {QStringLiteral("本单优惠"), AdvEdit7},
-                                   {QStringLiteral("找零金额"), AdvEdit8}}));
-    columns->addWidget(fieldGroup({{QStringLiteral("应收金额"), AdvEdit3},
-                                   {QStringLiteral("实收金额"), AdvEdit4},
-                                   {QStringLiteral("优惠金额"), AdvEdit5},
-                                   {QStringLiteral("欠款金额"), AdvEdit6}}),
-                       0, Qt::AlignTop);
     auto* remark = new QHBoxLayout;
     remark->addWidget(new QLabel(QStringLiteral("备注：")));
     remark->addWidget(AdvEdit9);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmButton);
-    buttons->addWidget(exitButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
+    layout->addLayout(columns(fieldGroup({{QStringLiteral("现金收费F2"), AdvEdit10},
+                                          {QStringLiteral("信用卡收费F3"), AdvEdit1},
+                                          {QStringLiteral("代金券收费F4"), AdvEdit2},
+                                          {QStringLiteral("微信收费F5"), AdvEdit_Wx},
+                                          {QStringLiteral("支付宝收费F6"), AdvEdit_Zfb},
+                                          {QStringLiteral("本单优惠"), AdvEdit7},
+                                          {QStringLiteral("找零金额"), AdvEdit8}}),
+                              fieldGroup(resultRows())));
     layout->addLayout(remark);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow(QStringLiteral("确定(F5)"), QStringLiteral("退出(Esc)")));
     watchKeys();
 }
 
@@ -67,15 +55,14 @@ TenderSplit TF_sf::split() const
 
 bool TF_sf::handleKey(QWidget* watched, QKeyEvent* event)
 {
-    const std::pair<int, QWidget*> jumps[] = {
-        {Qt::Key_F2, AdvEdit10}, {Qt::Key_F3, AdvEdit1}, {Qt::Key_F4, AdvEdit2}, {Qt::Key_F6, AdvEdit_Zfb}};
-    for (const auto& [key, field] : jumps) {
-        if (event->key() == key) {
-            focusField(field);
-            return true;
-        }
-    }
-    if (event->key() == Qt::Key_F5) {
+    const int key = event->key();
+    if (jump(key, {{Qt::Key_F2, AdvEdit10},
+                   {Qt::Key_F3, AdvEdit1},
+                   {Qt::Key_F4, AdvEdit2},
+                   {Qt::Key_F6, AdvEdit_Zfb}}))
+        return true;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key == Qt::Key_F5) {
         // Confirms, and when the dialog stays open the WeChat field (its caption's key) takes
         // the focus.
         QPointer<TF_sf> self(this);
@@ -84,17 +71,11 @@ bool TF_sf::handleKey(QWidget* watched, QKeyEvent* event)
             focusField(AdvEdit_Wx);
         return true;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (watched == AdvEdit7) {
-            confirm();
-            return true;
-        }
-        const QList<QWidget*> order = {AdvEdit10, AdvEdit1, AdvEdit2, AdvEdit_Wx, AdvEdit_Zfb, AdvEdit7};
-        const qsizetype at = order.indexOf(watched);
-        if (at >= 0) {
-            focusField(order[at + 1]);
-            return true;
-        }
+    if (enter && watched == AdvEdit7) {
+        confirm();
+        return true;
     }
+    if (enter && moveOn(watched, {AdvEdit10, AdvEdit1, AdvEdit2, AdvEdit_Wx, AdvEdit_Zfb, AdvEdit7}))
+        return true;
     return TenderDialog::handleKey(watched, event);
 }

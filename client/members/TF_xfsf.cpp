@@ -3,7 +3,6 @@
 #include "client/core/U_Login.h"
 #include "platform/ui/MoneyEdit.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,39 +17,28 @@ TF_xfsf::TF_xfsf(QWidget* parent)
     setObjectName(QStringLiteral("TF_xfsf"));
     setWindowTitle(QStringLiteral("收费窗口"));
 
-    bindInput(TenderField::Cash, AdvEdit10);
-    bindInput(TenderField::StoredValue, AdvEdit9);
-    bindInput(TenderField::BankCard, AdvEdit1);
-    bindInput(TenderField::Voucher, AdvEdit2);
-    bindInput(TenderField::WeChat, AdvEdit_Wx);
-    bindInput(TenderField::Alipay, AdvEdit_Zfb);
-    bindInput(TenderField::Discount, AdvEdit7);
+    bindInputs({{TenderField::Cash, AdvEdit10},
+                {TenderField::StoredValue, AdvEdit9},
+                {TenderField::BankCard, AdvEdit1},
+                {TenderField::Voucher, AdvEdit2},
+                {TenderField::WeChat, AdvEdit_Wx},
+                {TenderField::Alipay, AdvEdit_Zfb},
+                {TenderField::Discount, AdvEdit7}});
     bindResults(AdvEdit3, AdvEdit4, AdvEdit5, AdvEdit6, AdvEdit8);
     if (!HasRight(Rights::M_Consume, 8))
         lockField(AdvEdit7);
 
-    makeButtons(QStringLiteral("确定(=)"), QStringLiteral("退出(Esc)"));
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(fieldGroup({{QStringLiteral("现金收费 F2"), AdvEdit10},
-                                   {QStringLiteral("储值卡收费 F3"), AdvEdit9},
-                                   {QStringLiteral("信用卡收费 F4"), AdvEdit1},
-                                   {QStringLiteral("代金券收费 F5"), AdvEdit2},
-                                   {QStringLiteral("微信收费 F6"), AdvEdit_Wx},
-                                   {QStringLiteral("支付宝收费 F7"), AdvEdit_Zfb},
-                                   {QStringLiteral("本单优惠"), AdvEdit7}}));
-    columns->addWidget(fieldGroup({{QStringLiteral("应收金额"), AdvEdit3},
-                                   {QStringLiteral("实收金额"), AdvEdit4},
-                                   {QStringLiteral("优惠金额"), AdvEdit5},
-                                   {QStringLiteral("欠款金额"), AdvEdit6},
-                                   {QStringLiteral("找零金额"), AdvEdit8}}),
-                       0, Qt::AlignTop);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmButton);
-    buttons->addWidget(exitButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addLayout(buttons);
+    layout->addLayout(columns(
+        fieldGroup({{QStringLiteral("现金收费 F2"), AdvEdit10},
+                    {QStringLiteral("储值卡收费 F3"), AdvEdit9},
+                    {QStringLiteral("信用卡收费 F4"), AdvEdit1},
+                    {QStringLiteral("代金券收费 F5"), AdvEdit2},
+                    {QStringLiteral("微信收费 F6"), AdvEdit_Wx},
+                    {QStringLiteral("支付宝收费 F7"), AdvEdit_Zfb},
+                    {QStringLiteral("本单优惠"), AdvEdit7}}),
+        fieldGroup(resultRows() << std::pair<QString, QWidget*>(QStringLiteral("找零金额"), AdvEdit8))));
+    layout->addLayout(buttonRow(QStringLiteral("确定(=)"), QStringLiteral("退出(Esc)")));
     watchKeys();
 }
 
@@ -66,28 +54,22 @@ bool TF_xfsf::mayLeaveDebt() const
 
 bool TF_xfsf::handleKey(QWidget* watched, QKeyEvent* event)
 {
-    const std::pair<int, QWidget*> jumps[] = {{Qt::Key_F2, AdvEdit10},  {Qt::Key_F3, AdvEdit9},
-                                              {Qt::Key_F4, AdvEdit1},   {Qt::Key_F5, AdvEdit2},
-                                              {Qt::Key_F6, AdvEdit_Wx}, {Qt::Key_F7, AdvEdit_Zfb}};
-    for (const auto& [key, field] : jumps) {
-        if (event->key() == key) {
-            focusField(field);
-            return true;
-        }
-    }
-    if (event->key() == Qt::Key_Equal) {
+    const int key = event->key();
+    if (jump(key, {{Qt::Key_F2, AdvEdit10},
+                   {Qt::Key_F3, AdvEdit9},
+                   {Qt::Key_F4, AdvEdit1},
+                   {Qt::Key_F5, AdvEdit2},
+                   {Qt::Key_F6, AdvEdit_Wx},
+                   {Qt::Key_F7, AdvEdit_Zfb}}))
+        return true;
+    if (key == Qt::Key_Equal) {
         confirm();
         return true;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The last field only moves to the confirm button: a stray Enter never confirms.
-        const QList<QWidget*> order = {AdvEdit10,  AdvEdit9,    AdvEdit1, AdvEdit2,
-                                       AdvEdit_Wx, AdvEdit_Zfb, AdvEdit7, confirmButton};
-        const qsizetype at = order.indexOf(watched);
-        if (at >= 0 && at + 1 < order.size()) {
-            focusField(order[at + 1]);
-            return true;
-        }
-    }
+    // The discount only moves to the confirm button: a stray Enter never confirms.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        moveOn(watched,
+               {AdvEdit10, AdvEdit9, AdvEdit1, AdvEdit2, AdvEdit_Wx, AdvEdit_Zfb, AdvEdit7, confirmButton}))
+        return true;
     return TenderDialog::handleKey(watched, event);
 }

@@ -2,9 +2,7 @@
 
 #include "platform/ui/MoneyEdit.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TF_xjsf::TF_xjsf(QWidget* parent)
@@ -15,21 +13,15 @@ TF_xjsf::TF_xjsf(QWidget* parent)
     setObjectName(QStringLiteral("TF_xjsf"));
     setWindowTitle(QStringLiteral("现金收费窗口"));
 
-    bindInput(TenderField::Cash, AdvEdit10);
-    bindInput(TenderField::Discount, AdvEdit1);
+    bindInputs({{TenderField::Cash, AdvEdit10}, {TenderField::Discount, AdvEdit1}});
     bindResults(AdvEdit3, nullptr, nullptr, nullptr, AdvEdit8);
 
-    makeButtons(QStringLiteral("确定(F5)"), QStringLiteral("退出(Esc)"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmButton);
-    buttons->addWidget(exitButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fieldGroup({{QStringLiteral("应收金额"), AdvEdit3},
                                   {QStringLiteral("实收金额"), AdvEdit10},
                                   {QStringLiteral("优惠金额"), AdvEdit1},
                                   {QStringLiteral("找零金额"), AdvEdit8}}));
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow(QStringLiteral("确定(F5)"), QStringLiteral("退出(Esc)")));
     watchKeys();
 }
 

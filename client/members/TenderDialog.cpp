@@ -6,6 +6,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -31,14 +32,16 @@ TenderDialog::TenderDialog(TenderKind kind, QWidget* parent) : QDialog(parent), 
     setFont(f);
 }
 
-void TenderDialog::bindInput(TenderField field, MoneyEdit* edit)
+void TenderDialog::bindInputs(const QList<std::pair<TenderField, MoneyEdit*>>& inputs)
 {
-    m_inputs[slot(field)] = edit;
-    amountChanged(field, edit);
-    connect(edit, &MoneyEdit::textChanged, this, [this, field, edit] {
+    for (const auto& [field, edit] : inputs) {
+        m_inputs[slot(field)] = edit;
         amountChanged(field, edit);
-        refresh();
-    });
+        connect(edit, &MoneyEdit::textChanged, this, [this, field = field, edit = edit] {
+            amountChanged(field, edit);
+            refresh();
+        });
+    }
 }
 
 void TenderDialog::amountChanged(TenderField field, MoneyEdit* edit)
@@ -86,18 +89,38 @@ QWidget* TenderDialog::fieldGroup(const QList<std::pair<QString, QWidget*>>& row
     return group;
 }
 
-void TenderDialog::makeButtons(const QString& confirmText, const QString& exitText)
+QList<std::pair<QString, QWidget*>> TenderDialog::resultRows() const
+{
+    return {{QStringLiteral("应收金额"), m_due},
+            {QStringLiteral("实收金额"), m_received},
+            {QStringLiteral("优惠金额"), m_discount},
+            {QStringLiteral("欠款金额"), m_debt}};
+}
+
+QLayout* TenderDialog::columns(QWidget* inputs, QWidget* results)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(inputs);
+    row->addWidget(results, 0, Qt::AlignTop);
+    return row;
+}
+
+QLayout* TenderDialog::buttonRow(const QString& confirmText, const QString& exitText)
 {
     confirmButton = new QPushButton(confirmText, this);
     confirmButton->setObjectName(QStringLiteral("confirmButton"));
     exitButton = new QPushButton(exitText, this);
     exitButton->setObjectName(QStringLiteral("exitButton"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
     for (QPushButton* b : {confirmButton, exitButton}) {
         b->setAutoDefault(false);
         b->setMinimumHeight(34);
+        row->addWidget(b);
     }
     connect(confirmButton, &QPushButton::clicked, this, &TenderDialog::confirm);
     connect(exitButton, &QPushButton::clicked, this, &TenderDialog::reject);
+    return row;
 }
 
 void TenderDialog::watchKeys()
@@ -215,6 +238,26 @@ void TenderDialog::reject()
 TenderSplit TenderDialog::split() const
 {
     return m_model.split();
+}
+
+bool TenderDialog::jump(int key, const QList<std::pair<int, QWidget*>>& fields)
+{
+    for (const auto& [k, field] : fields) {
+        if (k == key) {
+            focusField(field);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TenderDialog::moveOn(QWidget* watched, const QList<QWidget*>& order)
+{
+    const qsizetype at = order.indexOf(watched);
+    if (at < 0 || at + 1 >= order.size())
+        return false;
+    focusField(order[at + 1]);
+    return true;
 }
 
 bool TenderDialog::handleKey(QWidget* watched, QKeyEvent* event)

@@ -9,6 +9,7 @@
 #include <utility>
 
 class QKeyEvent;
+class QLayout;
 class QPushButton;
 namespace zd {
 class MoneyEdit;
@@ -51,8 +52,8 @@ protected:
     TenderDialog(TenderKind kind, QWidget* parent);
 
     TenderModel& model() { return m_model; }
-    // The field now feeds the model; every change recomputes the results.
-    void bindInput(TenderField field, zd::MoneyEdit* edit);
+    // The fields now feed the model; every change recomputes the results.
+    void bindInputs(const QList<std::pair<TenderField, zd::MoneyEdit*>>& inputs);
     // The read-only fields that show the receivable and the results (any may be null). Entering
     // one of them sends the focus to cash.
     void bindResults(zd::MoneyEdit* due, zd::MoneyEdit* received, zd::MoneyEdit* discount,
@@ -61,8 +62,12 @@ protected:
     zd::MoneyEdit* amountField(const char* objectName);
     // A framed column of captioned fields.
     static QWidget* fieldGroup(const QList<std::pair<QString, QWidget*>>& rows);
-    // The two buttons, with the dialog's texts.
-    void makeButtons(const QString& confirmText, const QString& exitText);
+    // "应收金额", "实收金额", "优惠金额" and "欠款金额" with their bound fields.
+    QList<std::pair<QString, QWidget*>> resultRows() const;
+    // The inputs, and the results beside them at the top.
+    static QLayout* columns(QWidget* inputs, QWidget* results);
+    // The two buttons with the dialog's texts, right-aligned in a row.
+    QLayout* buttonRow(const QString& confirmText, const QString& exitText);
     // Every focusable child passes its keys through handleKey first; call once all exist.
     void watchKeys();
     // Read-only, and shaded like the dialog so that it does not look like a field to type in.
@@ -77,6 +82,11 @@ protected:
     virtual void beforeCheck() {}
     // Whether the operator may leave a debt.
     virtual bool mayLeaveDebt() const { return true; }
+    // The focus to the field of that key, when the key has one; true then.
+    bool jump(int key, const QList<std::pair<int, QWidget*>>& fields);
+    // The focus to the next widget in order after watched; false when watched is not in order
+    // or is its last.
+    bool moveOn(QWidget* watched, const QList<QWidget*>& order);
     // A key pressed in a child of the dialog; true when the dialog handled it.
     virtual bool handleKey(QWidget* watched, QKeyEvent* event);
 
