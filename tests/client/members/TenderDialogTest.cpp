@@ -147,6 +147,38 @@ TEST_F(members_TenderDialog, CombinedDialogWalksItsFieldsAndNeverConfirmsOnEnter
     EXPECT_EQ(d.result(), QDialog::Accepted) << "Enter on the button presses it";
 }
 
+// The way every caller runs a dialog: modally, taking the split only after OK.
+TEST_F(members_TenderDialog, ACallerRunsTheDialogModallyAndTakesTheSplitOnlyAfterOk)
+{
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        int result;
+    };
+    const Case cases[] = {{"=", Qt::Key_Equal, QDialog::Accepted},
+                          {"Esc", Qt::Key_Escape, QDialog::Rejected}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TF_xfsf d;
+        d.setReceivableInCash(money("88.8"));
+        zd::ModalRun::setNextHandler([&](QDialog& shown) {
+            auto* cash = shown.findChild<MoneyEdit*>("AdvEdit10");
+            type(cash, "100");
+            QTest::keyClick(cash, c.key);
+        });
+        ASSERT_EQ(zd::execModal(d), c.result);
+        if (c.result != QDialog::Accepted)
+            continue;
+        const TenderSplit s = d.split();
+        EXPECT_EQ(s.ys, money("88.8"));
+        EXPECT_EQ(s.xj, money("100"));
+        EXPECT_EQ(s.zl, money("11.2"));
+        EXPECT_EQ(s.ssxj, money("88.8"));
+        EXPECT_EQ(s.ss, money("88.8"));
+    }
+}
+
 TEST_F(members_TenderDialog, EqualsConfirmsAndIsNeverTyped)
 {
     struct Case
