@@ -1,5 +1,6 @@
 #include "client/members/TF_gz.h"
 
+#include "client/core/WindowKit.h"
 #include "platform/ui/MoneyEdit.h"
 
 #include <QFormLayout>
@@ -11,29 +12,27 @@
 #include <QVBoxLayout>
 
 TF_gz::TF_gz(QWidget* parent)
-    : TenderDialog(TenderKind::OnAccount, parent), allOnAccount(new QRadioButton(QStringLiteral("全部挂账"))),
-      partOnAccount(new QRadioButton(QStringLiteral("部分挂账"))),
-      amountGroup(new QGroupBox(QStringLiteral("挂账金额"))), AdvEdit10(amountField("AdvEdit10")),
-      AdvEdit1(amountField("AdvEdit1")), payCash(new QRadioButton(QStringLiteral("现金"))),
-      payStoredValue(new QRadioButton(QStringLiteral("储值卡"))),
-      payBankCard(new QRadioButton(QStringLiteral("信用卡"))),
-      payVoucher(new QRadioButton(QStringLiteral("代金券")))
+    : TenderDialog(TenderKind::OnAccount, parent),
+      allOnAccount(makeControl<QRadioButton>("allOnAccount", QStringLiteral("全部挂账"))),
+      partOnAccount(makeControl<QRadioButton>("partOnAccount", QStringLiteral("部分挂账"))),
+      amountGroup(makeControl<QGroupBox>("amountGroup", QStringLiteral("挂账金额"))),
+      AdvEdit10(amountField("AdvEdit10")), AdvEdit1(amountField("AdvEdit1")),
+      payCash(makeControl<QRadioButton>("payCash", QStringLiteral("现金"))),
+      payStoredValue(makeControl<QRadioButton>("payStoredValue", QStringLiteral("储值卡"))),
+      payBankCard(makeControl<QRadioButton>("payBankCard", QStringLiteral("信用卡"))),
+      payVoucher(makeControl<QRadioButton>("payVoucher", QStringLiteral("代金券")))
 {
     setObjectName(QStringLiteral("TF_gz"));
     setWindowTitle(QStringLiteral("会员挂账"));
-    allOnAccount->setObjectName(QStringLiteral("allOnAccount"));
-    partOnAccount->setObjectName(QStringLiteral("partOnAccount"));
-    amountGroup->setObjectName(QStringLiteral("amountGroup"));
     allOnAccount->setChecked(true);
 
-    const std::tuple<QRadioButton*, const char*, const char*, TenderField> tenders[] = {
-        {payCash, "payCash", "使用现金结账", TenderField::Cash},
-        {payStoredValue, "payStoredValue", "使用储值卡结账", TenderField::StoredValue},
-        {payBankCard, "payBankCard", "使用信用卡结账", TenderField::BankCard},
-        {payVoucher, "payVoucher", "使用代金券结账", TenderField::Voucher}};
+    const std::tuple<QRadioButton*, const char*, TenderField> tenders[] = {
+        {payCash, "使用现金结账", TenderField::Cash},
+        {payStoredValue, "使用储值卡结账", TenderField::StoredValue},
+        {payBankCard, "使用信用卡结账", TenderField::BankCard},
+        {payVoucher, "使用代金券结账", TenderField::Voucher}};
     auto* tenderRow = new QHBoxLayout;
-    for (const auto& [button, name, hint, field] : tenders) {
-        button->setObjectName(QLatin1String(name));
+    for (const auto& [button, hint, field] : tenders) {
         button->setToolTip(QString::fromUtf8(hint));
         tenderRow->addWidget(button);
         connect(button, &QRadioButton::toggled, this, [this, field](bool on) {

@@ -1,5 +1,6 @@
 #include "client/members/TF_sf.h"
 
+#include "client/core/WindowKit.h"
 #include "platform/ui/MoneyEdit.h"
 
 #include <QHBoxLayout>
@@ -13,13 +14,12 @@ TF_sf::TF_sf(QWidget* parent)
     : TenderDialog(TenderKind::NoStoredValue, parent), AdvEdit10(amountField("AdvEdit10")),
       AdvEdit1(amountField("AdvEdit1")), AdvEdit2(amountField("AdvEdit2")),
       AdvEdit_Wx(amountField("AdvEdit_Wx")), AdvEdit_Zfb(amountField("AdvEdit_Zfb")),
-      AdvEdit7(amountField("AdvEdit7")), AdvEdit8(amountField("AdvEdit8")), AdvEdit9(new QLineEdit(this)),
-      AdvEdit3(amountField("AdvEdit3")), AdvEdit4(amountField("AdvEdit4")), AdvEdit5(amountField("AdvEdit5")),
-      AdvEdit6(amountField("AdvEdit6"))
+      AdvEdit7(amountField("AdvEdit7")), AdvEdit8(amountField("AdvEdit8")),
+      AdvEdit9(makeControl<QLineEdit>("AdvEdit9", this)), AdvEdit3(amountField("AdvEdit3")),
+      AdvEdit4(amountField("AdvEdit4")), AdvEdit5(amountField("AdvEdit5")), AdvEdit6(amountField("AdvEdit6"))
 {
     setObjectName(QStringLiteral("TF_sf"));
     setWindowTitle(QStringLiteral("收费窗口"));
-    AdvEdit9->setObjectName(QStringLiteral("AdvEdit9"));
 
     bindInputs({{TenderField::Cash, AdvEdit10},
                 {TenderField::BankCard, AdvEdit1},

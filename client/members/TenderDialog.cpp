@@ -1,5 +1,6 @@
 #include "client/members/TenderDialog.h"
 
+#include "client/core/WindowKit.h"
 #include "client/members/ScanToPay.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MoneyEdit.h"
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 
 using zd::Currency;
 using zd::MessageBox;
@@ -26,10 +28,6 @@ size_t slot(TenderField field)
 TenderDialog::TenderDialog(TenderKind kind, QWidget* parent) : QDialog(parent), m_model(kind)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    // A cashier reads these across the counter.
-    QFont f = font();
-    f.setPointSize(f.pointSize() + 2);
-    setFont(f);
 }
 
 void TenderDialog::bindInputs(const QList<std::pair<TenderField, MoneyEdit*>>& inputs)
@@ -69,13 +67,7 @@ void TenderDialog::bindResults(MoneyEdit* due, MoneyEdit* received, MoneyEdit* d
 
 MoneyEdit* TenderDialog::amountField(const char* objectName)
 {
-    auto* edit = new MoneyEdit(this);
-    edit->setObjectName(QLatin1String(objectName));
-    QFont f = edit->font();
-    f.setPointSize(f.pointSize() + 2);
-    edit->setFont(f);
-    edit->setMinimumWidth(160);
-    return edit;
+    return makeControl<MoneyEdit>(objectName, this);
 }
 
 QWidget* TenderDialog::fieldGroup(const QList<std::pair<QString, QWidget*>>& rows)
@@ -107,15 +99,12 @@ QLayout* TenderDialog::columns(QWidget* inputs, QWidget* results)
 
 QLayout* TenderDialog::buttonRow(const QString& confirmText, const QString& exitText)
 {
-    confirmButton = new QPushButton(confirmText, this);
-    confirmButton->setObjectName(QStringLiteral("confirmButton"));
-    exitButton = new QPushButton(exitText, this);
-    exitButton->setObjectName(QStringLiteral("exitButton"));
+    confirmButton = makeControl<QPushButton>("confirmButton", confirmText, this);
+    exitButton = makeControl<QPushButton>("exitButton", exitText, this);
     auto* row = new QHBoxLayout;
     row->addStretch();
     for (QPushButton* b : {confirmButton, exitButton}) {
         b->setAutoDefault(false);
-        b->setMinimumHeight(34);
         row->addWidget(b);
     }
     connect(confirmButton, &QPushButton::clicked, this, &TenderDialog::confirm);
@@ -175,9 +164,9 @@ void TenderDialog::refresh()
 void TenderDialog::lockField(MoneyEdit* field)
 {
     field->setReadOnly(true);
-    QPalette shaded = field->palette();
-    shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
-    field->setPalette(shaded);
+    // The style sheet shades read-only amounts; a property change needs a fresh polish.
+    field->style()->unpolish(field);
+    field->style()->polish(field);
 }
 
 void TenderDialog::focusField(QWidget* field)

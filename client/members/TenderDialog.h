@@ -58,7 +58,7 @@ protected:
     // one of them sends the focus to cash.
     void bindResults(zd::MoneyEdit* due, zd::MoneyEdit* received, zd::MoneyEdit* discount,
                      zd::MoneyEdit* debt, zd::MoneyEdit* change);
-    // An amount field with its object name; a larger font, as every amount of these dialogs.
+    // An amount field with its object name.
     zd::MoneyEdit* amountField(const char* objectName);
     // A framed column of captioned fields.
     static QWidget* fieldGroup(const QList<std::pair<QString, QWidget*>>& rows);
@@ -70,7 +70,7 @@ protected:
     QLayout* buttonRow(const QString& confirmText, const QString& exitText);
     // Every focusable child passes its keys through handleKey first; call once all exist.
     void watchKeys();
-    // Read-only, and shaded like the dialog so that it does not look like a field to type in.
+    // Read-only, and shaded so that it does not look like a field to type in.
     static void lockField(zd::MoneyEdit* field);
     // Focus on the field with its text selected, so typing replaces it.
     void focusField(QWidget* field);
