@@ -1,8 +1,8 @@
 #include "client/members/ScanToPay.h"
 
+#include "client/core/WindowKit.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsDir.h"
-#include "platform/ui/MessageBox.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ class NoPaymentLibrary : public ScanToPay
 public:
     std::optional<CollectedScan> collect(PayChannel, zd::Currency, QWidget*) override
     {
-        zd::MessageBox::information(QStringLiteral("系统信息"), QString::fromUtf8(kPaymentLibraryMissing));
+        informationBox(QString::fromUtf8(kPaymentLibraryMissing));
         return std::nullopt;
     }
 };
