@@ -13,115 +13,16 @@ using Kind = ProxyParam::Kind;
 
 namespace {
 
-ProxyParam text(const char* n)
-{
-    return {n, Kind::Text, false};
-}
-ProxyParam integer(const char* n)
-{
-    return {n, Kind::Integer, false};
-}
-ProxyParam variant(const char* n)
-{
-    return {n, Kind::Variant, false};
-}
-ProxyParam varText(const char* n)
-{
-    return {n, Kind::Text, true};
-}
-ProxyParam varInteger(const char* n)
-{
-    return {n, Kind::Integer, true};
-}
-ProxyParam varCurrency(const char* n)
-{
-    return {n, Kind::Currency, true};
-}
-ProxyParam varVariant(const char* n)
-{
-    return {n, Kind::Variant, true};
-}
-
-// Every method but the two string tests takes Result_Str first and returns an integer.
-ProxyMethod withResultStr(const char* name, QList<ProxyParam> params = {})
-{
-    params.prepend(varText("Result_Str"));
-    return {name, params, false};
-}
-
-QList<ProxyParam> memberPrice()
-{
-    return {text("Card_Name"),      text("S_id"),       text("RQ"),     integer("zt"),
-            varCurrency("S_Price"), varCurrency("dzl"), varText("S_bz")};
-}
-
 QList<ProxyMethod> buildTable()
 {
-    return {
-        {"EchoString", {text("Value")}, true},
-        {"ReverseString", {text("Value")}, true},
-        withResultStr("Exe_SQL", {text("SqlStr")}),
-        withResultStr("GetSearchData", {text("SqlStr"), varVariant("V1")}),
-        withResultStr("czydl", {text("U_Name"), text("AppID"), integer("Client_Ver"), text("U_Pass")}),
-        withResultStr("Update_Date"),
-        withResultStr("Update_Date_Client"),
-        withResultStr("Update_Xtqsh"),
-        withResultStr("Update_Initialization",
-                      {integer("zt"), text("rq1"), text("rq2"), text("u_name"), text("Chain_ID")}),
-        withResultStr("Update_Product", {variant("v0"), variant("v1")}),
-        withResultStr("Delete_Product", {text("id"), text("u_name"), text("Chain_ID")}),
-        withResultStr("Update_Services", {variant("v0")}),
-        withResultStr("Update_Card_type", {variant("v0")}),
-        withResultStr("Update_Chain", {variant("v0")}),
-        withResultStr("Update_Users", {variant("v0")}),
-        withResultStr("Update_Staff_Lb", {variant("v0")}),
-        withResultStr("Update_Staff", {variant("v0")}),
-        withResultStr("Update_Package", {variant("v0"), variant("v1")}),
-        withResultStr("Update_Promotions", {variant("v0"), variant("v1")}),
-        withResultStr("Update_Deduct_Program", {variant("v0"), variant("v1")}),
-        withResultStr("Update_Stock", {variant("v0"), variant("v1")}),
-        withResultStr("Update_Stock_Exchange", {text("U_Name"), variant("v0")}),
-        withResultStr("Update_Stock_Exchange_Sh", {text("U_Name"), text("ID")}),
-        withResultStr("Update_Stock_Kcpd",
-                      {text("U_Name"), text("Chain_ID"), text("Chain_Name"), variant("v0")}),
-        withResultStr("Update_Hyxx", {variant("v0"), variant("v1")}),
-        withResultStr("Update_Image", {text("Member_id"), text("Tempxxsm"), text("Tempjysm"), variant("v1")}),
-        withResultStr("Delete_Member", {text("M_ID"), text("u_name"), text("Chain_ID")}),
-        withResultStr("Update_MemberChange", {variant("OldMember_ID"), variant("NewMember_ID"),
-                                              variant("U_Name"), variant("Chain_ID")}),
-        withResultStr("Update_Member_HK", {variant("v0"), variant("v1")}),
-        withResultStr("Update_Member_Card_Money", {variant("v0"), variant("v1")}),
-        withResultStr("Update_Member_Card_Money_TF", {variant("v0")}),
-        withResultStr("Update_Member_Package_Money", {variant("v0"), variant("v1"), variant("v3")}),
-        withResultStr("Update_Member_Package_Money_TF", {variant("v0"), variant("v1")}),
-        withResultStr("Select_ServicesMoney", memberPrice()),
-        withResultStr("Update_TempSave_Consumption",
-                      {text("Member_ID"), text("U_name"), variant("V_Fw"), variant("V_Cp"), variant("V_Tc")}),
-        withResultStr("Update_Save_Consumption", {varText("ID"), variant("V_Fw"), variant("V_Cp"),
-                                                  variant("V_Tc"), variant("V_Dj"), variant("V_Ygtc")}),
-        withResultStr("Update_Member_Integral",
-                      {text("Member_ID"), text("U_Name"), text("bz"), integer("hyjf")}),
-        withResultStr("Delete_Consumption", {text("Member_ID"), text("dj_id"), text("u_name"),
-                                             text("Chain_ID"), integer("Consumption_Integral")}),
-        withResultStr("Select_Ygyj", {text("rq1"), text("rq2"), text("ygmc"), varVariant("v0")}),
-        withResultStr("Update_Reservation",
-                      {variant("v_dj"), variant("v_Member_Servers"), variant("v_All_Servers")}),
-        withResultStr("Select_ProductMoney", memberPrice()),
-        withResultStr("Select_wxSelectUser", {text("str"), integer("wxSelect"), varVariant("v0")}),
-        withResultStr("Wx_Initialization"),
-        withResultStr("AddTemplate", {varInteger("failure"), varVariant("Template")}),
-        withResultStr("UpdateFansAll"),
-        withResultStr("Load_Template", {varVariant("Template")}),
-        withResultStr("DelTemplate", {text("template_id")}),
-        withResultStr("Load_Material_News",
-                      {integer("offset"), varVariant("Material"), varInteger("total_count")}),
-        withResultStr("Load_Material_Other", {integer("offset"), varVariant("Material"),
-                                              varInteger("total_count"), text("Materialtype")}),
-        withResultStr("CreateWeChatMenus", {text("WeChatMenuJson"), variant("WeChatMenu")}),
-        withResultStr("FindWeChatLog", {text("rq"), varText("LogStr")}),
-        withResultStr("Change_Password", {text("U_Name"), text("Old_Pass"), text("New_Pass")}),
-        withResultStr("Get_PassEmpty", {text("U_Name"), varInteger("Pass_Empty")}),
-    };
+    QList<ProxyMethod> table;
+    for (const zd::MethodDecl& decl : zd::serverMethods()) {
+        ProxyMethod method{decl.name, {}, decl.result == zd::ResultKind::Text};
+        for (const zd::MethodParam& p : decl.params)
+            method.params.append({p.name, p.kind, p.isVar});
+        table.append(std::move(method));
+    }
+    return table;
 }
 
 [[noreturn]] void badAnswer(const QString& what)

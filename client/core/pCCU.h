@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ServerMethods.h"
 #include "platform/data/Currency.h"
 
 #include <QCborValue>
@@ -16,25 +17,18 @@ namespace zd {
 class ClientDataSet;
 }
 
-// The client's own list of the server's methods: every parameter in declaration order,
-// Result_Str included where a method has one. The server keeps its own list; a test holds the
-// two side by side.
+// The proxy's view of the server's methods, made from their one declaration
+// (common/ServerMethods.h): every parameter in declaration order, Result_Str included.
 struct ProxyParam
 {
-    enum class Kind
-    {
-        Text,
-        Integer,
-        Currency,
-        Variant
-    };
+    using Kind = zd::ParamKind;
     const char* name;
     Kind kind;
     bool isVar;
 };
 
 // A Variant parameter: the CBOR form of a data packet, a picture's bytes, or a text. Declared
-// after ProxyParam, whose Kind::Variant GCC would otherwise report as shadowing it.
+// after the parameter kinds, whose Kind::Variant GCC would otherwise report as shadowing it.
 using Variant = QCborValue;
 
 // The Variant of a dataset's posted content, as the dedicated methods take it.
@@ -47,65 +41,8 @@ struct ProxyMethod
     bool textResult = false;
 };
 
-enum class ServerMethodId
-{
-    EchoString,
-    ReverseString,
-    Exe_SQL,
-    GetSearchData,
-    czydl,
-    Update_Date,
-    Update_Date_Client,
-    Update_Xtqsh,
-    Update_Initialization,
-    Update_Product,
-    Delete_Product,
-    Update_Services,
-    Update_Card_type,
-    Update_Chain,
-    Update_Users,
-    Update_Staff_Lb,
-    Update_Staff,
-    Update_Package,
-    Update_Promotions,
-    Update_Deduct_Program,
-    Update_Stock,
-    Update_Stock_Exchange,
-    Update_Stock_Exchange_Sh,
-    Update_Stock_Kcpd,
-    Update_Hyxx,
-    Update_Image,
-    Delete_Member,
-    Update_MemberChange,
-    Update_Member_HK,
-    Update_Member_Card_Money,
-    Update_Member_Card_Money_TF,
-    Update_Member_Package_Money,
-    Update_Member_Package_Money_TF,
-    Select_ServicesMoney,
-    Update_TempSave_Consumption,
-    Update_Save_Consumption,
-    Update_Member_Integral,
-    Delete_Consumption,
-    Select_Ygyj,
-    Update_Reservation,
-    Select_ProductMoney,
-    Select_wxSelectUser,
-    Wx_Initialization,
-    AddTemplate,
-    UpdateFansAll,
-    Load_Template,
-    DelTemplate,
-    Load_Material_News,
-    Load_Material_Other,
-    CreateWeChatMenus,
-    FindWeChatLog,
-    Change_Password,
-    Get_PassEmpty,
-    Count
-};
-
-inline constexpr int kServerMethodCount = int(ServerMethodId::Count);
+using ServerMethodId = zd::MethodId;
+inline constexpr int kServerMethodCount = zd::kMethodCount;
 
 // Indexed by ServerMethodId.
 const QList<ProxyMethod>& proxyMethodTable();

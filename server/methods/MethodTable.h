@@ -1,23 +1,15 @@
 #pragma once
 
+#include "common/ServerMethods.h"
+
 #include <QCborValue>
 #include <QList>
 #include <QString>
 
 namespace zd::server {
 
-enum class ParamType
-{
-    Text,
-    Integer,
-    Currency,
-    Variant
-};
-enum class ResultType
-{
-    Integer,
-    Text
-};
+using ParamType = zd::ParamKind;
+using ResultType = zd::ResultKind;
 
 struct ParamSpec
 {
@@ -29,6 +21,7 @@ struct ParamSpec
 // A server method with every parameter in declaration order, Result_Str included where it has one.
 struct MethodSpec
 {
+    MethodId id;
     QString name;
     QList<ParamSpec> params;
     ResultType result = ResultType::Integer;
@@ -39,7 +32,8 @@ struct MethodSpec
 
 inline constexpr char kResultStr[] = "Result_Str";
 
-// All methods of TServerMethods1, in the order the class declares them.
+// All methods of TServerMethods1, in the order the class declares them (common/ServerMethods.h),
+// indexed by MethodId.
 const QList<MethodSpec>& methodTable();
 // By name without the class prefix; null for a name the class does not have.
 const MethodSpec* findMethod(const QString& name);

@@ -2,7 +2,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/wire/WireError.h"
-#include "server/methods/MethodTable.h"
+#include "tests/server/methods/DeclaredMethods.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -12,21 +12,6 @@ using namespace zd::test;
 using zd::Currency;
 
 namespace {
-
-zd::server::ParamType serverType(ProxyParam::Kind kind)
-{
-    switch (kind) {
-    case ProxyParam::Kind::Text:
-        return zd::server::ParamType::Text;
-    case ProxyParam::Kind::Integer:
-        return zd::server::ParamType::Integer;
-    case ProxyParam::Kind::Currency:
-        return zd::server::ParamType::Currency;
-    case ProxyParam::Kind::Variant:
-        break;
-    }
-    return zd::server::ParamType::Variant;
-}
 
 // One call of every proxy operation, with throw-away arguments.
 QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> everyOperation()
@@ -102,24 +87,20 @@ class client_Proxy : public ConnectedClientTest
 {
 };
 
-TEST_F(client_Proxy, MethodListMatchesTheServersDeclaration)
+TEST_F(client_Proxy, MethodListMatchesTheHandWrittenDeclaration)
 {
-    const QList<zd::server::MethodSpec>& declared = zd::server::methodTable();
     const QList<ProxyMethod>& ours = proxyMethodTable();
-    ASSERT_EQ(ours.size(), kServerMethodCount);
-    ASSERT_EQ(ours.size(), declared.size());
+    ASSERT_EQ(ours.size(), zd::test::kDeclaredCount);
+    ASSERT_EQ(kServerMethodCount, zd::test::kDeclaredCount);
     for (int i = 0; i < ours.size(); ++i) {
         const ProxyMethod& m = ours[i];
-        const zd::server::MethodSpec& d = declared[i];
         SCOPED_TRACE(m.name);
-        EXPECT_EQ(QString::fromLatin1(m.name), d.name);
-        EXPECT_EQ(m.textResult, d.result == zd::server::ResultType::Text);
-        ASSERT_EQ(m.params.size(), d.params.size());
-        for (int p = 0; p < m.params.size(); ++p) {
-            EXPECT_EQ(QString::fromLatin1(m.params[p].name), d.params[p].name);
-            EXPECT_EQ(serverType(m.params[p].kind), d.params[p].type) << m.params[p].name;
-            EXPECT_EQ(m.params[p].isVar, d.params[p].isVar) << m.params[p].name;
-        }
+        EXPECT_STREQ(m.name, zd::test::kDeclared[i][0]);
+        QStringList params;
+        for (const ProxyParam& p : m.params)
+            params << zd::test::renderParam(QString::fromLatin1(p.name), int(p.kind), p.isVar);
+        EXPECT_EQ(params.join(", "), QString::fromLatin1(zd::test::kDeclared[i][1]));
+        EXPECT_EQ(m.textResult, !params.value(0).startsWith(QLatin1String("var Result_Str")));
     }
 }
 

@@ -1,3 +1,5 @@
+#include "DeclaredMethods.h"
+
 #include "server/methods/Dispatcher.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +76,7 @@ TEST_F(server_Dispatcher, MethodWithoutHandlerAnswersOneAndSaysSo)
         EXPECT_FALSE(out.failure.isEmpty());
         ++checked;
     }
-    EXPECT_EQ(checked, 51);
+    EXPECT_EQ(checked, zd::test::declaredIntegerMethods());
 }
 
 TEST_F(server_Dispatcher, EchoAndReverse)

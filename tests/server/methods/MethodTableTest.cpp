@@ -1,3 +1,5 @@
+#include "DeclaredMethods.h"
+
 #include "server/methods/MethodTable.h"
 
 #include <QCborMap>
@@ -6,97 +8,26 @@
 
 using zd::server::MethodSpec;
 using zd::server::ParamType;
+using zd::test::kDeclared;
+using zd::test::kDeclaredCount;
 
 namespace {
 
 QString render(const MethodSpec& spec)
 {
-    static const char* names[] = {"Text", "Integer", "Currency", "Variant"};
     QStringList parts;
-    for (const auto& p : spec.params) {
-        parts << QStringLiteral("%1%2: %3").arg(p.isVar ? "var " : "", p.name, names[int(p.type)]);
-    }
+    for (const auto& p : spec.params)
+        parts << zd::test::renderParam(p.name, int(p.type), p.isVar);
     return parts.join(", ");
 }
-
-// The class's declaration, written out once more by hand: Result_Str is spelled out.
-const char* const kDeclared[][2] = {
-    {"EchoString", "Value: Text"},
-    {"ReverseString", "Value: Text"},
-    {"Exe_SQL", "var Result_Str: Text, SqlStr: Text"},
-    {"GetSearchData", "var Result_Str: Text, SqlStr: Text, var V1: Variant"},
-    {"czydl", "var Result_Str: Text, U_Name: Text, AppID: Text, Client_Ver: Integer, U_Pass: Text"},
-    {"Update_Date", "var Result_Str: Text"},
-    {"Update_Date_Client", "var Result_Str: Text"},
-    {"Update_Xtqsh", "var Result_Str: Text"},
-    {"Update_Initialization",
-     "var Result_Str: Text, zt: Integer, rq1: Text, rq2: Text, u_name: Text, Chain_ID: Text"},
-    {"Update_Product", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Delete_Product", "var Result_Str: Text, id: Text, u_name: Text, Chain_ID: Text"},
-    {"Update_Services", "var Result_Str: Text, v0: Variant"},
-    {"Update_Card_type", "var Result_Str: Text, v0: Variant"},
-    {"Update_Chain", "var Result_Str: Text, v0: Variant"},
-    {"Update_Users", "var Result_Str: Text, v0: Variant"},
-    {"Update_Staff_Lb", "var Result_Str: Text, v0: Variant"},
-    {"Update_Staff", "var Result_Str: Text, v0: Variant"},
-    {"Update_Package", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Update_Promotions", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Update_Deduct_Program", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Update_Stock", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Update_Stock_Exchange", "var Result_Str: Text, U_Name: Text, v0: Variant"},
-    {"Update_Stock_Exchange_Sh", "var Result_Str: Text, U_Name: Text, ID: Text"},
-    {"Update_Stock_Kcpd",
-     "var Result_Str: Text, U_Name: Text, Chain_ID: Text, Chain_Name: Text, v0: Variant"},
-    {"Update_Hyxx", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Update_Image", "var Result_Str: Text, Member_id: Text, Tempxxsm: Text, Tempjysm: Text, v1: Variant"},
-    {"Delete_Member", "var Result_Str: Text, M_ID: Text, u_name: Text, Chain_ID: Text"},
-    {"Update_MemberChange", "var Result_Str: Text, OldMember_ID: Variant, NewMember_ID: Variant, U_Name: "
-                            "Variant, Chain_ID: Variant"},
-    {"Update_Member_HK", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Update_Member_Card_Money", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Update_Member_Card_Money_TF", "var Result_Str: Text, v0: Variant"},
-    {"Update_Member_Package_Money", "var Result_Str: Text, v0: Variant, v1: Variant, v3: Variant"},
-    {"Update_Member_Package_Money_TF", "var Result_Str: Text, v0: Variant, v1: Variant"},
-    {"Select_ServicesMoney", "var Result_Str: Text, Card_Name: Text, S_id: Text, RQ: Text, zt: Integer, "
-                             "var S_Price: Currency, var dzl: Currency, var S_bz: Text"},
-    {"Update_TempSave_Consumption",
-     "var Result_Str: Text, Member_ID: Text, U_name: Text, V_Fw: Variant, V_Cp: Variant, V_Tc: Variant"},
-    {"Update_Save_Consumption",
-     "var Result_Str: Text, var ID: Text, V_Fw: Variant, V_Cp: Variant, V_Tc: Variant, "
-     "V_Dj: Variant, V_Ygtc: Variant"},
-    {"Update_Member_Integral",
-     "var Result_Str: Text, Member_ID: Text, U_Name: Text, bz: Text, hyjf: Integer"},
-    {"Delete_Consumption",
-     "var Result_Str: Text, Member_ID: Text, dj_id: Text, u_name: Text, Chain_ID: Text, "
-     "Consumption_Integral: Integer"},
-    {"Select_Ygyj", "var Result_Str: Text, rq1: Text, rq2: Text, ygmc: Text, var v0: Variant"},
-    {"Update_Reservation",
-     "var Result_Str: Text, v_dj: Variant, v_Member_Servers: Variant, v_All_Servers: Variant"},
-    {"Select_ProductMoney", "var Result_Str: Text, Card_Name: Text, S_id: Text, RQ: Text, zt: Integer, "
-                            "var S_Price: Currency, var dzl: Currency, var S_bz: Text"},
-    {"Select_wxSelectUser", "var Result_Str: Text, str: Text, wxSelect: Integer, var v0: Variant"},
-    {"Wx_Initialization", "var Result_Str: Text"},
-    {"AddTemplate", "var Result_Str: Text, var failure: Integer, var Template: Variant"},
-    {"UpdateFansAll", "var Result_Str: Text"},
-    {"Load_Template", "var Result_Str: Text, var Template: Variant"},
-    {"DelTemplate", "var Result_Str: Text, template_id: Text"},
-    {"Load_Material_News",
-     "var Result_Str: Text, offset: Integer, var Material: Variant, var total_count: Integer"},
-    {"Load_Material_Other",
-     "var Result_Str: Text, offset: Integer, var Material: Variant, var total_count: Integer, "
-     "Materialtype: Text"},
-    {"CreateWeChatMenus", "var Result_Str: Text, WeChatMenuJson: Text, WeChatMenu: Variant"},
-    {"FindWeChatLog", "var Result_Str: Text, rq: Text, var LogStr: Text"},
-    {"Change_Password", "var Result_Str: Text, U_Name: Text, Old_Pass: Text, New_Pass: Text"},
-    {"Get_PassEmpty", "var Result_Str: Text, U_Name: Text, var Pass_Empty: Integer"},
-};
 
 TEST(server_MethodTable, MatchesTheDeclarationInOrder)
 {
     const auto& table = zd::server::methodTable();
-    ASSERT_EQ(table.size(), 53);
-    ASSERT_EQ(std::size(kDeclared), 53u);
+    ASSERT_EQ(table.size(), kDeclaredCount);
+    ASSERT_EQ(zd::kMethodCount, kDeclaredCount);
     for (int i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(int(table[i].id), i);
         EXPECT_EQ(table[i].name, QString::fromLatin1(kDeclared[i][0])) << i;
         EXPECT_EQ(render(table[i]), QString::fromLatin1(kDeclared[i][1])) << kDeclared[i][0];
     }
@@ -112,7 +43,7 @@ TEST(server_MethodTable, ResultsAndLookups)
             << spec.name.toStdString();
         EXPECT_EQ(zd::server::findMethod(spec.name), &spec);
     }
-    EXPECT_EQ(names.size(), 53);
+    EXPECT_EQ(names.size(), kDeclaredCount);
     EXPECT_EQ(zd::server::findMethod("exe_sql"), nullptr);
     EXPECT_EQ(zd::server::findMethod("TServerMethods1.Exe_SQL"), nullptr);
     EXPECT_EQ(zd::server::findMethod(""), nullptr);
