@@ -59,7 +59,7 @@ void ServerConnection::close()
     transport_.close();
 }
 
-zd::CallAnswer ServerConnection::call(const QString& method, const QCborArray& params)
+zd::CallAnswer ServerConnection::call(const QString& method, const QCborArray& params, const QString& request)
 {
-    return transport_.call(method, params);
+    return transport_.call(method, params, request);
 }

@@ -28,8 +28,9 @@ public:
     void close();
     bool connected() const { return transport_.isOpen(); }
 
-    // One call on the open connection; raises zd::WireError or zd::ServerError.
-    zd::CallAnswer call(const QString& method, const QCborArray& params);
+    // One call on the open connection, with its request id when it has one; raises
+    // zd::WireError or zd::ServerError.
+    zd::CallAnswer call(const QString& method, const QCborArray& params, const QString& request = {});
 
     zd::ClientTransport& transport() { return transport_; }
 

@@ -6,6 +6,7 @@
 #include "platform/wire/WireError.h"
 
 #include <QCborArray>
+#include <QUuid>
 #include <limits>
 #include <stdexcept>
 
@@ -84,6 +85,30 @@ ProxyArg var(Variant& v)
 
 } // namespace
 
+namespace {
+thread_local QString currentRequest;
+}
+
+CallRequestScope::CallRequestScope(const QString& id) : m_previous(currentRequest)
+{
+    currentRequest = id;
+}
+
+CallRequestScope::~CallRequestScope()
+{
+    currentRequest = m_previous;
+}
+
+QString CallRequestScope::current()
+{
+    return currentRequest;
+}
+
+QString newRequestId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 Variant datasetVariant(const zd::ClientDataSet& dataSet)
 {
     return dataSet.toPacket().toCbor();
@@ -121,7 +146,7 @@ QCborValue ServerMethodCommand::execute(std::initializer_list<ProxyArg> args)
         params.append(arg.value);
     }
 
-    zd::CallAnswer answer = connection_.call(text_, params);
+    zd::CallAnswer answer = connection_.call(text_, params, CallRequestScope::current());
     ordinal = 0;
     for (const ProxyArg& arg : args) {
         if (arg.isVar) {

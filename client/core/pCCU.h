@@ -57,6 +57,28 @@ struct ProxyArg
     std::function<void(const QCborValue&)> readBack;
 };
 
+// While it lives, every call this thread makes through a proxy carries `id` as its request id,
+// so that the server answers a repeated call with the answer it stored instead of booking it
+// again. A money window makes the id at the first attempt and keeps it until the call succeeds
+// or the input changes. Scopes nest; the inner one wins.
+class CallRequestScope
+{
+public:
+    explicit CallRequestScope(const QString& id);
+    ~CallRequestScope();
+    CallRequestScope(const CallRequestScope&) = delete;
+    CallRequestScope& operator=(const CallRequestScope&) = delete;
+
+    // The id the calls of this thread carry now; empty outside every scope.
+    static QString current();
+
+private:
+    QString m_previous;
+};
+
+// A fresh request id (a UUID text).
+QString newRequestId();
+
 // A prepared server method on one connection: made on the first call of its method and reused
 // for every later one of the same proxy.
 class ServerMethodCommand

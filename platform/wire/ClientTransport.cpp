@@ -49,7 +49,7 @@ void ClientTransport::open(const QString& host, quint16 port, const QString& use
     open_ = true;
 }
 
-CallAnswer ClientTransport::call(const QString& method, const QCborArray& params)
+CallAnswer ClientTransport::call(const QString& method, const QCborArray& params, const QString& request)
 {
     std::lock_guard lock(mutex_);
     if (!stream_) {
@@ -58,7 +58,7 @@ CallAnswer ClientTransport::call(const QString& method, const QCborArray& params
     const Deadline deadline = after(callTimeout_);
     QCborMap answer;
     try {
-        send(callMessage(method, params), deadline);
+        send(callMessage(method, params, request), deadline);
         answer = receive(deadline);
     } catch (...) {
         drop();

@@ -2,6 +2,8 @@
 
 #include "platform/wire/WireError.h"
 
+#include <QUuid>
+
 namespace zd {
 
 namespace {
@@ -68,12 +70,15 @@ std::optional<OpenAnswer> readOpenAnswer(const QCborMap& message)
     return OpenAnswer{ok.toBool(), message.value(key("error")).toString()};
 }
 
-QCborMap callMessage(const QString& method, const QCborArray& params)
+QCborMap callMessage(const QString& method, const QCborArray& params, const QString& request)
 {
     QCborMap m;
     m.insert(key("op"), QStringLiteral("call"));
     m.insert(key("method"), method);
     m.insert(key("params"), params);
+    if (!request.isEmpty()) {
+        m.insert(key("request"), request);
+    }
     return m;
 }
 
@@ -89,7 +94,20 @@ std::optional<CallRequest> readCall(const QCborMap& message, QString* error)
         *error = QStringLiteral("a call needs a method text and a parameter array");
         return std::nullopt;
     }
-    return CallRequest{method.toString(), params.toArray()};
+    CallRequest call{method.toString(), params.toArray()};
+    const QCborValue request = message.value(key("request"));
+    if (!request.isUndefined()) {
+        // The server keeps request ids for days: only the agreed form, never arbitrary text.
+        // The parser stops after the UUID, so the whole text must be one.
+        const QUuid uuid = QUuid::fromString(request.toString());
+        call.request = uuid.toString(QUuid::WithoutBraces);
+        if (!request.isString() || uuid.isNull() ||
+            call.request.compare(request.toString(), Qt::CaseInsensitive) != 0) {
+            *error = QStringLiteral("the request id of a call must be a UUID text");
+            return std::nullopt;
+        }
+    }
+    return call;
 }
 
 QCborMap answerMessage(const QCborArray& params, const QCborValue& result)

@@ -34,6 +34,9 @@ struct CallRequest
 {
     QString method;
     QCborArray params;
+    // The caller's id of this call (a UUID text) when it may be sent again after a lost answer;
+    // empty when the call carries none.
+    QString request = {};
 };
 
 // Every parameter after the call, and the method's result (an integer, or a text).
@@ -50,8 +53,10 @@ QCborMap openAccepted();
 QCborMap openRefused(const QString& error);
 std::optional<OpenAnswer> readOpenAnswer(const QCborMap& message);
 
-QCborMap callMessage(const QString& method, const QCborArray& params);
-// Nothing (and *error) when the map is not a call with a method text and a parameter array.
+// With a non-empty `request` the call carries it as "request" beside "method".
+QCborMap callMessage(const QString& method, const QCborArray& params, const QString& request = {});
+// Nothing (and *error) when the map is not a call with a method text and a parameter array, or
+// carries a "request" that is not a UUID text.
 std::optional<CallRequest> readCall(const QCborMap& message, QString* error);
 QCborMap answerMessage(const QCborArray& params, const QCborValue& result);
 QCborMap errorAnswer(const QString& text);

@@ -22,6 +22,11 @@ TEST(wire_Messages, ShapesAreTheAgreedOnes)
     EXPECT_PRED2(sameEntries, zd::openRefused("no"), json(R"({"ok": false, "error": "no"})"));
     EXPECT_PRED2(sameEntries, zd::callMessage(zd::serverMethod("Exe_SQL"), QCborArray{"", "select 1"}),
                  json(R"({"op": "call", "method": "TServerMethods1.Exe_SQL", "params": ["", "select 1"]})"));
+    EXPECT_PRED2(sameEntries,
+                 zd::callMessage(zd::serverMethod("Update_Users"), QCborArray{""},
+                                 "6f1c2a3e-8b4d-4e5f-9a01-23456789abcd"),
+                 json(R"({"op": "call", "method": "TServerMethods1.Update_Users", "params": [""],
+                          "request": "6f1c2a3e-8b4d-4e5f-9a01-23456789abcd"})"));
     EXPECT_PRED2(sameEntries, zd::answerMessage(QCborArray{"done"}, 0),
                  json(R"({"params": ["done"], "result": 0})"));
     EXPECT_PRED2(sameEntries, zd::errorAnswer("boom"), json(R"({"error": "boom"})"));
@@ -83,12 +88,26 @@ TEST(wire_Messages, ReadCallChecksShape)
     ASSERT_TRUE(call);
     EXPECT_EQ(call->method, QStringLiteral("TServerMethods1.EchoString"));
     EXPECT_EQ(call->params, QCborArray{"x"});
+    EXPECT_TRUE(call->request.isEmpty());
     for (const char* bad :
          {R"({"op":"call","method":"m","params":{}})", R"({"op":"call","params":[]})",
-          R"({"op":"call","method":1,"params":[]})", R"({"op":"open","method":"m","params":[]})"}) {
+          R"({"op":"call","method":1,"params":[]})", R"({"op":"open","method":"m","params":[]})",
+          R"({"op":"call","method":"m","params":[],"request":7})",
+          R"({"op":"call","method":"m","params":[],"request":""})",
+          R"({"op":"call","method":"m","params":[],"request":"bill-1"})",
+          R"({"op":"call","method":"m","params":[],"request":"00000000-0000-0000-0000-000000000000"})",
+          R"({"op":"call","method":"m","params":[],"request":"6f1c2a3e-8b4d-4e5f-9a01-23456789abcd'--"})"}) {
         error.clear();
         EXPECT_FALSE(zd::readCall(json(bad), &error)) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+    // Upper and lower case name the same request.
+    const QString id = QStringLiteral("6f1c2a3e-8b4d-4e5f-9a01-23456789abcd");
+    for (const QString& sent : {id, id.toUpper()}) {
+        const auto repeated =
+            zd::readCall(zd::callMessage("TServerMethods1.Update_Users", {""}, sent), &error);
+        ASSERT_TRUE(repeated) << error.toStdString();
+        EXPECT_EQ(repeated->request, id);
     }
 }
 
