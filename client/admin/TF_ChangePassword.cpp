@@ -2,6 +2,7 @@
 
 #include "client/core/DM.h"
 #include "client/core/U_Login.h"
+#include "common/ResultCodes.h"
 #include "client/core/WindowKit.h"
 #include "platform/ui/MessageBox.h"
 
@@ -14,8 +15,6 @@
 
 namespace {
 
-// Change_Password: the old password is not the operator's.
-constexpr int kOldPasswordWrong = 4;
 
 } // namespace
 
@@ -86,10 +85,10 @@ void TF_ChangePassword::save()
     const int result = callServerResult([&](TServerMethods1Client& server) {
         return server.Change_Password(Result_Str, U_Name, oldPassword, newPassword);
     });
-    if (result == 0) {
+    if (result == zd::ResultCode::Ok) {
         informationBox(QStringLiteral("密码修改完成！"));
         accept();
-    } else if (result == kOldPasswordWrong) {
+    } else if (result == zd::ResultCode::WrongPassword) {
         informationBox(QStringLiteral("初始密码错误！"));
         Edit2->setFocus();
         Edit2->selectAll();

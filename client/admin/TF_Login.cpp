@@ -4,6 +4,7 @@
 #include "client/core/PictureButton.h"
 #include "client/core/TForm1.h"
 #include "client/core/U_Login.h"
+#include "common/ResultCodes.h"
 #include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Clock.h"
@@ -233,7 +234,7 @@ void TF_Login::login()
     // Czy_dl shows its own hourglass and messages; the login state changes only once admitted.
     hourglass.reset();
     if (!Czy_dl(stored, AdvEdit1->text())) {
-        if (iRet == LoginResult::WrongPassword) {
+        if (iRet == zd::ResultCode::WrongPassword) {
             AdvEdit1->setFocus();
             AdvEdit1->selectAll();
         }

@@ -54,14 +54,14 @@ bool Czy_dl(const QString& name, const QString& password)
     switch (result) {
     case kLocalCallError:
         return false;
-    case LoginResult::Admitted:
+    case zd::ResultCode::Ok:
         return true;
-    case LoginResult::WrongPassword:
+    case zd::ResultCode::WrongPassword:
         informationBox(QStringLiteral("密码错误，请重新输入！"));
         return false;
     default:
         zd::MessageBox::showMessage(QStringLiteral("服务器返回信息！") + Result_Str);
-        return result == LoginResult::AdmittedWithNotice;
+        return result == zd::ResultCode::AdmittedWithNotice;
     }
 }
 

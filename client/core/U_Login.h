@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/U_Public.h"
+#include "common/ResultCodes.h"
 
 #include <QString>
 #include <functional>
@@ -15,20 +16,6 @@ bool HasRight(int group, int pos);
 bool CheckRight(int group, int pos);
 // The rights string "admin" gets in every group.
 QString allRights();
-
-// The answers of czydl.
-namespace LoginResult {
-enum
-{
-    Admitted = 0,
-    UnknownOperator = 1,
-    ForeignRun = 2,
-    NotRecorded = 3,
-    WrongPassword = 4,
-    AdmittedWithNotice = 5,
-    TooManyFailures = 6
-};
-}
 
 // Registers the login of that operator for this run's connection id on the server; the entered
 // password travels with it and is checked there. True for Admitted and AdmittedWithNotice (the

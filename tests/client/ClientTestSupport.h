@@ -113,7 +113,7 @@ inline ::testing::AssertionResult logIn(const QString& name, const QString& pass
         return ::testing::AssertionFailure() << "no operator " << name.toStdString();
     QString text;
     const int result = _Server->czydl(text, name, sGUID, 0, password);
-    if (result != LoginResult::Admitted && result != LoginResult::AdmittedWithNotice)
+    if (result != zd::ResultCode::Ok && result != zd::ResultCode::AdmittedWithNotice)
         return ::testing::AssertionFailure() << "czydl gave " << result << ": " << text.toStdString();
     U_Name = DM->CDS_Czy->fieldByName(u"U_Name").asString();
     Set_Czy_Qx();

@@ -286,7 +286,7 @@ TEST_F(client_Login, ServerRefusalsAreShownAndTheWindowStays)
     EXPECT_EQ(shown.mid(0, 3), QStringList(3, kWrongPassword));
     EXPECT_TRUE(shown[3].startsWith("服务器返回信息！")) << shown[3].toStdString();
     EXPECT_GT(shown[3].size(), QString("服务器返回信息！").size()) << "with the server's text";
-    EXPECT_EQ(iRet, LoginResult::TooManyFailures);
+    EXPECT_EQ(iRet, zd::ResultCode::LockedOut);
 }
 
 TEST_F(client_Login, LinkDownAtLoginIsALocalErrorAndTheWindowStays)
