@@ -5,6 +5,7 @@
 #include "server/methods/WorkerStore.h"
 #include "server/store/Statement.h"
 #include "tests/fixtures/MemberQuery.h"
+#include "tests/fixtures/ServerLogin.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tools/gen_shop/ShopGenerator.h"
 
@@ -73,6 +74,12 @@ struct Shop
         transport.setFrameLimit(512LL * 1024 * 1024);
         transport.open(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("marovi-BENCH"),
                        kPassword);
+        // Members and bills are read only by a logged-in operator.
+        const qint64 login = zd::test::logInAsAdmin(transport, QStringLiteral("marovi-BENCH"));
+        if (login != 0 && login != 5) {
+            error = QStringLiteral("the admin login was refused: ") + QString::number(login);
+            return;
+        }
         local = zd::server::openWorkerStore(path);
     }
 };
@@ -180,7 +187,8 @@ void BM_AllMembers_PacketInProcess(benchmark::State& state)
         return;
     const auto query = zd::server::shopTranslator().translateQuery(allMembersQuery());
     for (auto _ : state)
-        benchmark::DoNotOptimize(zd::server::runQuery(shop().local->db(), query));
+        benchmark::DoNotOptimize(
+            zd::server::runQuery(shop().local->db(), query, zd::store::GenericAccess::Operator));
 }
 
 void BM_TranslateMemberLookup(benchmark::State& state)

@@ -6,13 +6,13 @@ namespace zd::server {
 
 int CallArgs::index(const QString& name, ParamType type) const
 {
-    const int i = spec_.indexOf(name);
+    const int i = m_spec.indexOf(name);
     if (i < 0) {
-        throw std::logic_error(QStringLiteral("%1 has no parameter %2").arg(spec_.name, name).toStdString());
+        throw std::logic_error(QStringLiteral("%1 has no parameter %2").arg(m_spec.name, name).toStdString());
     }
-    if (spec_.params[i].type != type) {
+    if (m_spec.params[i].type != type) {
         throw std::logic_error(QStringLiteral("parameter %1 of %2 is %3")
-                                   .arg(name, spec_.name, paramTypeName(spec_.params[i].type))
+                                   .arg(name, m_spec.name, paramTypeName(m_spec.params[i].type))
                                    .toStdString());
     }
     return i;
@@ -21,51 +21,51 @@ int CallArgs::index(const QString& name, ParamType type) const
 int CallArgs::writable(const QString& name, ParamType type) const
 {
     const int i = index(name, type);
-    if (!spec_.params[i].isVar) {
+    if (!m_spec.params[i].isVar) {
         throw std::logic_error(
-            QStringLiteral("parameter %1 of %2 is not a var parameter").arg(name, spec_.name).toStdString());
+            QStringLiteral("parameter %1 of %2 is not a var parameter").arg(name, m_spec.name).toStdString());
     }
     return i;
 }
 
 QString CallArgs::text(const QString& name) const
 {
-    return values_.at(index(name, ParamType::Text)).toString();
+    return m_values.at(index(name, ParamType::Text)).toString();
 }
 
 qint32 CallArgs::integer(const QString& name) const
 {
-    return qint32(values_.at(index(name, ParamType::Integer)).toInteger());
+    return qint32(m_values.at(index(name, ParamType::Integer)).toInteger());
 }
 
 qint64 CallArgs::currency(const QString& name) const
 {
-    return values_.at(index(name, ParamType::Currency)).toInteger();
+    return m_values.at(index(name, ParamType::Currency)).toInteger();
 }
 
 QCborValue CallArgs::variant(const QString& name) const
 {
-    return values_.at(index(name, ParamType::Variant));
+    return m_values.at(index(name, ParamType::Variant));
 }
 
 void CallArgs::setText(const QString& name, const QString& value)
 {
-    values_[writable(name, ParamType::Text)] = value;
+    m_values[writable(name, ParamType::Text)] = value;
 }
 
 void CallArgs::setInteger(const QString& name, qint32 value)
 {
-    values_[writable(name, ParamType::Integer)] = qint64(value);
+    m_values[writable(name, ParamType::Integer)] = qint64(value);
 }
 
 void CallArgs::setCurrency(const QString& name, qint64 value)
 {
-    values_[writable(name, ParamType::Currency)] = value;
+    m_values[writable(name, ParamType::Currency)] = value;
 }
 
 void CallArgs::setVariant(const QString& name, const QCborValue& value)
 {
-    values_[writable(name, ParamType::Variant)] = value;
+    m_values[writable(name, ParamType::Variant)] = value;
 }
 
 } // namespace zd::server

@@ -14,10 +14,17 @@ namespace zd::server {
 class CallArgs
 {
 public:
-    CallArgs(const MethodSpec& spec, QCborArray values) : spec_(spec), values_(std::move(values)) {}
+    CallArgs(const MethodSpec& spec, QCborArray values, QString request = {})
+        : m_spec(spec), m_values(std::move(values)), m_request(std::move(request))
+    {
+    }
 
-    const MethodSpec& spec() const { return spec_; }
-    const QCborArray& values() const { return values_; }
+    const MethodSpec& spec() const { return m_spec; }
+    const QCborArray& values() const { return m_values; }
+    // The request id the call carries (a UUID text), or empty.
+    const QString& request() const { return m_request; }
+    // Replaces every value, for an answer given again; `values` must fit the table.
+    void setValues(QCborArray values) { m_values = std::move(values); }
 
     QString text(const QString& name) const;
     qint32 integer(const QString& name) const;
@@ -36,8 +43,9 @@ private:
     int index(const QString& name, ParamType type) const;
     int writable(const QString& name, ParamType type) const;
 
-    const MethodSpec& spec_;
-    QCborArray values_;
+    const MethodSpec& m_spec;
+    QCborArray m_values;
+    QString m_request;
 };
 
 } // namespace zd::server

@@ -54,7 +54,7 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
         }
     }
 
-    CallArgs args(*spec, call.params);
+    CallArgs args(*spec, call.params, call.request);
     QCborValue result;
     const auto handler = handlers_.constFind(spec->name);
     try {

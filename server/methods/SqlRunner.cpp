@@ -188,7 +188,7 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
     return fields;
 }
 
-QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
+QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
                   std::chrono::milliseconds limit)
 {
     if (query.kind != tsql::TranslatedStatement::Kind::Select)
@@ -201,7 +201,7 @@ QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
 
     QCborArray rows;
     {
-        store::GenericSqlGuard generic(db);
+        store::GenericSqlGuard generic(db, access);
         store::TimeLimitGuard timeLimit(db, limit);
         store::Statement statement(db, query.sql);
         sqlite3_stmt* stmt = statement.handle();
@@ -226,7 +226,7 @@ int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& stat
     store::Transaction transaction(db);
     int changed = 0;
     {
-        store::GenericSqlGuard generic(db);
+        store::GenericSqlGuard generic(db, store::GenericAccess::Operator);
         store::TimeLimitGuard timeLimit(db, limit);
         for (const tsql::TranslatedStatement& s : statements) {
             if (s.kind == tsql::TranslatedStatement::Kind::Select)

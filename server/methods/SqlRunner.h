@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/FieldType.h"
+#include "server/store/Authorizer.h"
 #include "server/tsql/TsqlTranslator.h"
 
 #include <QCborMap>
@@ -24,18 +25,18 @@ const tsql::TsqlTranslator& shopTranslator();
 // has unique names; the client reads such columns by position.
 QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns);
 
-// Runs one translated SELECT with the generic-SQL authorizer armed over prepare and every step,
-// under the time limit, and returns the DataPacket CBOR form of its result: the fields of the
+// Runs one translated SELECT with the generic-SQL authorizer armed for `access` over prepare and
+// every step, under the time limit, and returns the DataPacket CBOR form of its result: the fields of the
 // translator's columns (also for no rows) and the rows with each value in its field's type.
 // Money is rounded to 4 places, Booleans are 0 or not, NULL stays null. A value that does not
 // fit its field, an SQLite error, a refusal of the authorizer or the time limit throws
 // store::StoreError with the reason.
-QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
+QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
                   std::chrono::milliseconds limit = kGenericSqlTimeLimit);
 
-// Runs the statements in order in one BEGIN IMMEDIATE transaction with the authorizer armed and
-// the time limit: all of them land, or on the first failure none does (store::StoreError).
-// Returns the number of rows changed, which may be 0.
+// Runs the statements in order in one BEGIN IMMEDIATE transaction with the authorizer armed for
+// an admitted operator and the time limit: all of them land, or on the first failure none does
+// (store::StoreError). Returns the number of rows changed, which may be 0.
 int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& statements,
              std::chrono::milliseconds limit = kGenericSqlTimeLimit);
 

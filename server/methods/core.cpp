@@ -1,3 +1,4 @@
+#include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/ServerTime.h"
 #include "server/methods/SqlRunner.h"
@@ -15,21 +16,6 @@
 namespace zd::server {
 
 namespace {
-
-// Result codes of the generic calls: the text could not be translated, or the database
-// refused or failed it. Both carry the reason in Result_Str.
-constexpr int kNotTranslated = 1;
-constexpr int kNotRun = 2;
-
-// czydl: the operator is unknown, the login names another client run than this connection, the
-// login could not be recorded, the password is wrong, the operator has no password yet (admitted
-// with a notice), or too many wrong passwords lock him out for a while.
-constexpr int kUnknownOperator = 1;
-constexpr int kForeignRun = 2;
-constexpr int kNotRecorded = 3;
-constexpr int kWrongPassword = 4;
-constexpr int kAdmittedWithoutPassword = 5;
-constexpr int kLockedOut = 6;
 
 QCborValue echoString(CallContext&, CallArgs& args)
 {
@@ -52,36 +38,44 @@ QCborValue getSearchData(CallContext& context, CallArgs& args)
         query = shopTranslator().translateQuery(sql);
     } catch (const tsql::TsqlError& e) {
         args.setResultStr(QStringLiteral("查询语句无法执行：") + e.message());
-        return kNotTranslated;
+        return ResultCode::Refused;
     }
+    // Before the login only what the start-up and the login window read.
+    const store::GenericAccess access = admittedOperator(context).isEmpty()
+                                            ? store::GenericAccess::BeforeLogin
+                                            : store::GenericAccess::Operator;
     try {
-        args.setVariant(QStringLiteral("V1"), runQuery(storeOf(context), query));
+        args.setVariant(QStringLiteral("V1"), runQuery(storeOf(context), query, access));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("查询失败：") + e.message());
-        return kNotRun;
+        return ResultCode::NotRun;
     }
     args.setResultStr(QString());
-    return 0;
+    return ResultCode::Ok;
 }
 
 QCborValue exeSql(CallContext& context, CallArgs& args)
 {
+    if (admittedOperator(context).isEmpty()) {
+        args.setResultStr(notLoggedInText());
+        return ResultCode::Refused;
+    }
     const QString sql = args.text(QStringLiteral("SqlStr"));
     QList<tsql::TranslatedStatement> batch;
     try {
         batch = shopTranslator().translateBatch(sql);
     } catch (const tsql::TsqlError& e) {
         args.setResultStr(QStringLiteral("SQL语句无法执行：") + e.message());
-        return kNotTranslated;
+        return ResultCode::Refused;
     }
     try {
         runBatch(storeOf(context), batch);
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("执行失败，未做任何修改：") + e.message());
-        return kNotRun;
+        return ResultCode::NotRun;
     }
     args.setResultStr(QString());
-    return 0;
+    return ResultCode::Ok;
 }
 
 QCborValue updateXtqsh(CallContext& context, CallArgs& args)
@@ -90,10 +84,10 @@ QCborValue updateXtqsh(CallContext& context, CallArgs& args)
         store::prepareDatabase(storeOf(context), serverDay());
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("系统初始化失败：") + e.message());
-        return 1;
+        return ResultCode::Refused;
     }
     args.setResultStr(QString());
-    return 0;
+    return ResultCode::Ok;
 }
 
 QCborValue updateDateClient(CallContext& context, CallArgs& args)
@@ -102,55 +96,87 @@ QCborValue updateDateClient(CallContext& context, CallArgs& args)
         store::upgradeDatabase(storeOf(context));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("升级数据库失败：") + e.message());
-        return 1;
+        return ResultCode::Refused;
     }
     args.setResultStr(QString());
-    return 0;
+    return ResultCode::Ok;
 }
 
+// Admits the operator on this connection when the password is his. Results besides Ok: Refused
+// (unknown operator), ForeignRun, NotStored, WrongPassword, AdmittedWithNotice (he has no
+// password yet), LockedOut.
 QCborValue czydl(CallContext& context, CallArgs& args)
 {
     const QString name = args.text(QStringLiteral("U_Name")).trimmed();
     const QString appId = args.text(QStringLiteral("AppID"));
-    const QString password = args.text(QStringLiteral("U_Pass"));
-    // A run may register only its own logins: the id is the one this connection opened with.
-    if (appId != context.session.connectionId) {
-        args.setResultStr(QStringLiteral("登录标识与本连接不符，请重新启动程序后登录！"));
-        return kForeignRun;
-    }
-    try {
-        store::Connection& db = storeOf(context);
-        const std::optional<store::OperatorRecord> op =
-            name.isEmpty() ? std::nullopt : store::findOperator(db, name);
-        if (!op) {
-            args.setResultStr(QStringLiteral("操作员“%1”不存在！").arg(name));
-            return kUnknownOperator;
-        }
-        LoginLimiter& limiter = loginLimiter();
-        const auto wait = limiter.waitLeft(op->name, LoginLimiter::Clock::now());
-        if (wait > std::chrono::milliseconds::zero()) {
-            args.setResultStr(lockedOutText(wait));
-            return kLockedOut;
-        }
-        if (!store::verifyPassword(op->storedPassword, password)) {
-            limiter.recordFailure(op->name, LoginLimiter::Clock::now());
-            args.setResultStr(QStringLiteral("密码错误，请重新输入！"));
-            return kWrongPassword;
-        }
-        limiter.recordSuccess(op->name);
-        // The name as the operator list holds it, whatever case the login typed.
-        store::recordSession(db, appId, op->name, serverTimestamp());
-        context.session.operatorName = op->name;
-        if (op->storedPassword.isEmpty()) {
+    std::optional<OperatorRecord> op;
+    return runDedicated(
+        context, args,
+        {.failureLead = QStringLiteral("登录登记失败"), .needsOperator = false, .replay = false},
+        [&](DedicatedCall& call) {
+            // A run may register only its own logins: the id is the one this connection opened with.
+            if (appId != call.session().connectionId)
+                throw Refusal(QStringLiteral("登录标识与本连接不符，请重新启动程序后登录！"),
+                              ResultCode::ForeignRun);
+            op = name.isEmpty() ? std::nullopt : findOperator(call.db(), name);
+            if (!op)
+                throw Refusal(QStringLiteral("操作员“%1”不存在！").arg(name));
+            checkOperatorPassword(*op, args.text(QStringLiteral("U_Pass")),
+                                  QStringLiteral("密码错误，请重新输入！"));
+        },
+        [&](DedicatedCall& call) {
+            // The name as the operator list holds it, whatever case the login typed.
+            recordSession(call.db(), appId, op->name, serverTimestamp());
+            call.afterCommit(
+                [&session = call.session(), admitted = op->name] { session.operatorName = admitted; });
+            if (!op->storedPassword.isEmpty())
+                return int(ResultCode::Ok);
             args.setResultStr(QStringLiteral("当前操作员尚未设置密码，请尽快修改密码！"));
-            return kAdmittedWithoutPassword;
+            return int(ResultCode::AdmittedWithNotice);
+        });
+}
+
+// Only the operator logged in on this connection changes his own password.
+QCborValue changePassword(CallContext& context, CallArgs& args)
+{
+    std::optional<OperatorRecord> op;
+    QString stored;
+    return runDedicated(
+        context, args, {.failureLead = QStringLiteral("修改密码失败")},
+        [&](DedicatedCall& call) {
+            op = findOperator(call.db(), args.text(QStringLiteral("U_Name")).trimmed());
+            if (!op || op->name != call.operatorName())
+                throw Refusal(QStringLiteral("只能修改当前登录操作员自己的密码！"));
+            checkOperatorPassword(*op, args.text(QStringLiteral("Old_Pass")),
+                                  QStringLiteral("初始密码错误！"));
+            stored = store::hashPassword(args.text(QStringLiteral("New_Pass")));
+        },
+        [&](DedicatedCall& call) {
+            // Against the form the old password was verified with: a change made meanwhile wins.
+            if (!replaceStoredPassword(call.db(), op->rowid, op->storedPassword, stored))
+                throw Refusal(QStringLiteral("初始密码错误！"), ResultCode::WrongPassword);
+            return int(ResultCode::Ok);
+        });
+}
+
+// Only "admin" gets the hint; for anyone else the answer says nothing about his password.
+QCborValue getPassEmpty(CallContext& context, CallArgs& args)
+{
+    int empty = 0;
+    if (isAdminName(args.text(QStringLiteral("U_Name")).trimmed())) {
+        try {
+            const std::optional<OperatorRecord> admin =
+                findOperator(storeOf(context), QStringLiteral("admin"));
+            empty = admin && admin->storedPassword.isEmpty() ? 1 : 0;
+        } catch (const store::StoreError& e) {
+            args.setInteger(QStringLiteral("Pass_Empty"), 0);
+            args.setResultStr(QStringLiteral("读取操作员信息失败：") + e.message());
+            return ResultCode::Refused;
         }
-    } catch (const store::StoreError& e) {
-        args.setResultStr(QStringLiteral("登录登记失败：") + e.message());
-        return kNotRecorded;
     }
+    args.setInteger(QStringLiteral("Pass_Empty"), empty);
     args.setResultStr(QString());
-    return 0;
+    return ResultCode::Ok;
 }
 
 QCborValue findWeChatLog(CallContext& context, CallArgs& args)
@@ -166,11 +192,11 @@ QCborValue findWeChatLog(CallContext& context, CallArgs& args)
             lines << s.text(0) + u' ' + s.text(1);
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("读取微信日志失败：") + e.message());
-        return kNotRun;
+        return ResultCode::NotRun;
     }
     args.setText(QStringLiteral("LogStr"), lines.join(QStringLiteral("\r\n")));
     args.setResultStr(QString());
-    return 0;
+    return ResultCode::Ok;
 }
 
 } // namespace
@@ -185,7 +211,8 @@ void registerCoreMethods(Dispatcher& d)
     d.handle(QStringLiteral("Update_Date_Client"), updateDateClient);
     d.handle(QStringLiteral("czydl"), czydl);
     d.handle(QStringLiteral("FindWeChatLog"), findWeChatLog);
-    registerOperatorMethods(d);
+    d.handle(QStringLiteral("Change_Password"), changePassword);
+    d.handle(QStringLiteral("Get_PassEmpty"), getPassEmpty);
 }
 
 } // namespace zd::server

@@ -1,13 +1,18 @@
 #pragma once
 
-#include "server/methods/Dispatcher.h"
-
 #include <QHash>
 #include <QString>
 #include <chrono>
 #include <mutex>
+#include <optional>
+
+namespace zd::store {
+class Connection;
+}
 
 namespace zd::server {
+
+struct CallContext;
 
 // Consecutive wrong passwords per operator (names without regard to case), in memory for the
 // server's run and shared by every worker. The first kFreeFailures failures cost nothing; from
@@ -38,8 +43,8 @@ private:
     };
     static QString keyOf(const QString& name) { return name.toCaseFolded(); }
 
-    mutable std::mutex mutex_;
-    QHash<QString, Entry> entries_;
+    mutable std::mutex m_mutex;
+    QHash<QString, Entry> m_entries;
 };
 
 // The limiter of this server run, used by every method that checks an operator's password.
@@ -48,7 +53,42 @@ LoginLimiter& loginLimiter();
 // Result_Str of a refusal by the limiter: the whole seconds still to wait, rounded up.
 QString lockedOutText(std::chrono::milliseconds wait);
 
-// Change_Password, Get_PassEmpty and Update_Users.
-void registerOperatorMethods(Dispatcher& dispatcher);
+// "admin", the system's operator, without regard to case as the login list compares names.
+bool isAdminName(const QString& name);
+
+// One operator row as the server's checks need it; storedPassword is "" or a hash.
+struct OperatorRecord
+{
+    qint64 rowid = 0;
+    QString id;
+    QString name; // as the row holds it
+    QString storedPassword;
+    QString basicSettings;
+};
+
+// The first row (by rowid) whose name matches without regard to case, as at the client's login.
+std::optional<OperatorRecord> findOperator(store::Connection& db, const QString& name);
+
+// The one check of an operator's password, for the login and the password change alike: while
+// the limiter holds him locked out nothing is checked (Refusal ResultCode::LockedOut); a wrong
+// password counts as a failure (Refusal ResultCode::WrongPassword with `wrongText`); a right one
+// clears his count.
+void checkOperatorPassword(const OperatorRecord& op, const QString& password, const QString& wrongText,
+                           LoginLimiter& limiter = loginLimiter());
+
+// Sets the stored password of one row, but only while it still holds `expected`, so that a
+// change made since the old password was checked is not overwritten. False when it was not set.
+bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& expected,
+                           const QString& stored);
+
+// Registers the login of a client run (czydl): its connection id, the operator and the time
+// "yyyy-mm-dd hh:mm:ss". A second login of the same run replaces the first.
+void recordSession(store::Connection& db, const QString& appId, const QString& userName, const QString& now);
+
+// The operator admitted for the connection's client run; empty before its login. A login belongs
+// to the run's connection id: when a run opens a new connection with its id (the link dropped, the
+// server restarted), the first call takes over the login recorded for it, as long as that operator
+// still exists.
+const QString& admittedOperator(CallContext& context);
 
 } // namespace zd::server

@@ -36,6 +36,8 @@ struct SessionState
     bool opened = false;
     QString connectionId; // the client's connection id, sent as the user of the opening
     QString operatorName; // set once an operator logs in on this connection
+    // Whether the login recorded for the client's connection id was looked for on this connection.
+    bool recordedLoginLookedUp = false;
 };
 
 struct CallContext

@@ -60,21 +60,43 @@ bool isMainDatabase(const char* database)
     return !database || qstrcmp(database, "main") == 0;
 }
 
+bool readableBeforeLogin(const char* table)
+{
+    for (const QString& name : beforeLoginTables())
+        if (name.compare(text(table), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
-AuthorizerVerdict judgeGenericSql(int action, const char* arg1, const char* arg2, const char* database)
+const QStringList& beforeLoginTables()
 {
+    static const QStringList tables = {QStringLiteral("Users"), QStringLiteral("Chain"),
+                                       QStringLiteral("Sys_Parameter"), QStringLiteral("Jfsz"),
+                                       QStringLiteral("SMS_SYS")};
+    return tables;
+}
+
+AuthorizerVerdict judgeGenericSql(int action, const char* arg1, const char* arg2, const char* database,
+                                  GenericAccess access)
+{
+    const bool loggedIn = access == GenericAccess::Operator;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
         return allow();
     case SQLITE_READ: {
         // ident_current reads the sequence of a table; nothing else of SQLite's own is visible.
-        if (qstricmp(arg1, "sqlite_sequence") == 0 && isMainDatabase(database))
-            return allow();
-        const ShopTable* t = isMainDatabase(database) ? shopTable(arg1) : nullptr;
-        if (!t)
+        const bool sequence = qstricmp(arg1, "sqlite_sequence") == 0 && isMainDatabase(database);
+        const ShopTable* t = isMainDatabase(database) && !sequence ? shopTable(arg1) : nullptr;
+        if (!t && !sequence)
             return deny(QStringLiteral("the table %1 is not open to client SQL").arg(text(arg1)));
+        if (!loggedIn && (sequence || !readableBeforeLogin(arg1)))
+            return deny(QStringLiteral("the table %1 can be read only after an operator has logged in")
+                            .arg(text(arg1)));
+        if (sequence)
+            return allow();
         if (t->hiddenColumns.contains(text(arg2).toLower()))
             return {SQLITE_IGNORE, {}};
         return allow();
@@ -82,6 +104,8 @@ AuthorizerVerdict judgeGenericSql(int action, const char* arg1, const char* arg2
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+        if (!loggedIn)
+            return deny(QStringLiteral("nothing can be changed before an operator has logged in"));
         if (isMainDatabase(database) && shopTable(arg1))
             return allow();
         return deny(QStringLiteral("the table %1 cannot be changed by client SQL").arg(text(arg1)));
@@ -109,7 +133,7 @@ int storeAuthorizer(void* p, int action, const char* arg1, const char* arg2, con
     auto* state = static_cast<Connection::State*>(p);
     if (!state->genericSqlArmed)
         return SQLITE_OK;
-    AuthorizerVerdict verdict = judgeGenericSql(action, arg1, arg2, database);
+    AuthorizerVerdict verdict = judgeGenericSql(action, arg1, arg2, database, state->genericAccess);
     if (verdict.code == SQLITE_DENY && state->lastDenial.isEmpty())
         state->lastDenial = verdict.reason;
     return verdict.code;

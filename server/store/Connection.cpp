@@ -103,9 +103,10 @@ bool Connection::timeLimitHit() const
     return state_->timeLimitHit;
 }
 
-void Connection::armGenericSql()
+void Connection::armGenericSql(GenericAccess access)
 {
     state_->lastDenial.clear();
+    state_->genericAccess = access;
     state_->genericSqlArmed = true;
 }
 
@@ -191,9 +192,9 @@ TimeLimitGuard::~TimeLimitGuard()
     db_.disarmTimeLimit();
 }
 
-GenericSqlGuard::GenericSqlGuard(Connection& db) : db_(db)
+GenericSqlGuard::GenericSqlGuard(Connection& db, GenericAccess access) : db_(db)
 {
-    db_.armGenericSql();
+    db_.armGenericSql(access);
 }
 
 GenericSqlGuard::~GenericSqlGuard()

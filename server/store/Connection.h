@@ -9,6 +9,8 @@ struct sqlite3;
 
 namespace zd::store {
 
+enum class GenericAccess;
+
 // Every failure of the store: an SQLite error, a refused statement, a broken rule. The text is
 // meant for the operator's message box, so it names what failed.
 class StoreError : public std::runtime_error
@@ -46,8 +48,9 @@ public:
     void disarmTimeLimit();
     bool timeLimitHit() const;
 
-    // While armed, statements prepared or stepped may only read and change shop tables.
-    void armGenericSql();
+    // While armed, statements prepared or stepped may only read and change shop tables, and
+    // before the login only read the few of beforeLoginTables().
+    void armGenericSql(GenericAccess access);
     void disarmGenericSql();
     bool genericSqlArmed() const;
     // What the authorizer refused last, for the error text; empty when nothing was refused.
@@ -100,7 +103,7 @@ private:
 class GenericSqlGuard
 {
 public:
-    explicit GenericSqlGuard(Connection& db);
+    GenericSqlGuard(Connection& db, GenericAccess access);
     ~GenericSqlGuard();
     GenericSqlGuard(const GenericSqlGuard&) = delete;
     GenericSqlGuard& operator=(const GenericSqlGuard&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/store/Authorizer.h"
 #include "server/store/Connection.h"
 
 #include <QString>
@@ -14,6 +15,7 @@ struct Connection::State
     QString path;
 
     bool genericSqlArmed = false;
+    GenericAccess genericAccess = GenericAccess::BeforeLogin;
     QString lastDenial;
 
     bool timeLimitArmed = false;

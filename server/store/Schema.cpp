@@ -432,6 +432,14 @@ QList<TableSpec> buildPrivateTables()
     t << Table("srv_sequence", {V("Name", 20), D("Day"), I("Value")}, true).key({"Name", "Day"});
     t << Table("srv_wechat_log", {Id(), TS("Date_Time"), T("Log_Text")}, true).index({"Date_Time"});
     t << Table("srv_schema", {I("id"), I("Version"), TS("Updated")}, true).key({"id"});
+    // The answers of dedicated calls by their request ids, so that a repeated call is answered
+    // again instead of booked again; Answer holds the var parameters as CBOR.
+    t << Table("srv_request",
+               {exact(V("Request_ID", 36)), exact(V("AppID", 50)), V("Method", 50), I("Result"),
+                column("Answer", SqlType::Blob), TS("Stored_At")},
+               true)
+             .key({"Request_ID"})
+             .index({"Stored_At"});
     return t;
 }
 
@@ -569,6 +577,7 @@ const QList<SchemaStep>& schemaSteps()
     static const QList<SchemaStep> steps = {
         {1, "the shop's tables, the server's private tables and the indexes of the client's filters",
          nullptr},
+        {2, "the stored answers of dedicated calls by request id", nullptr},
     };
     return steps;
 }

@@ -201,6 +201,7 @@ TEST_F(client_CallLayer, FailedCallsLeaveTheDatasetAndShowTheMessage)
 
 TEST_F(client_CallLayer, ExecRunsStatementsAndReportsRefusals)
 {
+    ASSERT_TRUE(loginAdmin());
     ASSERT_TRUE(Exec_SQL("insert into Bed (Bed_id, Bed_bz, Chain_ID) values (" + QuotedStr("B7") + ", " +
                          QuotedStr("窗边'位") + ", " + QuotedStr("01") + ")"))
         << messageTexts().join('|').toStdString();

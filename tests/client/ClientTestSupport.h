@@ -5,6 +5,7 @@
 #include "client/core/ServerConnection.h"
 #include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
+#include "common/ResultCodes.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "platform/ui/Clock.h"
@@ -104,6 +105,12 @@ protected:
     std::unique_ptr<SettingsHome> home;
 };
 
+// czydl's results that admit the operator.
+inline bool isAdmitted(int czydlResult)
+{
+    return czydlResult == ResultCode::Ok || czydlResult == ResultCode::AdmittedWithNotice;
+}
+
 // Logs the operator in on the current connection as the login window does: the operator list
 // into CDS_Czy, czydl with the password on the server, then the login state from his row.
 inline ::testing::AssertionResult logIn(const QString& name, const QString& password = QString())
@@ -113,7 +120,7 @@ inline ::testing::AssertionResult logIn(const QString& name, const QString& pass
         return ::testing::AssertionFailure() << "no operator " << name.toStdString();
     QString text;
     const int result = _Server->czydl(text, name, sGUID, 0, password);
-    if (result != zd::ResultCode::Ok && result != zd::ResultCode::AdmittedWithNotice)
+    if (!isAdmitted(result))
         return ::testing::AssertionFailure() << "czydl gave " << result << ": " << text.toStdString();
     U_Name = DM->CDS_Czy->fieldByName(u"U_Name").asString();
     Set_Czy_Qx();
@@ -167,6 +174,14 @@ protected:
     }
 };
 
+// Logs "admin" (empty password) in on the current connection through czydl, so that generic SQL
+// reaches every table; the client's login state is left as it is. True when he was admitted.
+inline bool loginAdmin()
+{
+    QString text;
+    return isAdmitted(_Server->czydl(text, QStringLiteral("admin"), sGUID, 0, QString()));
+}
+
 // A real server with a fresh database for each test and a connection to it on which "admin" of
 // branch "01" has logged in.
 class FreshServerTest : public ClientTest
@@ -207,14 +222,13 @@ struct OperatorSpec
     QStringList rights = QStringList(6, QString());
 };
 
-// Logs "admin" (empty password) in on the current connection and adds the operator through
-// Update_Users; the result of Update_Users, or of czydl when the admin login failed.
+// Logs "admin" in on the current connection and adds the operator through Update_Users; the
+// result of Update_Users, or -1 when the admin login failed.
 inline int addOperator(const OperatorSpec& op)
 {
+    if (!loginAdmin())
+        return -1;
     QString text;
-    const int login = _Server->czydl(text, QStringLiteral("admin"), sGUID, 0, QString());
-    if (login != 0 && login != 5)
-        return login;
     DataPacket packet;
     packet.fields = {{"zt", FieldType::Integer, 0},
                      {"id", FieldType::String, 50},

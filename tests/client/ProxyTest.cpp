@@ -4,6 +4,8 @@
 #include "platform/wire/WireError.h"
 #include "tests/server/methods/DeclaredMethods.h"
 
+#include <QUuid>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -163,6 +165,36 @@ TEST_F(client_Proxy, VarParametersAreReadBackByOrdinal)
     EXPECT_NE(result, "before");
     EXPECT_EQ(total, 41);
     EXPECT_EQ(sent, material);
+}
+
+// Calls inside a request scope carry its id, so the server answers a repeated save with its first
+// answer; the scope belongs to its thread and ends with its block.
+TEST_F(client_Proxy, CallsOfARequestScopeCarryItsId)
+{
+    ASSERT_TRUE(loginAdmin());
+    OperatorSpec op{"chen", "c-1"};
+    const QString id = newRequestId();
+    EXPECT_FALSE(QUuid::fromString(id).isNull());
+    EXPECT_NE(newRequestId(), id);
+    {
+        CallRequestScope scope(id);
+        EXPECT_EQ(CallRequestScope::current(), id);
+        QString seenByOtherThread = QStringLiteral("unset");
+        std::thread([&] { seenByOtherThread = CallRequestScope::current(); }).join();
+        EXPECT_EQ(seenByOtherThread, QString());
+        ASSERT_EQ(addOperator(op), 0);
+        EXPECT_EQ(addOperator(op), 0) << "answered again, not saved again";
+        {
+            CallRequestScope inner(newRequestId());
+            EXPECT_NE(addOperator(op), 0) << "a new request is saved, and refused as a duplicate";
+        }
+        EXPECT_EQ(CallRequestScope::current(), id);
+    }
+    EXPECT_TRUE(CallRequestScope::current().isEmpty());
+    EXPECT_NE(addOperator(op), 0);
+    zd::ClientDataSet users;
+    ASSERT_TRUE(Select_SQL("select count(*) as n from Users where U_Name = 'chen'", users));
+    EXPECT_EQ(users.fieldByName(u"n").asInteger(), 1);
 }
 
 TEST_F(client_Proxy, TwoThreadsShareTheProxyOneCallAtATime)

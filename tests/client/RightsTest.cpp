@@ -19,6 +19,7 @@ protected:
 
 TEST_F(client_Rights, RightsAndBranchComeFromTheRowAndAdminHasEveryRightWhateverHisRowHolds)
 {
+    ASSERT_TRUE(loginAdmin());
     ASSERT_TRUE(Exec_SQL("insert into Chain (Chain_ID, Chain_Name) values ('03', '西区店')"));
     ASSERT_EQ(addOperator({"sun", "", "03", "西区店", {"10", "", "0", "1", "0000000", "11111111"}}), 0);
     ASSERT_TRUE(

@@ -62,6 +62,7 @@ protected:
         ConnectedClientTest::SetUp();
         pointAt(server->port());
         if (!operatorsAdded) {
+            ASSERT_TRUE(loginAdmin());
             ASSERT_TRUE(Exec_SQL("insert into Chain (Chain_ID, Chain_Name) values ('02', '东区店')"));
             for (const OperatorSpec& op : operators()) {
                 ASSERT_EQ(addOperator(op), 0) << op.name.toStdString();

@@ -5,6 +5,7 @@
 #include "platform/wire/Messages.h"
 #include "server/methods/operators.h"
 #include "server/store/Passwords.h"
+#include "tests/fixtures/MemberQuery.h"
 #include "tests/fixtures/ServerProcess.h"
 
 #include <QCborArray>
@@ -46,12 +47,12 @@ public:
 
     const QString& id() const { return id_; }
 
-    CallAnswer call(const char* method, const QCborArray& afterResultStr)
+    CallAnswer call(const char* method, const QCborArray& afterResultStr, const QString& request = {})
     {
         QCborArray all{QString()};
         for (const QCborValue& v : afterResultStr)
             all.append(v);
-        const CallAnswer a = transport_.call(zd::serverMethod(QString::fromLatin1(method)), all);
+        const CallAnswer a = transport_.call(zd::serverMethod(QString::fromLatin1(method)), all, request);
         lastMessage = a.params.at(0).toString();
         expectNoHash(a, {}, QString::fromLatin1(method));
         return a;
@@ -64,10 +65,12 @@ public:
     {
         return call("Change_Password", {name, oldPass, newPass}).result.toInteger(-1);
     }
-    qint64 updateUsers(const QCborValue& packet)
+    qint64 updateUsers(const QCborValue& packet, const QString& request = {})
     {
-        return call("Update_Users", {packet}).result.toInteger(-1);
+        return call("Update_Users", {packet}, request).result.toInteger(-1);
     }
+    qint64 query(const QString& sql) { return call("GetSearchData", {sql, QCborMap()}).result.toInteger(-1); }
+    qint64 exec(const QString& sql) { return call("Exe_SQL", {sql}).result.toInteger(-1); }
 
     QString lastMessage;
 
@@ -90,10 +93,18 @@ protected:
     QString dbPath() const { return server_->folder() + QStringLiteral("/t.db"); }
     DirectDb& db() { return *db_; }
 
+    static QString runId(int n)
+    {
+        return QStringLiteral("marovi-%1").arg(n, 32, 16, QLatin1Char('0')).toUpper();
+    }
     std::unique_ptr<ClientRun> openRun(int n)
     {
-        return std::make_unique<ClientRun>(
-            server_->port(), QStringLiteral("marovi-%1").arg(n, 32, 16, QLatin1Char('0')).toUpper());
+        return std::make_unique<ClientRun>(server_->port(), runId(n));
+    }
+    // A new connection of that client run, as after a dropped link or a server restart.
+    std::unique_ptr<ClientRun> reconnect(const ClientRun& run)
+    {
+        return std::make_unique<ClientRun>(server_->port(), run.id());
     }
 
     // Written straight into the file, with the stored form the server keeps.
@@ -549,6 +560,142 @@ TEST_F(server_login, NoQueryReturnsAStoredPassword)
         ASSERT_EQ(p.rows.size(), 1);
         EXPECT_EQ(p.rows[0][0], QVariant(qint64(0)));
     }
+}
+
+// Before the login generic SQL reads only what the start-up and the login window read, and
+// changes nothing; once an operator is admitted on the connection everything is open.
+TEST_F(server_login, GenericSqlBeforeTheLoginReadsOnlyTheStartupTables)
+{
+    const QString bed = u8("insert into Bed (Bed_id, Bed_bz, Chain_ID) values ('B1', '窗边', '01')");
+    const struct
+    {
+        const char* sql;
+        bool beforeLogin;
+    } reads[] = {
+        // The parameter load, the SMS step, the login window, the branch list.
+        {"select * from Sys_Parameter", true},
+        {"select * from Jfsz", true},
+        {"select * from SMS_SYS", true},
+        {"select * from Users", true},
+        {"select Chain_ID,Chain_Name from Chain ", true},
+        {"select Chain_ID, Chain_Name from Users where U_Name='admin'", true},
+        {"select 7 as seven", true},
+        {"select * from Member", false},
+        {zd::test::kMemberListQuery, false},
+        {"select count(*) from Member_Consumption", false},
+        {"select u.U_Name from Users u join Staff s on s.Staff_Name = u.U_Name", false},
+        {"select * from Chain where Chain_ID in (select Chain_ID from Member)", false},
+        {"select ident_current('Sys_Log') as n", false},
+    };
+    auto r = openRun(1);
+    const auto tryAll = [&](bool loggedIn) {
+        for (const auto& c : reads) {
+            SCOPED_TRACE(std::string(c.sql) + (loggedIn ? " (logged in)" : " (before the login)"));
+            const bool allowed = loggedIn || c.beforeLogin;
+            EXPECT_EQ(r->query(u8(c.sql)), allowed ? 0 : 2) << r->lastMessage.toStdString();
+            if (!allowed)
+                EXPECT_TRUE(r->lastMessage.contains(u8("logged in"))) << r->lastMessage.toStdString();
+        }
+    };
+    tryAll(false);
+    EXPECT_EQ(r->exec(bed), 1);
+    EXPECT_TRUE(r->lastMessage.contains(u8("请先登录"))) << r->lastMessage.toStdString();
+    // The start-up's own methods need no login.
+    EXPECT_EQ(r->call("Update_Xtqsh", {}).result.toInteger(-1), 0) << r->lastMessage.toStdString();
+    EXPECT_EQ(r->call("Get_PassEmpty", {u8("admin"), 0}).params.at(2).toInteger(-1), 1);
+    // A refused login opens nothing.
+    EXPECT_EQ(r->login(u8("nobody"), QString()), 1);
+    EXPECT_EQ(r->query(u8("select * from Member")), 2);
+
+    ASSERT_EQ(r->login(u8("admin"), QString()), 5);
+    tryAll(true);
+    EXPECT_EQ(r->exec(bed), 0) << r->lastMessage.toStdString();
+    EXPECT_EQ(db().rows("SELECT count(*) FROM Bed").value(0).value(0).toLongLong(), 1);
+
+    // Another client run is not logged in by this one's login.
+    auto other = openRun(2);
+    EXPECT_EQ(other->query(u8("select * from Member")), 2);
+    EXPECT_EQ(other->exec(bed), 1);
+}
+
+// A login belongs to the client run's connection id, so a run that connects again (a dropped link,
+// a restarted server) keeps it; an operator deleted meanwhile is not admitted again.
+TEST_F(server_login, LoginSurvivesANewConnectionOfTheSameRun)
+{
+    addOperator("00002", "Anna", "pw-a");
+    auto admin = openRun(1);
+    auto anna = openRun(2);
+    ASSERT_EQ(admin->login(u8("admin"), QString()), 5);
+    ASSERT_EQ(anna->login(u8("ANNA"), u8("pw-a")), 0);
+
+    const auto again = reconnect(*admin);
+    EXPECT_EQ(again->exec(u8("update Sys_Parameter set xsw=3")), 0) << again->lastMessage.toStdString();
+    EXPECT_EQ(again->query(u8("select * from Member")), 0);
+
+    // Renamed by admin: the login goes with the new name.
+    OperatorFields renamed = modified("00002", "Anne");
+    ASSERT_EQ(admin->updateUsers(operatorPacket(renamed)), 0) << admin->lastMessage.toStdString();
+    EXPECT_EQ(reconnect(*anna)->exec(u8("update Sys_Parameter set xsw=2")), 0);
+
+    ASSERT_EQ(admin->exec(u8("delete from Users where U_Name='Anne'")), 0)
+        << admin->lastMessage.toStdString();
+    const auto gone = reconnect(*anna);
+    EXPECT_EQ(gone->exec(u8("update Sys_Parameter set xsw=1")), 1);
+    EXPECT_EQ(gone->query(u8("select * from Member")), 2);
+    EXPECT_EQ(db().rows("SELECT xsw FROM Sys_Parameter").value(0).value(0).toLongLong(), 2);
+}
+
+// A repeated request id gets the first answer again instead of a second operator; the id binds to
+// its method and its client run, and nothing of the input (the password) is kept with it.
+TEST_F(server_login, RepeatedRequestIsAnsweredAgainWithoutSavingTwice)
+{
+    const QString request = u8("0b6d5a3c-1f2e-4d4c-9b8a-7766554433aa");
+    auto admin = openRun(1);
+    auto second = openRun(2);
+    ASSERT_EQ(admin->login(u8("admin"), QString()), 5);
+    ASSERT_EQ(second->login(u8("admin"), QString()), 5);
+    const QCborValue eve = operatorPacket(newOperator("Eve", "pe-secret"));
+    const auto eves = [&] {
+        return db().rows("SELECT count(*) FROM Users WHERE U_Name = 'Eve'").value(0).value(0).toLongLong();
+    };
+
+    ASSERT_EQ(admin->updateUsers(eve, request), 0) << admin->lastMessage.toStdString();
+    const struct
+    {
+        const char* what;
+        ClientRun* by;
+        const char* method;
+        QString request;
+        qint64 code;
+        const char* message;
+    } cases[] = {
+        {"the same request", admin.get(), "Update_Users", request, 0, ""},
+        {"the same request on a new connection of the run", nullptr, "Update_Users", request, 0, ""},
+        {"no request", admin.get(), "Update_Users", QString(), 1, "已存在"},
+        {"another request", admin.get(), "Update_Users", u8("1b4e28ba-2fa1-41d2-883f-0016d3cca427"), 1,
+         "已存在"},
+        {"the id for another method", admin.get(), "Change_Password", request, 1, "请求编号"},
+        {"the id by another run", second.get(), "Update_Users", request, 1, "请求编号"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ClientRun> fresh = c.by ? nullptr : reconnect(*admin);
+        ClientRun& by = c.by ? *c.by : *fresh;
+        const CallAnswer a = QByteArray(c.method) == "Update_Users"
+                                 ? by.call("Update_Users", {eve}, c.request)
+                                 : by.call("Change_Password", {u8("admin"), QString(), u8("x")}, c.request);
+        EXPECT_EQ(a.result.toInteger(-1), c.code);
+        EXPECT_TRUE(by.lastMessage.contains(u8(c.message))) << by.lastMessage.toStdString();
+        EXPECT_EQ(eves(), 1);
+    }
+    EXPECT_EQ(storedPassword(u8("admin")), QString());
+    const QList<QVariantList> stored =
+        db().rows("SELECT Request_ID, AppID, Method, Result, Answer FROM srv_request");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toString(), request);
+    EXPECT_EQ(stored[0][1].toString(), admin->id());
+    EXPECT_EQ(stored[0][2].toString(), u8("Update_Users"));
+    EXPECT_FALSE(stored[0][4].toString().contains(u8("pe-secret")));
 }
 
 } // namespace

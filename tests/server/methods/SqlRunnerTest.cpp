@@ -21,6 +21,8 @@ using zd::tsql::TranslatedStatement;
 
 namespace {
 
+constexpr auto kOperator = zd::store::GenericAccess::Operator;
+
 // A prepared database file and one worker's connection to it, in this process.
 class server_sqlRunner : public ::testing::Test
 {
@@ -114,14 +116,14 @@ TEST_F(server_sqlRunner, ValuesTakeTheTypeOfTheirField)
             select(QStringLiteral("SELECT ") + QString::fromUtf8(c.expr), {ResultColumn{"v", c.type, 10}});
         if (c.fails) {
             try {
-                runQuery(db(), query);
+                runQuery(db(), query, kOperator);
                 ADD_FAILURE() << "no error";
             } catch (const zd::store::StoreError& e) {
                 EXPECT_TRUE(e.message().contains("row 1, column v")) << e.what();
             }
             continue;
         }
-        const DataPacket p = DataPacket::fromCbor(runQuery(db(), query));
+        const DataPacket p = DataPacket::fromCbor(runQuery(db(), query, kOperator));
         ASSERT_EQ(p.rows.size(), 1);
         EXPECT_TRUE(zd::sameValue(p.rows[0][0], c.want)) << p.rows[0][0].typeName();
     }
@@ -170,7 +172,7 @@ TEST_F(server_sqlRunner, AuthorizerRefusesWhatClientSqlMayNotTouch)
         SCOPED_TRACE(c.statement.sql.toStdString());
         try {
             if (c.statement.kind == TranslatedStatement::Kind::Select)
-                runQuery(db(), c.statement);
+                runQuery(db(), c.statement, kOperator);
             else
                 runBatch(db(), {c.statement});
             ADD_FAILURE() << "not refused";
@@ -186,8 +188,10 @@ TEST_F(server_sqlRunner, AuthorizerRefusesWhatClientSqlMayNotTouch)
 
     // The password column reads as null through client SQL.
     const DataPacket users = DataPacket::fromCbor(
-        runQuery(db(), select("SELECT U_Name, U_Pass FROM Users",
-                              {{"U_Name", SqlType::VarChar, 50}, {"U_Pass", SqlType::VarChar, 50}})));
+        runQuery(db(),
+                 select("SELECT U_Name, U_Pass FROM Users",
+                        {{"U_Name", SqlType::VarChar, 50}, {"U_Pass", SqlType::VarChar, 50}}),
+                 kOperator));
     ASSERT_EQ(users.rows.size(), 1);
     EXPECT_EQ(users.rows[0][0], QVariant(QStringLiteral("admin")));
     EXPECT_FALSE(users.rows[0][1].isValid());
@@ -202,7 +206,7 @@ TEST_F(server_sqlRunner, TimeLimitStopsARunawayQuery)
         select("SELECT count(*) FROM Sys_Log a, Sys_Log b, Sys_Log c WHERE a.nr <> b.nr || c.nr",
                {{"n", SqlType::Int, 0}});
     try {
-        runQuery(db(), endless, std::chrono::milliseconds(50));
+        runQuery(db(), endless, kOperator, std::chrono::milliseconds(50));
         ADD_FAILURE() << "the query was not stopped";
     } catch (const zd::store::StoreError& e) {
         EXPECT_TRUE(e.message().contains("time limit")) << e.what();
@@ -216,8 +220,8 @@ TEST_F(server_sqlRunner, TimeLimitStopsARunawayQuery)
     } catch (const zd::store::StoreError& e) {
         EXPECT_TRUE(e.message().contains("time limit")) << e.what();
     }
-    const DataPacket p =
-        DataPacket::fromCbor(runQuery(db(), select("SELECT count(*) FROM Users", {{"n", SqlType::Int, 0}})));
+    const DataPacket p = DataPacket::fromCbor(
+        runQuery(db(), select("SELECT count(*) FROM Users", {{"n", SqlType::Int, 0}}), kOperator));
     EXPECT_EQ(p.rows[0][0], QVariant(qint64(1)));
     EXPECT_EQ(count("SELECT count(*) FROM Sys_Log"), 3000);
 }
@@ -254,6 +258,7 @@ TEST_F(server_sqlRunner, WorkerWithoutConnectionAnswersWithAReason)
     registerCoreMethods(d);
     WorkerContext bare;
     CallContext noStore{bare, session};
+    session.operatorName = QStringLiteral("admin");
     for (const char* method : {"GetSearchData", "Exe_SQL", "Update_Xtqsh", "czydl"}) {
         SCOPED_TRACE(method);
         QCborArray params{QString()};

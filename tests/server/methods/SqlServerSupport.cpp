@@ -2,6 +2,7 @@
 
 #include "platform/wire/Messages.h"
 #include "server/store/Schema.h"
+#include "tests/fixtures/ServerLogin.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -15,14 +16,19 @@ const QString kPassword = QStringLiteral("sql-test-pw");
 
 const QString SqlServer::kUser = QStringLiteral("marovi-00112233445566778899AABBCCDDEEFF");
 
-SqlServer::SqlServer(const std::function<void(const QString&)>& prepare)
+SqlServer::SqlServer(const std::function<void(const QString&)>& prepare, bool logIn)
 {
     if (prepare)
         prepare(dbPath());
     process_ = std::make_unique<ServerProcess>(testServerArguments(dir_.path(), kPassword, 3));
     ready_ = process_->waitReady();
-    if (ready_)
+    if (ready_) {
         transport_.open(QStringLiteral("127.0.0.1"), process_->port(), kUser, kPassword);
+        if (logIn) {
+            const qint64 login = logInAsAdmin(transport_, kUser);
+            EXPECT_TRUE(login == 0 || login == 5) << "czydl answered " << login;
+        }
+    }
 }
 
 CallAnswer SqlServer::call(const QString& method, const QCborArray& params)

@@ -24,14 +24,15 @@ struct SqlAnswer
 };
 
 // The real server program on a free loopback port with a database of its own, and one client
-// connection to it.
+// connection to it, on which "admin" has logged in unless the test wants the connection as it
+// is before the login.
 class SqlServer
 {
 public:
     static const QString kUser; // the connection id the client opened with
 
     // `prepare` may build the database file before the server first opens it.
-    explicit SqlServer(const std::function<void(const QString& dbPath)>& prepare = {});
+    explicit SqlServer(const std::function<void(const QString& dbPath)>& prepare = {}, bool logIn = true);
 
     bool ready() const { return ready_; }
     QString log() const { return process_->log(); }

@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(server_sqlUpgrade, OlderDatabase,
 class server_sqlLogin : public ::testing::Test
 {
 protected:
-    SqlServer server;
+    // Nobody logged in yet: the login is what is tried.
+    SqlServer server{{}, false};
 };
 
 // czydl admits a known operator of this client run and records the login with the time; an
@@ -205,11 +206,8 @@ protected:
 TEST_F(server_sqlLogin, KnownOperatorsAreAdmittedAndRecorded)
 {
     ASSERT_TRUE(server.ready()) << server.log().toStdString();
-    ASSERT_EQ(server
-                  .exec(QString::fromUtf8(
-                      "insert into Users (id, U_Name, Chain_ID) values ('00002', '小李', '02')"))
-                  .code,
-              0);
+    DirectDb(server.dbPath())
+        .exec(QString::fromUtf8("insert into Users (id, U_Name, Chain_ID) values ('00002', '小李', '02')"));
     const QString own = SqlServer::kUser;
     const struct
     {

@@ -1,6 +1,8 @@
 #include "StoreTestSupport.h"
 
+#include "server/store/Authorizer.h"
 #include "server/store/Passwords.h"
+#include "server/store/Schema.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
 #include "server/store/Transaction.h"
@@ -18,13 +20,13 @@ protected:
         TempDatabase::SetUp();
         prepareDatabase(db(), "2024-06-15");
         execute(db(), "UPDATE Users SET U_Pass = ? WHERE U_Name = 'admin'", {hashPassword("open sesame")});
-        recordSession(db(), "marovi-0123", "admin", "2024-06-15 09:00:00");
+        execute(db(), "INSERT INTO srv_session (AppID, U_Name) VALUES ('marovi-0123', 'admin')");
     }
 
     // Runs one statement the way generic SQL runs: armed, to its end.
-    void runArmed(const QString& sql)
+    void runArmed(const QString& sql, GenericAccess access = GenericAccess::Operator)
     {
-        GenericSqlGuard guard(db());
+        GenericSqlGuard guard(db(), access);
         execute(db(), sql);
     }
 };
@@ -102,10 +104,61 @@ TEST_F(store_Authorizer, LetsPlainStatementsOnShopTablesThrough)
     EXPECT_EQ(scalar(db(), "SELECT seq FROM sqlite_sequence WHERE name = 'Services_Lb'").toInt(), 2);
 }
 
+// Before the login the start-up's and the login window's tables may be read, nothing else, and
+// nothing may be changed; the same connection then serves an operator in full.
+TEST_F(store_Authorizer, BeforeTheLoginOnlyTheStartupTablesCanBeRead)
+{
+    const struct
+    {
+        const char* sql;
+        bool allowed;
+    } cases[] = {
+        {"SELECT * FROM Users", true},
+        {"SELECT Chain_ID, Chain_Name FROM Chain", true},
+        {"SELECT * FROM Sys_Parameter", true},
+        {"SELECT * FROM Jfsz", true},
+        {"SELECT * FROM sms_sys", true},
+        {"SELECT u.U_Name, c.Chain_Name FROM Users u JOIN Chain c ON c.Chain_ID = u.Chain_ID", true},
+        {"SELECT 1, upper('x')", true},
+        {"SELECT * FROM Member", false},
+        {"SELECT count(*) FROM Member_Consumption", false},
+        {"SELECT u.U_Name FROM Users u JOIN Member m ON m.Member_Name = u.U_Name", false},
+        {"SELECT * FROM Chain WHERE Chain_ID IN (SELECT Chain_ID FROM Staff)", false},
+        {"SELECT (SELECT max(Member_Money) FROM Member) FROM Sys_Parameter", false},
+        {"SELECT seq FROM sqlite_sequence", false},
+        {"UPDATE Sys_Parameter SET xsw = 3", false},
+        {"INSERT INTO Chain (Chain_ID, Chain_Name) VALUES ('02', 'x')", false},
+        {"DELETE FROM Users WHERE U_Name = 'nobody'", false},
+    };
+    const QString before = dump(db());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        bool ran = true;
+        try {
+            runArmed(c.sql, GenericAccess::BeforeLogin);
+        } catch (const StoreError& e) {
+            ran = false;
+            EXPECT_TRUE(e.message().contains(db().lastDenial())) << e.what();
+        }
+        EXPECT_EQ(ran, c.allowed) << db().lastDenial().toStdString();
+        EXPECT_NO_THROW(runArmed(c.sql, GenericAccess::Operator)) << db().errorText().toStdString();
+    }
+    EXPECT_NE(dump(db()), before);
+    {
+        GenericSqlGuard guard(db(), GenericAccess::BeforeLogin);
+        EXPECT_FALSE(rows(db(), "SELECT U_Pass FROM Users").value(0).value(0).isValid());
+    }
+    for (const QString& table : beforeLoginTables()) {
+        const TableSpec* spec = findTable(table);
+        ASSERT_TRUE(spec) << table.toStdString();
+        EXPECT_FALSE(spec->info.isPrivate) << table.toStdString();
+    }
+}
+
 TEST_F(store_Authorizer, PasswordHashReadsAsNullOnlyForGenericSql)
 {
     {
-        GenericSqlGuard guard(db());
+        GenericSqlGuard guard(db(), GenericAccess::Operator);
         const auto all = rows(db(), "SELECT U_Name, U_Pass FROM Users");
         ASSERT_EQ(all.size(), 1);
         EXPECT_EQ(all[0][0].toString(), "admin");
@@ -120,7 +173,7 @@ TEST_F(store_Authorizer, PasswordHashReadsAsNullOnlyForGenericSql)
 TEST_F(store_Authorizer, GuardDisarmsOnEveryPathAndLeavesTransactionsToTheServer)
 {
     try {
-        GenericSqlGuard guard(db());
+        GenericSqlGuard guard(db(), GenericAccess::Operator);
         EXPECT_TRUE(db().genericSqlArmed());
         throw StoreError("client statement failed");
     } catch (const StoreError&) {
@@ -129,7 +182,7 @@ TEST_F(store_Authorizer, GuardDisarmsOnEveryPathAndLeavesTransactionsToTheServer
 
     Transaction tx(db());
     {
-        GenericSqlGuard guard(db());
+        GenericSqlGuard guard(db(), GenericAccess::Operator);
         execute(db(), "INSERT INTO Member (Member_ID) VALUES ('00009')");
         tx.commit();
     }

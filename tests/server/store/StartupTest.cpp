@@ -46,8 +46,6 @@ TEST_F(store_Startup, FreshDatabaseHasItsSeeds)
         EXPECT_EQ(scalar(db(), QString("SELECT %1 FROM Users").arg(r.column)).toString(),
                   QString(r.length, '1'))
             << r.column;
-    EXPECT_TRUE(checkOperatorPassword(db(), "admin", ""));
-    EXPECT_FALSE(checkOperatorPassword(db(), "admin", "admin"));
 
     EXPECT_EQ(
         row("SELECT MemberBirthday_Remind, MemberMaturity_Remind, MemberReturn_Remind, MemberNursing_Remind, "
@@ -98,8 +96,8 @@ TEST_F(store_Startup, MissingSeedsComeBackAndOthersStayAsTheShopLeftThem)
               "'00000002', 'Hair')");
     prepareDatabase(db(), kToday);
 
-    EXPECT_TRUE(operatorExists(db(), "admin"));
-    EXPECT_TRUE(operatorExists(db(), "anna"));
+    EXPECT_EQ(rows(db(), "SELECT U_Name FROM Users ORDER BY id"),
+              QList<QVariantList>({{QString("admin")}, {QString("anna")}}));
     EXPECT_EQ(scalar(db(), "SELECT count(*) FROM Sys_Parameter").toInt(), 1);
     EXPECT_EQ(scalar(db(), "SELECT Chain_ID FROM Chain").toString(), "01");
     EXPECT_EQ(rows(db(), "SELECT Services_Jf FROM Jfsz"), QList<QVariantList>({{10.0}}));
@@ -149,39 +147,13 @@ TEST_F(store_Startup, RefusesADayNotWrittenAsYearMonthDay)
 TEST_F(store_Startup, ClearTextPasswordsAreReplacedByHashes)
 {
     db().exec("UPDATE Users SET U_Pass = 'Abc1' WHERE U_Name = 'admin'");
-    EXPECT_FALSE(checkOperatorPassword(db(), "admin", "Abc1"));
+    const auto stored = [&] { return scalar(db(), "SELECT U_Pass FROM Users").toString(); };
+    EXPECT_FALSE(verifyPassword(stored(), "Abc1"));
     const PrepareReport report = prepareDatabase(db(), kToday);
     EXPECT_EQ(report.protectedPasswords, 1);
-    EXPECT_TRUE(isPasswordHash(scalar(db(), "SELECT U_Pass FROM Users").toString()));
-    EXPECT_TRUE(checkOperatorPassword(db(), "admin", "Abc1"));
-    EXPECT_FALSE(checkOperatorPassword(db(), "admin", "abc1"));
-    EXPECT_FALSE(checkOperatorPassword(db(), "nobody", ""));
-}
-
-TEST_F(store_Startup, OperatorsAreFoundWithoutRegardToCase)
-{
-    const struct
-    {
-        const char* name;
-        bool exists;
-    } cases[] = {{"admin", true}, {"ADMIN", true}, {"admin ", false}, {"nobody", false}, {"", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(operatorExists(db(), c.name), c.exists) << "'" << c.name << "'";
-}
-
-TEST_F(store_Startup, ASessionIsOneRowPerRunHoldingItsLatestLogin)
-{
-    recordSession(db(), "marovi-AAAA", "admin", "2024-06-15 09:00:00");
-    recordSession(db(), "marovi-BBBB", "admin", "2024-06-15 09:05:00");
-    recordSession(db(), "marovi-AAAA", "anna", "2024-06-15 17:30:00");
-    EXPECT_EQ(rows(db(), "SELECT AppID, U_Name, Login_Time, Last_Seen FROM srv_session ORDER BY AppID"),
-              QList<QVariantList>({{QString("marovi-AAAA"), QString("anna"), QString("2024-06-15 17:30:00"),
-                                    QString("2024-06-15 17:30:00")},
-                                   {QString("marovi-BBBB"), QString("admin"), QString("2024-06-15 09:05:00"),
-                                    QString("2024-06-15 09:05:00")}}));
-    EXPECT_EQ(sessionOperator(db(), "marovi-AAAA"), std::optional<QString>("anna"));
-    EXPECT_EQ(sessionOperator(db(), "marovi-aaaa"), std::nullopt); // run ids compare exactly
-    EXPECT_THROW(recordSession(db(), "", "admin", "2024-06-15 09:00:00"), StoreError);
+    EXPECT_TRUE(isPasswordHash(stored()));
+    EXPECT_TRUE(verifyPassword(stored(), "Abc1"));
+    EXPECT_FALSE(verifyPassword(stored(), "abc1"));
 }
 
 class store_StartupInMethod : public TempDatabase
@@ -193,7 +165,7 @@ TEST_F(store_StartupInMethod, PreparationJoinsTheCallersTransaction)
     {
         Transaction tx(db());
         prepareDatabase(db(), kToday);
-        EXPECT_TRUE(operatorExists(db(), "admin"));
+        EXPECT_EQ(scalar(db(), "SELECT U_Name FROM Users").toString(), "admin");
     }
     EXPECT_EQ(scalar(db(), "SELECT count(*) FROM sqlite_master WHERE name = 'Users'").toInt(), 0);
     {
@@ -201,7 +173,7 @@ TEST_F(store_StartupInMethod, PreparationJoinsTheCallersTransaction)
         prepareDatabase(db(), kToday);
         tx.commit();
     }
-    EXPECT_TRUE(operatorExists(db(), "admin"));
+    EXPECT_EQ(scalar(db(), "SELECT U_Name FROM Users").toString(), "admin");
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_P(store_Upgrade, OlderDatabaseComesUpToDateKeepingItsRows)
 
     EXPECT_EQ(rows(db(), "SELECT xsw, SelectTJ FROM Sys_Parameter"),
               QList<QVariantList>({{3, QString("100000")}}));
-    EXPECT_TRUE(operatorExists(db(), "admin"));
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM Users WHERE U_Name = 'admin'").toInt(), 1);
 
     // Apart from the kept column, every table and index is now as declared.
     db().exec("ALTER TABLE Member DROP COLUMN Old_Note");
