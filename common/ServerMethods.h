@@ -142,9 +142,5 @@ struct MethodDecl
 
 // Every method, indexed by MethodId.
 const std::array<MethodDecl, kMethodCount>& serverMethods();
-inline const MethodDecl& methodDecl(MethodId id)
-{
-    return serverMethods()[std::size_t(id)];
-}
 
 } // namespace zd

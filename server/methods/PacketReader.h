@@ -41,8 +41,6 @@ public:
     bool boolean(int row, const char* field) const;
     QByteArray blob(int row, const char* field) const;
 
-    const DataPacket& packet() const { return m_packet; }
-
 private:
     QVariant value(int row, const char* field) const;
     [[noreturn]] void refuseValue(int row, const char* field, const char* kind) const;

@@ -153,7 +153,8 @@ TEST_F(server_Dedicated, NeedsAnOperatorWhereTheRulesSaySo)
     EXPECT_EQ(a.resultStr(), notLoggedInText());
     EXPECT_EQ(worked, 0);
     CallArgs login = args();
-    EXPECT_EQ(run(login, [&](DedicatedCall& c) { return book(c); }, {.needsOperator = false}),
+    EXPECT_EQ(run(login, [&](DedicatedCall& c) { return book(c); },
+                  {.failureLead = u8("登录失败"), .needsOperator = false}),
               ResultCode::Ok);
     EXPECT_EQ(logRows(), 1);
 }
@@ -240,8 +241,9 @@ TEST_F(server_Dedicated, RepeatedRequestGetsTheStoredAnswerWithoutBookingAgain)
                       },
                       {.failureLead = u8("保存失败"), .replay = c.replayRule}),
                   c.code);
-        if (c.code == ResultCode::Refused)
+        if (c.code == ResultCode::Refused) {
             EXPECT_TRUE(a.resultStr().contains(u8("请求编号"))) << a.resultStr().toStdString();
+        }
         EXPECT_EQ(logRows(), c.booked);
     }
     EXPECT_EQ(zd::store::queryValue(db(), QStringLiteral("SELECT count(*) FROM srv_request")).toInt(), 2);

@@ -593,8 +593,9 @@ TEST_F(server_login, GenericSqlBeforeTheLoginReadsOnlyTheStartupTables)
             SCOPED_TRACE(std::string(c.sql) + (loggedIn ? " (logged in)" : " (before the login)"));
             const bool allowed = loggedIn || c.beforeLogin;
             EXPECT_EQ(r->query(u8(c.sql)), allowed ? 0 : 2) << r->lastMessage.toStdString();
-            if (!allowed)
+            if (!allowed) {
                 EXPECT_TRUE(r->lastMessage.contains(u8("logged in"))) << r->lastMessage.toStdString();
+            }
         }
     };
     tryAll(false);

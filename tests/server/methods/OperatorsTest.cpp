@@ -33,8 +33,9 @@ protected:
             checkOperatorPassword(*op, password, QStringLiteral("wrong!"), limiter);
             return ResultCode::Ok;
         } catch (const Refusal& r) {
-            if (r.code() == ResultCode::WrongPassword)
+            if (r.code() == ResultCode::WrongPassword) {
                 EXPECT_EQ(r.text(), QStringLiteral("wrong!"));
+            }
             return r.code();
         }
     }
@@ -54,8 +55,9 @@ TEST_F(server_Operators, OperatorsAreFoundWithoutRegardToCase)
     for (const auto& c : cases) {
         const std::optional<OperatorRecord> op = findOperator(db(), c.name);
         EXPECT_EQ(op.has_value(), c.found != nullptr) << "'" << c.name << "'";
-        if (op && c.found)
+        if (op && c.found) {
             EXPECT_EQ(op->name, QString(c.found)) << "'" << c.name << "'";
+        }
     }
 }
 
