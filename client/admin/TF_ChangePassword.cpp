@@ -2,8 +2,8 @@
 
 #include "client/core/DM.h"
 #include "client/core/U_Login.h"
-#include "common/ResultCodes.h"
 #include "client/core/WindowKit.h"
+#include "common/ResultCodes.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QGridLayout>
@@ -12,11 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-
-} // namespace
 
 TF_ChangePassword::TF_ChangePassword(QWidget* parent)
     : QDialog(parent), Edit1(makeControl<QLineEdit>("Edit1")), Edit2(makeControl<QLineEdit>("Edit2")),
