@@ -143,7 +143,7 @@ TEST_F(print_Routines, PrinterThatCannotBeOpenedShowsTheMessageOnce)
 
 TEST_F(print_Routines, FailureWhilePrintingShowsTheMessageOnceAndStops)
 {
-    PrinterListener resetting(PrinterListener::Mode::ResetAtOnce);
+    PrinterListener resetting(PrinterListener::Mode::ResetOnFirstBytes);
     const auto h = PrinterHandle::open(resetting.printerName());
     ASSERT_TRUE(h);
     ASSERT_TRUE(Print_Begin(*h));

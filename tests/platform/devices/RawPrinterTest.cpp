@@ -92,7 +92,7 @@ TEST(devices_RawPrinter, UnreachableNetworkPrinterDoesNotOpen)
 
 TEST(devices_RawPrinter, ResetConnectionFailsTheDocument)
 {
-    PrinterListener listener(PrinterListener::Mode::ResetAtOnce);
+    PrinterListener listener(PrinterListener::Mode::ResetOnFirstBytes);
     QString error;
     auto printer = RawPrinter::open(listener.printerName(), &error);
     ASSERT_TRUE(printer) << error.toStdString();
