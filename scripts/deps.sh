@@ -12,6 +12,7 @@ PACKAGES=(
   python3-openpyxl poppler-utils
   xdotool
   xvfb xauth imagemagick
+  openssl libssl3
 )
 
 missing=()
