@@ -4,21 +4,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QThread>
 
 #include <csignal>
 
 namespace zd::test {
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 bool waitUntil(const std::function<bool()>& condition, int limitMs)
 {

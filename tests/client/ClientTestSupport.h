@@ -15,6 +15,7 @@
 #include "platform/ui/PopupNotice.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tests/fixtures/SettingsHome.h"
+#include "tests/fixtures/SocketIo.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <QComboBox>
@@ -248,9 +249,6 @@ inline int addOperator(const OperatorSpec& op)
     packet.rows = {row};
     return _Server->Update_Users(text, packet.toCbor());
 }
-
-// A port on the loopback address where nothing listens.
-quint16 closedPort();
 
 // Polls the condition with the event loop running; false when it is still false after the limit.
 bool waitUntil(const std::function<bool()>& condition, int limitMs = 10000);

@@ -30,14 +30,6 @@ int listenOnLoopback(quint16* port)
 
 } // namespace
 
-quint16 closedPort()
-{
-    quint16 port = 0;
-    const int fd = listenOnLoopback(&port);
-    ::close(fd);
-    return port;
-}
-
 FakeServer::FakeServer(std::function<void(Peer&)> script)
 {
     listenFd_ = listenOnLoopback(&port_);

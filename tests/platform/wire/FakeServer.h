@@ -35,6 +35,3 @@ private:
     quint16 port_ = 0;
     std::thread thread_;
 };
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort();

@@ -4,6 +4,7 @@
 
 #include "CborPrint.h"
 #include "FakeServer.h"
+#include "tests/fixtures/SocketIo.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ using namespace std::chrono_literals;
 using zd::ClientTransport;
 using zd::ServerError;
 using zd::WireError;
+using zd::test::closedPort;
 
 namespace {
 
