@@ -68,13 +68,15 @@ QCborValue exeSql(CallContext& context, CallArgs& args)
         args.setResultStr(QStringLiteral("SQL语句无法执行：") + e.message());
         return ResultCode::Refused;
     }
+    int changed = 0;
     try {
-        runBatch(storeOf(context), batch);
+        changed = runBatch(storeOf(context), batch);
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("执行失败，未做任何修改：") + e.message());
         return ResultCode::NotRun;
     }
-    args.setResultStr(QString());
+    // The rows the text changed, so that a conditional update can tell whether it took effect.
+    args.setResultStr(QString::number(changed));
     return ResultCode::Ok;
 }
 

@@ -153,10 +153,37 @@ TEST_F(server_sqlStatements, ClientStatementsLandAsWritten)
         SCOPED_TRACE(c.statement);
         const SqlAnswer a = server.exec(QString::fromUtf8(c.statement));
         ASSERT_EQ(a.code, 0) << a.message.toStdString();
-        EXPECT_TRUE(a.message.isEmpty());
         const QVariant got = scalar(c.check);
         EXPECT_TRUE(zd::sameValue(got, c.want))
             << c.check << " gave " << got.typeName() << " " << got.toString().toStdString();
+    }
+}
+
+// The answer of a statement text is the number of rows it changed, so that a conditional update
+// (a claim) tells whether it took effect.
+TEST_F(server_sqlStatements, StatementsAnswerTheRowsTheyChanged)
+{
+    const struct
+    {
+        const char* statement;
+        int changed;
+    } cases[] = {
+        {"update Member set Member_bz='a'", 2},
+        {"update Member set Member_bz='b' where Member_ID='nobody'", 0},
+        {"update Member set SrSMS_ZT='2024' where Member_ID='00001' and (SrSMS_ZT is null or "
+         "SrSMS_ZT<>'2024')",
+         1},
+        {"update Member set SrSMS_ZT='2024' where Member_ID='00001' and (SrSMS_ZT is null or "
+         "SrSMS_ZT<>'2024')",
+         0},
+        {"insert into P_Unit (P_Unit) values ('盒') delete from Member where Member_ID='nobody'", 1},
+        {"update Member set Member_bz='c'; update Member set Member_bz='d' where Member_ID='00002'", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const SqlAnswer a = server.exec(QString::fromUtf8(c.statement));
+        ASSERT_EQ(a.code, 0) << a.message.toStdString();
+        EXPECT_EQ(a.message, QString::number(c.changed));
     }
 }
 
