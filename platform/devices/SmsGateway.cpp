@@ -9,6 +9,8 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <utility>
+
 namespace zd {
 
 namespace {
@@ -164,7 +166,9 @@ void SmsGateway::logout()
 int SmsGateway::login(const QByteArray& endpoints, const QByteArray& account, const QByteArray& password)
 {
     std::lock_guard lock(m_mutex);
-    m_session.clear();
+    // Other threads wait for the whole exchange, so they see the old login or the new one,
+    // never a moment without either.
+    const QByteArray previous = std::exchange(m_session, QByteArray());
     m_endpoints = parseEndpoints(endpoints);
     m_current = 0;
     QCborMap message;
@@ -172,6 +176,9 @@ int SmsGateway::login(const QByteArray& endpoints, const QByteArray& account, co
     message.insert(QLatin1String(sms::kAccount), account);
     message.insert(QLatin1String(sms::kPassword), password);
     const std::optional<QCborMap> answer = request(message);
+    if (!previous.isEmpty()) {
+        request(sessionRequest(sms::kOpLogout, previous));
+    }
     if (!answer) {
         return SmsCode::NetworkError;
     }

@@ -63,7 +63,8 @@ public:
     // Forgets the login, telling the gateway when one is held.
     void logout();
     // endpoints: "host:port", or several joined by ";", tried in order until one answers.
-    // 0 logged in; NoSuchAccount, WrongPassword; any other value a failure.
+    // 0 logged in; NoSuchAccount, WrongPassword; any other value a failure. Ends the login held
+    // before, whatever the result.
     int login(const QByteArray& endpoints, const QByteArray& account, const QByteArray& password);
     // 0 and the balance in tenths of a message; NotLoggedIn.
     int queryBalance(int* tenths);

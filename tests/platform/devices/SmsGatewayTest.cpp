@@ -221,4 +221,28 @@ TEST_F(SmsGatewayTest, TwoThreadsShareOneGateway)
     EXPECT_EQ(m_sim->journal("send").size(), 2 * kEach);
 }
 
+TEST_F(SmsGatewayTest, ANewLoginReplacesTheOldOneWithoutAGap)
+{
+    ASSERT_EQ(loginShop2(), SmsCode::Ok);
+    std::atomic<bool> done{false};
+    std::thread relogin([&] {
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(loginShop2(), SmsCode::Ok);
+        }
+        done = true;
+    });
+    int notLoggedIn = 0;
+    int queries = 0;
+    while (!done) {
+        int balance = 0;
+        notLoggedIn += m_gateway.queryBalance(&balance) == SmsCode::NotLoggedIn;
+        ++queries;
+    }
+    relogin.join();
+    EXPECT_GT(queries, 1);
+    EXPECT_EQ(notLoggedIn, 0);
+    // Each login ended the one before it on the gateway.
+    EXPECT_EQ(m_sim->journal("logout").size(), 10);
+}
+
 } // namespace
