@@ -31,16 +31,16 @@ constexpr char kSection[] = "SMS";
 constexpr char kKeyFile[] = "SysSetup.key";
 constexpr char kDefaultHost[] = "127.0.0.1";
 
-std::mutex& valuesMutex()
+struct SharedValues
 {
-    static std::mutex m;
-    return m;
-}
+    std::mutex mutex;
+    SmsValues values;
+};
 
-SmsValues& values()
+SharedValues& shared()
 {
-    static SmsValues v;
-    return v;
+    static SharedValues s;
+    return s;
 }
 
 zd::IniFile settingsFile(const char* name)
@@ -121,27 +121,41 @@ bool smsExec(const SmsCaller& caller, const QString& sql)
 
 QString sendResultText(int code)
 {
-    switch (code) {
-    case zd::SmsCode::Ok:
-        return QStringLiteral("发送完成！");
-    case zd::SmsCode::DataError:
-        return QStringLiteral("数据校验错误！");
-    case zd::SmsCode::NoBalance:
-        return QStringLiteral("余额不足！");
-    case zd::SmsCode::InvalidContent:
-        return QStringLiteral("短信内容无效！");
-    case zd::SmsCode::NumbersRefused:
-        return QStringLiteral("部分号码或全部号码群发被拒绝！");
-    case zd::SmsCode::SendNotLoggedIn:
-        return QStringLiteral("用户未登录，请先登录！");
-    case zd::SmsCode::BadFormat:
-        return QStringLiteral("发送格式不正确！");
-    case zd::SmsCode::NothingToSend:
-        return QStringLiteral("号码为空或发送内容为空！");
-    case zd::SmsCode::NetworkError:
-        return QStringLiteral("网络错误，或调用组件错误！");
-    default:
-        return {};
+    static const std::pair<int, const char*> texts[] = {
+        {zd::SmsCode::Ok, "发送完成！"},
+        {zd::SmsCode::DataError, "数据校验错误！"},
+        {zd::SmsCode::NoBalance, "余额不足！"},
+        {zd::SmsCode::InvalidContent, "短信内容无效！"},
+        {zd::SmsCode::NumbersRefused, "部分号码或全部号码群发被拒绝！"},
+        {zd::SmsCode::SendNotLoggedIn, "用户未登录，请先登录！"},
+        {zd::SmsCode::BadFormat, "发送格式不正确！"},
+        {zd::SmsCode::NothingToSend, "号码为空或发送内容为空！"},
+        {zd::SmsCode::NetworkError, "网络错误，或调用组件错误！"},
+    };
+    for (const auto& [known, text] : texts) {
+        if (known == code) {
+            return QString::fromUtf8(text);
+        }
+    }
+    return {};
+}
+
+// Runs one call of the job on its proxy; nothing when the server cannot be reached or the call
+// fails, each told in the log under the name of what was asked.
+template <typename Call>
+auto onJobServer(const SmsCaller& caller, const char* what, Call call)
+    -> decltype(call(std::declval<TServerMethods1Client&>()))
+{
+    try {
+        const std::shared_ptr<TServerMethods1Client> server = caller.server ? caller.server() : nullptr;
+        if (!server) {
+            qCInfo(lcSms) << "job: the server cannot be reached";
+            return std::nullopt;
+        }
+        return call(*server);
+    } catch (const std::exception& e) {
+        qCInfo(lcSms) << "job:" << what << "failed:" << e.what();
+        return std::nullopt;
     }
 }
 
@@ -154,14 +168,14 @@ QString money(const zd::Currency& value)
 
 SmsValues smsValues()
 {
-    std::lock_guard lock(valuesMutex());
-    return values();
+    std::lock_guard lock(shared().mutex);
+    return shared().values;
 }
 
 void setSmsValues(const SmsValues& v)
 {
-    std::lock_guard lock(valuesMutex());
-    values() = v;
+    std::lock_guard lock(shared().mutex);
+    shared().values = v;
 }
 
 QString smsNetworkEndpoint(int net)
@@ -210,35 +224,22 @@ SmsCaller SmsCaller::forJob(const QString& operatorName)
 
 std::optional<zd::DataPacket> smsJobQuery(const SmsCaller& caller, const QString& sql)
 {
-    try {
-        const std::shared_ptr<TServerMethods1Client> server = caller.server ? caller.server() : nullptr;
-        if (!server) {
-            qCInfo(lcSms) << "job: the server cannot be reached";
-            return std::nullopt;
-        }
+    return onJobServer(caller, "query", [&](TServerMethods1Client& server) -> std::optional<zd::DataPacket> {
         QString result;
         Variant v1 = zd::DataPacket().toCbor();
-        if (const int code = server->GetSearchData(result, sql, v1); code != 0) {
+        if (const int code = server.GetSearchData(result, sql, v1); code != 0) {
             qCInfo(lcSms) << "job: query refused" << code << result;
             return std::nullopt;
         }
         return zd::DataPacket::fromCbor(v1);
-    } catch (const std::exception& e) {
-        qCInfo(lcSms) << "job: query failed:" << e.what();
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<int> smsJobExec(const SmsCaller& caller, const QString& sql)
 {
-    try {
-        const std::shared_ptr<TServerMethods1Client> server = caller.server ? caller.server() : nullptr;
-        if (!server) {
-            qCInfo(lcSms) << "job: the server cannot be reached";
-            return std::nullopt;
-        }
+    return onJobServer(caller, "statement", [&](TServerMethods1Client& server) -> std::optional<int> {
         QString result;
-        if (const int code = server->Exe_SQL(result, sql); code != 0) {
+        if (const int code = server.Exe_SQL(result, sql); code != 0) {
             qCInfo(lcSms) << "job: statement refused" << code << result;
             return std::nullopt;
         }
@@ -249,10 +250,7 @@ std::optional<int> smsJobExec(const SmsCaller& caller, const QString& sql)
             return std::nullopt;
         }
         return changed;
-    } catch (const std::exception& e) {
-        qCInfo(lcSms) << "job: statement failed:" << e.what();
-        return std::nullopt;
-    }
+    });
 }
 
 int SMS_dl(const QByteArray& account, const QByteArray& password, const QByteArray& endpoint)
