@@ -48,8 +48,12 @@ std::optional<QByteArray> SettingSecret::key(bool create) const
     if (std::optional<QByteArray> existing = readKey(m_keyPath)) {
         return existing;
     }
-    if (!create || QFileInfo::exists(m_keyPath)) {
+    if (!create) {
         return std::nullopt;
+    }
+    // Another process may have just made it; a file that is there but unreadable is not replaced.
+    if (QFileInfo::exists(m_keyPath)) {
+        return readKey(m_keyPath);
     }
     // Written whole under a temporary name, then linked into place: a reader never sees half a
     // key, and of two processes making one at the same time the first link wins for both.

@@ -54,8 +54,10 @@ TEST_F(SettingSecretTest, ValuesThatDoNotOpenGiveNothing)
 {
     const SettingSecret secret(keyPath());
     const QString stored = *secret.protect(QStringLiteral("abc"));
-    QString tampered = stored;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == u'A' ? u'B' : u'A';
+    // One bit of the sealed bytes flipped (a base64 character may carry only padding bits).
+    QByteArray sealed = QByteArray::fromBase64(stored.mid(5).toLatin1());
+    sealed[sealed.size() - 2] = char(sealed[sealed.size() - 2] ^ 0x01);
+    const QString tampered = "enc1:" + QString::fromLatin1(sealed.toBase64());
     const struct
     {
         QString stored;
