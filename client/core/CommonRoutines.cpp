@@ -25,25 +25,70 @@ bool InsertRz(const QString& nr)
     return Exec_SQL(insertRzSql(nr, U_Name, Chain_ID, zd::Clock::now()));
 }
 
-namespace {
-
-// The first column of the first row as a whole number; 0 for none, null or a failed query.
-int firstInteger(const QString& sql)
+std::optional<qint64> queryInteger(const QString& sql)
 {
     zd::ClientDataSet ds;
-    if (!Select_SQL(sql, ds) || ds.fieldCount() == 0 || ds.isEmpty())
+    if (!Select_SQL(sql, ds))
+        return std::nullopt;
+    if (ds.fieldCount() == 0 || ds.isEmpty())
         return 0;
     const QVariant v = ds.value(0, 0);
     if (!v.isValid())
         return 0;
     if (v.metaType().id() == qMetaTypeId<zd::Currency>())
-        return int(std::llround(v.value<zd::Currency>().toDouble()));
+        return std::llround(v.value<zd::Currency>().toDouble());
     bool ok = false;
     const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? int(std::llround(d)) : 0;
+    return ok && std::isfinite(d) ? std::llround(d) : 0;
+}
+
+namespace {
+
+// queryInteger with 0 for a failed query.
+int firstInteger(const QString& sql)
+{
+    return int(queryInteger(sql).value_or(0));
 }
 
 } // namespace
+
+QString largestCodeSql(const QString& table, const QString& column)
+{
+    // Codes of more than 18 digits would not fit the cast; they take no part.
+    return QStringLiteral("select max(cast(") + column + QStringLiteral(" as bigint)) from ") + table +
+           QStringLiteral(" where ") + column + QStringLiteral("<>'' and len(") + column +
+           QStringLiteral(")<=18 and ") + column + QStringLiteral(" not like '%[^0-9]%'");
+}
+
+QString AutoID(const QString& table, const QString& column)
+{
+    const std::optional<qint64> largest = queryInteger(largestCodeSql(table, column));
+    if (!largest)
+        return QString();
+    return QStringLiteral("%1").arg(*largest + 1, 5, 10, QLatin1Char('0'));
+}
+
+QString likeContains(const QString& text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'[')
+            pattern += u'[' + QString(c) + u']';
+        else
+            pattern += c;
+    }
+    return QuotedStr(u'%' + pattern + u'%');
+}
+
+QString containsCondition(const QStringList& columns, const QString& text)
+{
+    const QString pattern = likeContains(text);
+    QStringList tests;
+    for (const QString& column : columns)
+        tests << column + QStringLiteral(" like ") + pattern;
+    return u'(' + tests.join(QStringLiteral(" or ")) + u')';
+}
 
 int GetTcSycs(const QString& m_id, const QString& s_id)
 {

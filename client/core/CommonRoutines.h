@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 class QIODevice;
@@ -17,6 +18,24 @@ public:
 // Writes one line of the operation log (Sys_Log): the operator, now, the text and his branch.
 // A failure shows the call layer's message; the answer says whether the line was stored.
 bool InsertRz(const QString& nr);
+// The first column of the first row of a query as a whole number: 0 for no row or null, none when
+// the query failed (the call layer has shown its message).
+std::optional<qint64> queryInteger(const QString& sql);
+
+// The code proposed for a new record: the largest code of the column that is all digits, plus
+// one, with at least five digits ("00042" after "00041", "100001" after "100000"); "00001" when
+// no code is all digits. Empty when the query failed. The server refuses a code that exists.
+QString AutoID(const QString& table, const QString& column);
+// The query AutoID runs.
+QString largestCodeSql(const QString& table, const QString& column);
+
+// A LIKE pattern, quoted, that matches every text containing `text`: '%', '_' and '[' of the
+// text match only themselves.
+QString likeContains(const QString& text);
+// The condition that at least one of the columns contains the text:
+// "(a like '%t%' or b like '%t%')".
+QString containsCondition(const QStringList& columns, const QString& text);
+
 // The uses left of a member's package rows of one item; 0 when there are none or on failure.
 int GetTcSycs(const QString& m_id, const QString& s_id);
 // A member's points; 0 when there is no such member or on failure.

@@ -1,0 +1,115 @@
+#include "client/masterdata/CategoryRoutines.h"
+
+#include "client/core/CommonRoutines.h"
+#include "client/core/U_Public.h"
+#include "platform/data/ClientDataSet.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kNewCaption = QStringLiteral("新类型");
+
+// "Services_Lb" files the rows of "Services" under its column "Services_Lb".
+QString itemTable(const QString& table)
+{
+    return table.chopped(3);
+}
+
+} // namespace
+
+namespace CategorySql {
+
+QString load(const QString& table)
+{
+    return QStringLiteral("select id,Father_Num,Child_Num,NoteName from ") + table;
+}
+
+QString largestNumbers(const QString& table)
+{
+    return largestCodeSql(table, QStringLiteral("Child_Num"));
+}
+
+QString insert(const QString& table, const QString& parentCode, const QString& code, const QString& caption)
+{
+    return QStringLiteral("insert into ") + table +
+           QStringLiteral("(Father_Num,Child_Num,NoteName,Folder,FileType,") + table +
+           QStringLiteral(") values(") + QuotedStr(parentCode) + u',' + QuotedStr(code) + u',' +
+           QuotedStr(caption) + QStringLiteral(",0,0,") + QuotedStr(code) + u')';
+}
+
+QString idOf(const QString& table, const QString& code)
+{
+    return QStringLiteral("select id from ") + table + QStringLiteral(" where Child_Num=") + QuotedStr(code);
+}
+
+QString rename(const QString& table, qint64 id, const QString& caption)
+{
+    return QStringLiteral("update ") + table + QStringLiteral(" set NoteName=") + QuotedStr(caption) +
+           QStringLiteral(" where id=") + QString::number(id);
+}
+
+QString remove(const QString& table, qint64 id)
+{
+    return QStringLiteral("delete from ") + table + QStringLiteral(" where id=") + QString::number(id);
+}
+
+QString itemCount(const QString& table, const QString& code)
+{
+    return QStringLiteral("select count(*) from ") + itemTable(table) + QStringLiteral(" where ") + table +
+           u'=' + QuotedStr(code);
+}
+
+} // namespace CategorySql
+
+bool loadCategoryTree(const QString& table, CategoryTree& tree)
+{
+    zd::ClientDataSet ds;
+    if (!Select_SQL(CategorySql::load(table), ds))
+        return false;
+    QList<CategoryRow> rows;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        rows.append({ds.fieldByName(u"id").asInteger(), ds.fieldByName(u"Father_Num").asString(),
+                     ds.fieldByName(u"Child_Num").asString(), ds.fieldByName(u"NoteName").asString()});
+    }
+    tree.load(rows);
+    return true;
+}
+
+qint64 Get_Tree_MaxID(const QString& sql)
+{
+    return queryInteger(sql).value_or(0);
+}
+
+QString nextCategoryCode(const QString& table)
+{
+    const qint64 identity = Get_Tree_MaxID(QStringLiteral("select ident_current(") + QuotedStr(table) + u')');
+    const qint64 largest = Get_Tree_MaxID(CategorySql::largestNumbers(table));
+    return QStringLiteral("%1").arg(std::max(identity, largest) + 1, 8, 10, QLatin1Char('0'));
+}
+
+std::optional<CategoryRow> Add_Tree_Child_Node(const QString& table, const QString& parentCode)
+{
+    const QString code = nextCategoryCode(table);
+    if (!Exec_SQL(CategorySql::insert(table, parentCode, code, kNewCaption)))
+        return std::nullopt;
+    zd::ClientDataSet ds;
+    if (!Select_SQL(CategorySql::idOf(table, code), ds) || ds.recordCount() != 1)
+        return std::nullopt;
+    return CategoryRow{ds.fieldByName(u"id").asInteger(), parentCode, code, kNewCaption};
+}
+
+bool Update_NodeName(const QString& table, qint64 id, const QString& caption)
+{
+    return Exec_SQL(CategorySql::rename(table, id, caption));
+}
+
+bool Del_Tree_Record(const QString& table, qint64 id)
+{
+    return Exec_SQL(CategorySql::remove(table, id));
+}
+
+std::optional<qint64> categoryItemCount(const QString& table, const QString& code)
+{
+    return queryInteger(CategorySql::itemCount(table, code));
+}
