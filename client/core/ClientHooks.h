@@ -5,9 +5,10 @@
 
 class QDate;
 class QLineEdit;
+class QWidget;
 
-// Start-up steps and devices that other subsystems supply. Each is set once, before the main
-// window is created; an empty one does nothing.
+// Start-up steps, devices and dialogs that other subsystems supply. Each is set once, before the
+// main window is created; an empty one does nothing.
 struct ClientHooks
 {
     // The SMS step of the splash: account, switches and templates, birthday timer, gateway login.
@@ -16,6 +17,9 @@ struct ClientHooks
     std::function<void()> callerIdStart;
     // Reads a member card; the number, or empty when no card was read.
     std::function<QString()> readMemberCard;
+    // The card-type editor for one new card type (the member editor's "添加会员卡类型"): its
+    // saved name, or empty when it ended without saving.
+    std::function<QString(QWidget* parent)> addCardType;
 };
 
 ClientHooks& clientHooks();

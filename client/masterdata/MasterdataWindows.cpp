@@ -1,3 +1,20 @@
 #include "client/masterdata/MasterdataWindows.h"
 
-void registerMasterdataWindows() {}
+#include "client/core/ClientHooks.h"
+#include "client/core/WindowTable.h"
+#include "client/masterdata/TF_B_Member_Type.h"
+#include "client/masterdata/TF_B_Member_Type_Add.h"
+#include "client/masterdata/TF_B_Services.h"
+#include "client/masterdata/TF_Basic_Settings.h"
+
+void registerMasterdataWindows()
+{
+    registerSectionFrame(QStringLiteral("TF_Basic_Settings"),
+                         [](QWidget* parent) { return new TF_Basic_Settings(parent); });
+    registerWindow(QStringLiteral("N24"), [](QWidget* parent) { return new TF_B_Services(parent); });
+    registerWindow(QStringLiteral("N26"), [](QWidget* parent) { return new TF_B_Member_Type(parent); });
+    clientHooks().addCardType = [](QWidget* parent) {
+        TF_B_Member_Type_Add editor(parent);
+        return runStandAlone(editor);
+    };
+}
