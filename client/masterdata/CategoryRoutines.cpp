@@ -76,22 +76,22 @@ bool loadCategoryTree(const QString& table, CategoryTree& tree)
     return true;
 }
 
-qint64 Get_Tree_MaxID(const QString& sql)
-{
-    return queryInteger(sql).value_or(0);
-}
-
 QString nextCategoryCode(const QString& table)
 {
-    const qint64 identity = Get_Tree_MaxID(QStringLiteral("select ident_current(") + QuotedStr(table) + u')');
-    const qint64 largest = Get_Tree_MaxID(CategorySql::largestNumbers(table));
-    return QStringLiteral("%1").arg(std::max(identity, largest) + 1, 8, 10, QLatin1Char('0'));
+    const std::optional<qint64> identity =
+        queryInteger(QStringLiteral("select ident_current(") + QuotedStr(table) + u')');
+    if (!identity)
+        return QString();
+    const std::optional<qint64> largest = queryInteger(CategorySql::largestNumbers(table));
+    if (!largest)
+        return QString();
+    return QStringLiteral("%1").arg(std::max(*identity, *largest) + 1, 8, 10, QLatin1Char('0'));
 }
 
 std::optional<CategoryRow> Add_Tree_Child_Node(const QString& table, const QString& parentCode)
 {
     const QString code = nextCategoryCode(table);
-    if (!Exec_SQL(CategorySql::insert(table, parentCode, code, kNewCaption)))
+    if (code.isEmpty() || !Exec_SQL(CategorySql::insert(table, parentCode, code, kNewCaption)))
         return std::nullopt;
     zd::ClientDataSet ds;
     if (!Select_SQL(CategorySql::idOf(table, code), ds) || ds.recordCount() != 1)

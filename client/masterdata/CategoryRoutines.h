@@ -22,11 +22,9 @@ inline bool LoadTree_Splx(CategoryTree& tree)
     return loadCategoryTree(kProductLb, tree);
 }
 
-// A one-value query's first column as a whole number; 0 when the query fails.
-qint64 Get_Tree_MaxID(const QString& sql);
-
 // The code of a new category: eight digits, one above both the table's identity and its largest
 // all-digit code, so that a code taken by an imported or a deleted row is never offered again.
+// Empty when a query failed.
 QString nextCategoryCode(const QString& table);
 
 // Stores a category "新类型" under the parent code and reads its row back by its code (the row's

@@ -56,6 +56,8 @@ public:
     void selectNode(const CategoryNode* node);
     // The first category, the root, shown open.
     void expandRoot();
+    // A caption is in the editor.
+    bool isEditing() const { return state() == EditingState; }
 
 signals:
     // The selection moved to that category (null when the selection went away).
