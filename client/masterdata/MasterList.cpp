@@ -69,7 +69,6 @@ MasterList::MasterList(MasterListConfig config, QWidget* parent)
     setObjectName(m_config.name);
     setWindowTitle(m_config.caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    setWindowState(windowState() | Qt::WindowMaximized);
 
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar1->setMovable(false);
@@ -120,7 +119,9 @@ MasterList::MasterList(MasterListConfig config, QWidget* parent)
     layout->addLayout(search);
     layout->addWidget(body, 1);
     layout->addWidget(StatusBar1);
+    // The size it returns to from maximised.
     resize(1000, 640);
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     SetDBGrid(this);
     zd::GridLayout::restoreWindow(*this);
