@@ -1,3 +1,4 @@
+#include "common/PYIndexUnit.h"
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/operators.h"
@@ -5,8 +6,10 @@
 #include "server/store/Passwords.h"
 #include "server/store/Statement.h"
 
+#include <QStringList>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace zd::server {
 
@@ -166,11 +169,223 @@ QCborValue updateUsers(CallContext& context, CallArgs& args)
         });
 }
 
+// A master-data table whose editor saves one record by its code: zt 0 adds the row and refuses a
+// code that exists, zt 1 changes the row of that code and refuses a code that has none. The name
+// code is the server's: the pinyin initials of the name.
+struct KeyedTable
+{
+    QString table;
+    QString key;        // the code column, also the packet's field
+    QString entity;     // "服务项目", as the messages name the record
+    QString nameColumn; // whose initials go into nameCodeColumn
+    QString nameCodeColumn;
+    QString operatorColumn; // written with the session's operator; empty: none
+};
+
+// What an editor's packet gives one record: its code and the columns to write, in order.
+struct KeyedRow
+{
+    bool isNew = true;
+    QString key;
+    QList<std::pair<QString, QVariant>> values;
+
+    QVariant value(const QString& column) const
+    {
+        for (const auto& [name, v] : values) {
+            if (name == column)
+                return v;
+        }
+        return QVariant();
+    }
+};
+
+// zt and the code of the packet's one row, the code trimmed; refuses what is neither.
+KeyedRow readKeyedRow(const PacketReader& packet, const KeyedTable& t)
+{
+    packet.requireRows(1);
+    const QByteArray key = t.key.toLatin1();
+    packet.requireFields({"zt", key.constData()});
+    const int state = packet.integer(0, "zt");
+    if (state != 0 && state != 1)
+        throw Refusal(t.entity + QStringLiteral("数据的状态zt应为0（增加）或1（修改）！"));
+    KeyedRow row;
+    row.isNew = state == 0;
+    row.key = packet.text(0, key.constData()).trimmed();
+    if (row.key.isEmpty())
+        throw Refusal(t.entity + QStringLiteral("编号不能为空！"));
+    return row;
+}
+
+// Adds or changes the record as the row says, inside the call's transaction.
+void saveKeyed(DedicatedCall& call, const KeyedTable& t, const KeyedRow& row)
+{
+    store::Connection& db = call.db();
+    store::Connection::ServerScope server(db);
+    QStringList columns;
+    QVariantList values;
+    for (const auto& [column, value] : row.values) {
+        columns << column;
+        values << value;
+    }
+    if (!t.nameCodeColumn.isEmpty()) {
+        columns << t.nameCodeColumn;
+        values << GetStrPYIndex(row.value(t.nameColumn).toString());
+    }
+    if (!t.operatorColumn.isEmpty()) {
+        columns << t.operatorColumn;
+        values << call.operatorName();
+    }
+    const QString where = QStringLiteral(" WHERE ") + t.key + QStringLiteral(" = ?");
+    if (row.isNew) {
+        if (store::queryValue(db, QStringLiteral("SELECT 1 FROM ") + t.table + where, {row.key}).isValid())
+            throw Refusal(t.entity + QStringLiteral("编号“") + row.key +
+                          QStringLiteral("”已存在，请换一个编号！"));
+        columns.prepend(t.key);
+        values.prepend(row.key);
+        const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(u',');
+        store::execute(db,
+                       QStringLiteral("INSERT INTO ") + t.table + u'(' + columns.join(u',') +
+                           QStringLiteral(") VALUES (") + marks + u')',
+                       values);
+        return;
+    }
+    values << row.key;
+    const int changed =
+        store::execute(db,
+                       QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET ") +
+                           columns.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?") + where,
+                       values);
+    if (changed == 0)
+        throw Refusal(QStringLiteral("要修改的") + t.entity + QStringLiteral("“") + row.key +
+                      QStringLiteral("”不存在，可能已被删除！"));
+}
+
+// Money as the store keeps it: REAL, rounded to four places by Currency.
+QVariant money(const PacketReader& packet, const char* field)
+{
+    return packet.currency(0, field).toDouble();
+}
+
+const KeyedTable kServices{QStringLiteral("Services"),    QStringLiteral("S_ID"),
+                           QStringLiteral("服务项目"),    QStringLiteral("S_Name"),
+                           QStringLiteral("S_Name_Code"), {}};
+
+KeyedRow readService(const PacketReader& packet)
+{
+    KeyedRow row = readKeyedRow(packet, kServices);
+    packet.requireFields({"S_Name", "Services_Lb", "S_ZT", "S_Price", "S_Time", "S_Bz", "S_HF", "S_Hlzq"});
+    const QString name = packet.text(0, "S_Name").trimmed();
+    if (name.isEmpty())
+        throw Refusal(QStringLiteral("项目名称不能为空！"));
+    row.values = {{QStringLiteral("S_Name"), name},
+                  {QStringLiteral("Services_Lb"), packet.text(0, "Services_Lb")},
+                  {QStringLiteral("S_ZT"), packet.boolean(0, "S_ZT") ? 1 : 0},
+                  {QStringLiteral("S_Price"), money(packet, "S_Price")},
+                  {QStringLiteral("S_Time"), packet.integer(0, "S_Time")},
+                  {QStringLiteral("S_Bz"), packet.text(0, "S_Bz")},
+                  {QStringLiteral("S_HF"), packet.integer(0, "S_HF")},
+                  {QStringLiteral("S_Hlzq"), packet.integer(0, "S_Hlzq")}};
+    // The editor sends the per-item points empty: they are set elsewhere and kept here.
+    for (const char* field : {"S_Jfzt", "S_Jf"}) {
+        if (!packet.hasField(field) || packet.isNull(0, field))
+            continue;
+        const QString column = QString::fromLatin1(field);
+        if (column == QLatin1String("S_Jfzt"))
+            row.values.append({column, packet.boolean(0, field) ? 1 : 0});
+        else
+            row.values.append({column, packet.integer(0, field)});
+    }
+    return row;
+}
+
+QCborValue updateServices(CallContext& context, CallArgs& args)
+{
+    KeyedRow row;
+    return runDedicated(
+        context, args, {.failureLead = QStringLiteral("保存服务项目失败")},
+        [&](DedicatedCall& call) { row = readService(call.packet("v0", QStringLiteral("服务项目"))); },
+        [&](DedicatedCall& call) {
+            saveKeyed(call, kServices, row);
+            return ResultCode::Ok;
+        });
+}
+
+const KeyedTable kCardTypes{QStringLiteral("Card_Type"),      QStringLiteral("id"),
+                            QStringLiteral("会员卡类型"),     QStringLiteral("Card_Name"),
+                            QStringLiteral("Card_Name_Code"), {}};
+
+// A discount factor: 0 (free) to 1 (no discount).
+double factor(const PacketReader& packet, const char* field, const QString& what)
+{
+    const double f = packet.number(0, field);
+    if (!(f >= 0))
+        throw Refusal(what + QStringLiteral("不能小于0，请重新输入！"));
+    if (f > 1)
+        throw Refusal(what + QStringLiteral("不能大于1，请重新输入！"));
+    return f;
+}
+
+KeyedRow readCardType(const PacketReader& packet)
+{
+    KeyedRow row = readKeyedRow(packet, kCardTypes);
+    packet.requireFields(
+        {"Card_Name", "Card_Money", "Card_Price", "Services_DZL", "Product_DZL", "Card_BZ", "Card_zt"});
+    const QString name = packet.text(0, "Card_Name").trimmed();
+    if (name.isEmpty())
+        throw Refusal(QStringLiteral("会员卡名称不能为空！"));
+    row.values = {
+        {QStringLiteral("Card_Name"), name},
+        {QStringLiteral("Card_Money"), money(packet, "Card_Money")},
+        {QStringLiteral("Card_Price"), money(packet, "Card_Price")},
+        {QStringLiteral("Services_DZL"), factor(packet, "Services_DZL", QStringLiteral("服务折扣"))},
+        {QStringLiteral("Product_DZL"), factor(packet, "Product_DZL", QStringLiteral("产品折扣"))},
+        {QStringLiteral("Card_BZ"), packet.text(0, "Card_BZ")},
+        {QStringLiteral("Card_zt"), packet.boolean(0, "Card_zt") ? 1 : 0}};
+    return row;
+}
+
+// Members and promotion schemes store a card type by its name: a rename follows into both. The
+// old name is the stored one, whatever the packet's Card_Name_Old says.
+void saveCardType(DedicatedCall& call, const KeyedRow& row)
+{
+    store::Connection& db = call.db();
+    store::Connection::ServerScope server(db);
+    const QString name = row.value(QStringLiteral("Card_Name")).toString();
+    if (store::queryValue(db, QStringLiteral("SELECT 1 FROM Card_Type WHERE Card_Name = ? AND id <> ?"),
+                          {name, row.key})
+            .isValid())
+        throw Refusal(QStringLiteral("会员卡名称“") + name + QStringLiteral("”已被其他会员卡类型使用！"));
+    const QVariant oldName =
+        row.isNew ? QVariant()
+                  : store::queryValue(db, QStringLiteral("SELECT Card_Name FROM Card_Type WHERE id = ?"),
+                                      {row.key});
+    saveKeyed(call, kCardTypes, row);
+    if (!oldName.isValid() || oldName.toString() == name)
+        return;
+    store::execute(db, QStringLiteral("UPDATE Member SET Member_Card_Type = ? WHERE Member_Card_Type = ?"),
+                   {name, oldName});
+    store::execute(db, QStringLiteral("UPDATE Promotions SET C_Name = ? WHERE C_ID = ?"), {name, row.key});
+}
+
+QCborValue updateCardType(CallContext& context, CallArgs& args)
+{
+    KeyedRow row;
+    return runDedicated(
+        context, args, {.failureLead = QStringLiteral("保存会员卡类型失败")},
+        [&](DedicatedCall& call) { row = readCardType(call.packet("v0", QStringLiteral("会员卡类型"))); },
+        [&](DedicatedCall& call) {
+            saveCardType(call, row);
+            return ResultCode::Ok;
+        });
+}
+
 } // namespace
 
 void registerMasterdataMethods(Dispatcher& d)
 {
     d.handle(QStringLiteral("Update_Users"), updateUsers);
+    d.handle(QStringLiteral("Update_Services"), updateServices);
+    d.handle(QStringLiteral("Update_Card_type"), updateCardType);
 }
 
 } // namespace zd::server
