@@ -177,9 +177,10 @@ TEST_F(client_Editors, ThePickerOffersEveryCategoryButTheRoot)
     e->Edit3->openPanel();
     EXPECT_TRUE(e->Edit3->Panel->isVisible());
     EXPECT_EQ(e->Edit3->TreeView->currentNode(), nullptr) << "an empty field selects nothing";
-    EXPECT_FALSE(e->Edit3->TreeView->categoryModel()
-                     ->flags(e->Edit3->TreeView->currentIndex())
-                     .testFlag(Qt::ItemIsEditable));
+    CategoryItemModel* model = e->Edit3->TreeView->categoryModel();
+    EXPECT_FALSE(
+        model->flags(model->indexOf(model->tree().findCode("00000002"))).testFlag(Qt::ItemIsEditable))
+        << "a read-only copy";
     e->Edit3->TreeView->selectNode(e->Edit3->TreeView->categoryModel()->tree().first());
     e->Edit3->OkButton->click();
     EXPECT_TRUE(e->Edit3->Panel->isVisible()) << "the root is not taken";
