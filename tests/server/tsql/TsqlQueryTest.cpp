@@ -362,6 +362,16 @@ const QueryCase kCases[] = {
      "select Member_ID from Member where Member_Name not like '%E%'",
      "Member_ID:S20",
      {{"00001"}, {"00003"}, {"00010"}}},
+    {"like with an escape takes the wildcards literally",
+     "select Member_ID from Member where Member_Name+'%_[x]' like '%n\\%\\_\\[x]' escape '\\' or "
+     "Member_ID like '0000\\_' escape '\\'",
+     "Member_ID:S20",
+     {{"00002"}}},
+    {"not like with an escape",
+     "select Member_ID from Member where Member_ID not like '%\\%%' escape '\\' and Member_Name+'!' not "
+     "like '%n!!' escape '!'",
+     "Member_ID:S20",
+     {{"00001"}, {"00003"}, {"00010"}}},
     {"like on an exact column keeps case",
      "select Member_ID from Member where Member_Pass like 'ABC%' or Member_Pass "
      "like 'sec%'",
