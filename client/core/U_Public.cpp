@@ -111,6 +111,19 @@ QString QuotedStr(const QString& s)
     return u'\'' + out + u'\'';
 }
 
+QString containsSql(const QString& column, const QString& text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'[' || c == u'\\')
+            pattern += u'\\';
+        pattern += c;
+    }
+    return column + QStringLiteral(" like ") + QuotedStr(u'%' + pattern + u'%') +
+           QStringLiteral(" escape '\\'");
+}
+
 void GetGUID()
 {
     sGUID = newConnectionId();

@@ -75,6 +75,10 @@ inline constexpr char kLocalServerProgram[] = "Marovi_Zaduva_Server";
 
 // A text value as an SQL literal: in single quotes, quotes inside doubled.
 QString QuotedStr(const QString& s);
+// "column contains text" for text an operator typed, scanned or read from a device:
+// column like '%text%' escape '\', with %, _, [ and the escape itself in the text taken as they
+// are, so that "50%_[A]" finds exactly that text.
+QString containsSql(const QString& column, const QString& text);
 
 // Makes a new connection id into sGUID.
 void GetGUID();
