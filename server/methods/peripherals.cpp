@@ -2,6 +2,21 @@
 
 namespace zd::server {
 
-void registerPeripheralsMethods(Dispatcher& d) {}
+namespace {
+
+// This server reaches no official-account service, so the follower list cannot be refreshed;
+// WeChatUser keeps what it holds.
+QCborValue updateFansAll(CallContext&, CallArgs& args)
+{
+    args.setResultStr(QStringLiteral("未配置微信公众号服务，无法更新关注者数据！"));
+    return 1;
+}
+
+} // namespace
+
+void registerPeripheralsMethods(Dispatcher& d)
+{
+    d.handle(QStringLiteral("UpdateFansAll"), updateFansAll);
+}
 
 } // namespace zd::server

@@ -1,0 +1,150 @@
+#include "client/members/TF_SelectWeChatUser.h"
+
+#include "client/core/GridRoutines.h"
+#include "client/core/U_Public.h"
+#include "client/core/WindowKit.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString followerSql(const QString& text)
+{
+    const QString all = QStringLiteral("select * from WeChatUser");
+    if (text.isEmpty())
+        return all;
+    return all + QStringLiteral(" where ") + containsSql(QStringLiteral("nickname"), text) +
+           QStringLiteral(" or ") + containsSql(QStringLiteral("remark"), text) + QStringLiteral(" or ") +
+           containsSql(QStringLiteral("nicknamejm"), text);
+}
+
+zd::GridColumn column(const char* field, const char* title, int width)
+{
+    zd::GridColumn c;
+    c.fieldName = QString::fromLatin1(field);
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    return c;
+}
+
+bool isEnter(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+TF_SelectWeChatUser::TF_SelectWeChatUser(QWidget* parent)
+    : QDialog(parent), Cds_WeChat(makeControl<zd::ClientDataSet>("Cds_WeChat", this)),
+      Edit1(makeControl<QLineEdit>("Edit1")),
+      BitBtn1(makeControl<QPushButton>("BitBtn1", QStringLiteral("查询"))),
+      BitBtn2(makeControl<QPushButton>("BitBtn2", QStringLiteral("选中"))),
+      BitBtn3(makeControl<QPushButton>("BitBtn3", QStringLiteral("更新会员"))),
+      BitBtn4(makeControl<QPushButton>("BitBtn4", QStringLiteral("退出"))),
+      DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1"))
+{
+    setObjectName(QStringLiteral("F_SelectWeChatUser"));
+    setWindowTitle(QStringLiteral("选择关注公众号用户"));
+    Edit1->setToolTip(QStringLiteral("可以输入昵称、昵称简码、备注查询"));
+    Edit1->setPlaceholderText(Edit1->toolTip());
+    Edit1->setMinimumWidth(220);
+
+    zd::GridColumn nickname = column("nickname", "昵称", 120);
+    nickname.footerKind = zd::FooterKind::Count;
+    zd::GridColumn bound = column("usehyxx", "绑定会员", 60);
+    bound.checkBox = true;
+    DBGridEh1->setDataSet(Cds_WeChat);
+    DBGridEh1->setColumns({nickname, column("sex", "性别", 40), column("address", "所在地", 120),
+                           column("subscribe_time", "关注时间", 130), column("remark", "备注", 120),
+                           column("subscribe_scene", "渠道来源", 90), bound,
+                           column("Hyxx_mc", "会员名称", 90)});
+
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
+        b->setAutoDefault(false);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("输入查询条件：")));
+    top->addWidget(Edit1);
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
+        top->addWidget(b);
+    top->addStretch();
+    top->addWidget(BitBtn4);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(top);
+    layout->addWidget(DBGridEh1, 1);
+    resize(860, 460);
+    SetDBGrid(this);
+    zd::GridLayout::restoreWindow(*this);
+
+    Edit1->installEventFilter(this);
+    DBGridEh1->view()->installEventFilter(this);
+    connect(BitBtn1, &QPushButton::clicked, this, &TF_SelectWeChatUser::query);
+    connect(BitBtn2, &QPushButton::clicked, this, &TF_SelectWeChatUser::choose);
+    connect(BitBtn3, &QPushButton::clicked, this, &TF_SelectWeChatUser::updateFans);
+    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGridEh1, &zd::DataGrid::cellDoubleClicked, this, &TF_SelectWeChatUser::choose);
+}
+
+bool TF_SelectWeChatUser::query()
+{
+    return Select_SQL(followerSql(Edit1->text().trimmed()), *Cds_WeChat);
+}
+
+void TF_SelectWeChatUser::choose()
+{
+    if (Cds_WeChat->active() && !Cds_WeChat->isEmpty())
+        accept();
+}
+
+void TF_SelectWeChatUser::updateFans()
+{
+    if (!zd::MessageBox::confirm(
+            QStringLiteral("系统提示"),
+            QStringLiteral("更新所有关注者数据可能需要较长时间，确认是否要更新数据吗？")))
+        return;
+    if (!callServer(&TServerMethods1Client::UpdateFansAll))
+        return;
+    informationBox(QStringLiteral("更新完成！"));
+    query();
+}
+
+void TF_SelectWeChatUser::done(int result)
+{
+    zd::GridLayout::saveWindow(*this);
+    QDialog::done(result);
+}
+
+void TF_SelectWeChatUser::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        query();
+}
+
+bool TF_SelectWeChatUser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isEnter(event)) {
+        if (watched == Edit1) {
+            query();
+            return true;
+        }
+        if (watched == DBGridEh1->view()) {
+            choose();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
