@@ -136,6 +136,7 @@ QDateEdit* dateEdit(const char* name)
     edit->setLocale(QLocale::c());
     edit->setDisplayFormat(QString::fromLatin1(kDateFormat));
     edit->setCalendarPopup(true);
+    edit->setMinimumWidth(112);
     return edit;
 }
 

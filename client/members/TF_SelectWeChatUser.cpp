@@ -68,7 +68,7 @@ TF_SelectWeChatUser::TF_SelectWeChatUser(QWidget* parent)
     bound.checkBox = true;
     DBGridEh1->setDataSet(Cds_WeChat);
     DBGridEh1->setColumns({nickname, column("sex", "性别", 40), column("address", "所在地", 120),
-                           column("subscribe_time", "关注时间", 130), column("remark", "备注", 120),
+                           column("subscribe_time", "关注时间", 145), column("remark", "备注", 120),
                            column("subscribe_scene", "渠道来源", 90), bound,
                            column("Hyxx_mc", "会员名称", 90)});
 

@@ -60,7 +60,7 @@ TF_Select_Member::TF_Select_Member(QWidget* parent)
     zd::GridColumn number = column("Member_ID", "会员卡号", 100);
     number.footerKind = zd::FooterKind::Text;
     number.footerText = QStringLiteral("记录数：");
-    zd::GridColumn name = column("Member_Name", "会员姓名", 90);
+    zd::GridColumn name = column("Member_Name", "会员姓名", 130);
     name.footerKind = zd::FooterKind::Count;
     zd::GridColumn status = column("Member_zt", "会员状态", 60);
     status.checkBox = true;
