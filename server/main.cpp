@@ -5,6 +5,7 @@
 #include "server/net/Server.h"
 #include "server/net/ServerConfig.h"
 #include "server/store/Connection.h"
+#include "server/store/SqliteSetup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,7 +25,12 @@ int main(int argc, char** argv)
     zd::server::addServerOptions(parser);
     parser.process(app);
 
-    QString error;
+    // Before SQLite is touched at all: the set-up is refused once the library has started.
+    QString error = zd::store::setUpSqlite();
+    if (!error.isEmpty()) {
+        zd::server::logLine(error);
+        return 1;
+    }
     const std::optional<zd::server::ServerConfig> config =
         zd::server::loadServerConfig(parser, zd::SettingsDir::folder(), &error);
     if (!config) {
@@ -55,8 +61,9 @@ int main(int argc, char** argv)
         zd::server::logLine(error);
         return 1;
     }
-    zd::server::logLine(QStringLiteral("database %1, %2 workers")
-                            .arg(config->databasePath, QString::number(config->workers)));
+    zd::server::logLine(
+        QStringLiteral("database %1, %2 workers, %3")
+            .arg(config->databasePath, QString::number(config->workers), zd::store::sqliteDescription()));
     zd::server::logLine(QStringLiteral("listening on %1").arg(server.port()));
     return app.exec();
 }

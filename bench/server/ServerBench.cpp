@@ -3,6 +3,7 @@
 #include "platform/wire/Messages.h"
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
+#include "server/store/SqliteSetup.h"
 #include "server/store/Statement.h"
 #include "tests/fixtures/MemberQuery.h"
 #include "tests/fixtures/ServerLogin.h"
@@ -214,6 +215,10 @@ BENCHMARK(BM_AllMembers_Server)->Apply(medians)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    // The in-process readings run on SQLite set up as the server sets it up.
+    const QString setUp = zd::store::setUpSqlite();
+    if (!setUp.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(setUp));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -143,9 +143,8 @@ Connection openConnection(const QString& path)
     auto state = std::make_unique<Connection::State>();
     state->path = path;
     sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     state->db = db;
     Connection conn(std::move(state));
     if (rc != SQLITE_OK) {

@@ -24,7 +24,8 @@ public:
 constexpr int kMaxValueBytes = 64 * 1024 * 1024;
 constexpr int kBusyTimeoutMs = 5000;
 
-// One SQLite connection, owned by one worker at a time. Opened in WAL mode with synchronous=FULL,
+// One SQLite connection, owned by one worker at a time, so it runs without a mutex of its own:
+// never use it from two threads at once. Opened in WAL mode with synchronous=FULL,
 // a busy timeout, double-quoted strings and extension loading off, a bounded value length, the
 // generic-SQL authorizer installed (disarmed) and a progress handler that enforces an armed time
 // limit. Foreign keys stay off: the schema declares none and the methods keep the references.

@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "server/store/SqliteSetup.h"
 #include "server/store/Statement.h"
 #include "server/store/Transaction.h"
 #include "server/store/Upgrade.h"
@@ -27,6 +28,21 @@ TEST_F(store_Connection, OpensWithDurableSettings)
     EXPECT_EQ(scalar(db(), "PRAGMA busy_timeout").toInt(), kBusyTimeoutMs);
     EXPECT_EQ(scalar(db(), "PRAGMA foreign_keys").toInt(), 0);
     EXPECT_EQ(sqlite3_limit(db().handle(), SQLITE_LIMIT_LENGTH, -1), kMaxValueBytes);
+}
+
+// Each worker owns its connection; a connection mutex would only add a lock to every call.
+TEST_F(store_Connection, RunsWithoutAMutexOfItsOwn)
+{
+    EXPECT_EQ(sqlite3_db_mutex(db().handle()), nullptr);
+    EXPECT_NE(sqlite3_threadsafe(), 0);
+}
+
+// The set-up must come first: once SQLite has started it would silently keep the statistics on.
+TEST(store_SqliteSetup, RefusesOnceSqliteHasStarted)
+{
+    ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+    const QString error = setUpSqlite();
+    EXPECT_TRUE(error.contains("already in use")) << error.toStdString();
 }
 
 TEST_F(store_Connection, DoubleQuotesNameColumnsNeverStrings)
