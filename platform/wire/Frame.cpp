@@ -1,6 +1,8 @@
 #include "platform/wire/Frame.h"
 
+#include <QBuffer>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QtEndian>
 
@@ -21,13 +23,19 @@ qint64 effectiveLimit(qint64 limit)
 
 std::optional<QByteArray> encodeFrame(const QCborMap& message, qint64 limit)
 {
-    const QByteArray body = QCborValue(message).toCbor();
-    if (body.size() > effectiveLimit(limit)) {
+    // The body is written behind room for its header: the frame is never copied.
+    QByteArray frame(kFrameHeaderSize, '\0');
+    {
+        QBuffer out(&frame);
+        out.open(QIODevice::WriteOnly | QIODevice::Append);
+        QCborStreamWriter writer(&out);
+        QCborValue(message).toCbor(writer);
+    }
+    const qsizetype body = frame.size() - kFrameHeaderSize;
+    if (body > effectiveLimit(limit)) {
         return std::nullopt;
     }
-    QByteArray frame(kFrameHeaderSize, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(body.size()), frame.data());
-    frame += body;
+    qToBigEndian<quint32>(quint32(body), frame.data());
     return frame;
 }
 
@@ -87,6 +95,14 @@ FrameDecoder::Status FrameDecoder::takeBody(QByteArray* body)
     }
     if (buffered() - kFrameHeaderSize < qsizetype(length)) {
         return Status::NeedMore;
+    }
+    if (buffered() == kFrameHeaderSize + qsizetype(length)) {
+        // The usual case, one frame and nothing after it: the body is handed over, not copied.
+        buffer_.remove(0, start_ + kFrameHeaderSize);
+        *body = std::move(buffer_);
+        buffer_ = QByteArray();
+        start_ = 0;
+        return Status::Frame;
     }
     *body = buffer_.mid(start_ + kFrameHeaderSize, length);
     start_ += kFrameHeaderSize + length;

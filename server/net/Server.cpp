@@ -4,40 +4,107 @@
 #include "server/net/Log.h"
 #include "server/net/Opening.h"
 
-#include <QTcpSocket>
+#include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zd::server {
 
 namespace {
 
-// How much a session reads ahead of the frame it is working on; the rest waits in the kernel.
-constexpr qint64 kReadAhead = 256 * 1024;
+// How much one read takes from the kernel; a frame's body may need many.
+constexpr qsizetype kReadChunk = 64 * 1024;
 
-QString peerOf(const QTcpSocket* socket)
+QString peerOf(int fd)
 {
-    return socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return QStringLiteral("?");
+    QHostAddress host(reinterpret_cast<const sockaddr*>(&address));
+    bool v4 = false;
+    const quint32 ipv4 = host.toIPv4Address(&v4);
+    if (v4)
+        host = QHostAddress(ipv4);
+    const quint16 port = address.ss_family == AF_INET6
+                             ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
+                             : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    return host.toString() + u':' + QString::number(port);
 }
+
+// Notifiers go through the event loop's deleteLater: one may be deleted from its own signal.
+struct DeleteLater
+{
+    void operator()(QSocketNotifier* n) const
+    {
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+};
+using Notifier = std::unique_ptr<QSocketNotifier, DeleteLater>;
 
 } // namespace
 
+// The socket of one session, shared by the event loop and the worker answering its call. The
+// descriptor is closed when the last of them lets go, so a worker never writes to a number the
+// system has meanwhile given to another connection.
+struct Server::Link
+{
+    int fd;
+
+    explicit Link(int descriptor) : fd(descriptor) {}
+    ~Link() { ::close(fd); }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    // Sends what the socket takes now without waiting; -1 once the connection is broken.
+    qsizetype sendSome(const char* data, qsizetype size) const
+    {
+        qsizetype sent = 0;
+        while (sent < size) {
+            const ssize_t n = ::send(fd, data + sent, size_t(size - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            else
+                return -1;
+        }
+        return sent;
+    }
+};
+
 struct Server::Session
 {
-    QTcpSocket* socket = nullptr;
+    std::shared_ptr<Link> link;
+    Notifier reader;
+    Notifier writer;
     FrameDecoder decoder;
     bool busy = false;
     bool closing = false;
     // Copied from the state when a job has finished, so the event loop reads it without racing the worker.
     bool opened = false;
+    // The part of an answer the socket did not take at once; nothing is read meanwhile.
+    QByteArray unsent;
+    bool closeWhenSent = false;
     std::shared_ptr<SessionState> state;
 
     explicit Session(qint64 frameLimit) : decoder(frameLimit) {}
 };
 
 Server::Server(ServerConfig config, CallHandler handler, QObject* parent)
-    : QObject(parent), config_(std::move(config)), handler_(std::move(handler))
+    : QObject(parent), config_(std::move(config)), handler_(std::move(handler)),
+      tcp_([this](int descriptor) { adopt(descriptor); })
 {
-    connect(&tcp_, &QTcpServer::newConnection, this, &Server::accept);
 }
 
 Server::~Server()
@@ -45,10 +112,8 @@ Server::~Server()
     // Workers first: after this no job can post to a session that is going away.
     pool_.stop();
     tcp_.close();
-    for (auto& [id, session] : sessions_) {
-        session->socket->disconnect(this);
-        session->socket->abort();
-    }
+    for (auto& [id, session] : sessions_)
+        ::shutdown(session->link->fd, SHUT_RDWR);
 }
 
 bool Server::start(QString* error)
@@ -65,25 +130,31 @@ bool Server::start(QString* error)
     return true;
 }
 
-void Server::accept()
+void Server::adopt(int descriptor)
 {
-    while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
-        const quint64 id = nextId_++;
-        auto session = std::make_unique<Session>(config_.frameLimit);
-        session->socket = socket;
-        session->state = std::make_shared<SessionState>();
-        session->state->id = id;
-        session->state->peer = peerOf(socket);
-        socket->setReadBufferSize(kReadAhead);
-        // Answers are single writes that the client waits for: do not hold back their last segment.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(socket, &QTcpSocket::readyRead, this, [this, id] { pump(id); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { forget(id); });
-        sessions_.emplace(id, std::move(session));
-        // A peer that never opens must not hold a socket and a buffer for ever.
-        QTimer::singleShot(config_.openingTimeoutSeconds * 1000, this, [this, id] { closeUnopened(id); });
-        pump(id);
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
+        ::close(descriptor);
+        return;
     }
+    // Answers are single writes that the client waits for: do not hold back their last segment.
+    const int one = 1;
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+    const quint64 id = nextId_++;
+    auto session = std::make_unique<Session>(config_.frameLimit);
+    session->link = std::make_shared<Link>(descriptor);
+    session->state = std::make_shared<SessionState>();
+    session->state->id = id;
+    session->state->peer = peerOf(descriptor);
+    session->reader.reset(new QSocketNotifier(descriptor, QSocketNotifier::Read));
+    session->writer.reset(new QSocketNotifier(descriptor, QSocketNotifier::Write));
+    session->writer->setEnabled(false);
+    connect(session->reader.get(), &QSocketNotifier::activated, this, [this, id] { pump(id); });
+    connect(session->writer.get(), &QSocketNotifier::activated, this, [this, id] { writeRest(id); });
+    sessions_.emplace(id, std::move(session));
+    // A peer that never opens must not hold a socket and a buffer for ever.
+    QTimer::singleShot(config_.openingTimeoutSeconds * 1000, this, [this, id] { closeUnopened(id); });
 }
 
 void Server::closeUnopened(quint64 id)
@@ -100,17 +171,17 @@ void Server::closeUnopened(quint64 id)
     logLine(QStringLiteral("connection %1 from %2 closed: not opened within %3 s")
                 .arg(QString::number(s.state->id), s.state->peer,
                      QString::number(config_.openingTimeoutSeconds)));
-    s.closing = true;
-    s.socket->abort(); // may forget the session at once: touch nothing after this
+    close(id);
 }
 
-void Server::forget(quint64 id)
+void Server::close(quint64 id)
 {
     const auto it = sessions_.find(id);
     if (it == sessions_.end()) {
         return;
     }
-    it->second->socket->deleteLater();
+    // What was sent still arrives before the end; a worker still holding the link writes nowhere.
+    ::shutdown(it->second->link->fd, SHUT_RDWR);
     sessions_.erase(it);
 }
 
@@ -121,7 +192,7 @@ void Server::pump(quint64 id)
         return;
     }
     Session& s = *it->second;
-    while (!s.busy && !s.closing) {
+    while (!s.busy && !s.closing && s.unsent.isEmpty()) {
         QByteArray body;
         switch (s.decoder.takeBody(&body)) {
         case FrameDecoder::Status::Frame:
@@ -130,15 +201,24 @@ void Server::pump(quint64 id)
         case FrameDecoder::Status::Error:
             logLine(QStringLiteral("connection %1 from %2 closed: %3")
                         .arg(QString::number(s.state->id), s.state->peer, s.decoder.errorString()));
-            s.closing = true;
-            s.socket->abort(); // may forget the session at once: touch nothing after this
+            close(id);
             return;
-        case FrameDecoder::Status::NeedMore:
-            if (s.socket->bytesAvailable() <= 0) {
+        case FrameDecoder::Status::NeedMore: {
+            char chunk[kReadChunk];
+            const ssize_t n = ::recv(s.link->fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                s.decoder.append(QByteArrayView(chunk, n));
+                break;
+            }
+            if (n < 0 && errno == EINTR)
+                break;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                s.reader->setEnabled(true);
                 return;
             }
-            s.decoder.append(s.socket->read(kReadAhead));
-            break;
+            close(id); // the peer has gone
+            return;
+        }
         }
     }
 }
@@ -146,9 +226,11 @@ void Server::pump(quint64 id)
 void Server::submit(Session& session, QByteArray body)
 {
     session.busy = true;
+    session.reader->setEnabled(false);
     const quint64 id = session.state->id;
     std::shared_ptr<SessionState> state = session.state;
-    pool_.submit([this, id, state, body = std::move(body)](WorkerContext& worker) {
+    std::shared_ptr<Link> link = session.link;
+    pool_.submit([this, id, state, link, body = std::move(body)](WorkerContext& worker) {
         Outcome outcome;
         try {
             outcome = process(*state, worker, body);
@@ -158,6 +240,10 @@ void Server::submit(Session& session, QByteArray body)
                         .arg(QString::number(state->id), state->peer));
             outcome = {{}, true};
         }
+        // Written from here at once: through the event loop the answer would wait for a wake-up
+        // and another pass. The loop gets what the socket did not take.
+        if (!outcome.frame.isEmpty())
+            outcome.sent = link->sendSome(outcome.frame.constData(), outcome.frame.size());
         QMetaObject::invokeMethod(
             this, [this, id, outcome = std::move(outcome)]() mutable { finish(id, std::move(outcome)); },
             Qt::QueuedConnection);
@@ -173,12 +259,44 @@ void Server::finish(quint64 id, Outcome outcome)
     Session& s = *it->second;
     s.busy = false;
     s.opened = s.state->opened;
-    if (!outcome.frame.isEmpty()) {
-        s.socket->write(outcome.frame);
+    if (outcome.sent < 0) {
+        close(id);
+        return;
+    }
+    if (outcome.sent < outcome.frame.size()) {
+        outcome.frame.remove(0, outcome.sent); // moves the start, copies nothing
+        s.unsent = std::move(outcome.frame);
+        s.closeWhenSent = outcome.close;
+        s.writer->setEnabled(true);
+        return;
     }
     if (outcome.close) {
-        s.closing = true;
-        s.socket->disconnectFromHost(); // sends what is written, then forgets the session
+        close(id);
+        return;
+    }
+    pump(id);
+}
+
+void Server::writeRest(quint64 id)
+{
+    const auto it = sessions_.find(id);
+    if (it == sessions_.end()) {
+        return;
+    }
+    Session& s = *it->second;
+    const qsizetype n = s.link->sendSome(s.unsent.constData(), s.unsent.size());
+    if (n < 0) {
+        close(id);
+        return;
+    }
+    s.unsent.remove(0, n);
+    if (!s.unsent.isEmpty()) {
+        return;
+    }
+    s.unsent = QByteArray();
+    s.writer->setEnabled(false);
+    if (s.closeWhenSent) {
+        close(id);
         return;
     }
     pump(id);

@@ -7,17 +7,31 @@
 
 #include <QObject>
 #include <QTcpServer>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
-class QTcpSocket;
-
 namespace zd::server {
 
-// The listener and its sessions. Sockets live on the thread of this object's event loop; each
-// frame of a session becomes one job for the workers, and a session's next frame is read only
-// after the answer to the previous one, so its calls run in order. A frame that breaks the
-// protocol closes that session only.
+// Accepts connections and hands their sockets on, without making a QTcpSocket of them.
+class Listener : public QTcpServer
+{
+public:
+    explicit Listener(std::function<void(int)> adopt) : m_adopt(std::move(adopt)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_adopt(int(descriptor)); }
+
+private:
+    std::function<void(int)> m_adopt;
+};
+
+// The listener and its sessions. Sockets are watched by the thread of this object's event loop;
+// each frame of a session becomes one job for the workers, and the worker writes the answer
+// itself as soon as it is ready. A session's next frame is read only after the answer to the
+// previous one has been sent whole, so its calls run in order and a client that does not read
+// cannot make the server hold more than one answer for it. A frame that breaks the protocol
+// closes that session only.
 class Server : public QObject
 {
     Q_OBJECT
@@ -34,26 +48,29 @@ public:
     const ServerConfig& config() const { return config_; }
 
 private:
+    struct Link;
     struct Session;
     struct Outcome
     {
         QByteArray frame; // empty: nothing to send
         bool close = false;
+        qsizetype sent = 0; // by the worker; -1 when the connection broke
     };
 
-    void accept();
+    void adopt(int descriptor);
     void pump(quint64 id);
+    void writeRest(quint64 id);
     void submit(Session& session, QByteArray body);
     void closeUnopened(quint64 id);
     void finish(quint64 id, Outcome outcome);
-    void forget(quint64 id);
+    void close(quint64 id);
     Outcome process(SessionState& state, WorkerContext& worker, const QByteArray& body) const;
     QByteArray frameOf(const QCborMap& message) const;
 
     ServerConfig config_;
     CallHandler handler_;
     WorkerInit workerInit_;
-    QTcpServer tcp_;
+    Listener tcp_;
     WorkerPool pool_;
     std::unordered_map<quint64, std::unique_ptr<Session>> sessions_;
     quint64 nextId_ = 1;
