@@ -117,7 +117,9 @@ inline constexpr MethodParam Result_Str = var(ParamKind::Text, "Result_Str");
     X(FindWeChatLog, Integer, Result_Str, in(Text, "rq"), var(Text, "LogStr"))                               \
     /* Our own: the password checks stay on the server. */                                                   \
     X(Change_Password, Integer, Result_Str, in(Text, "U_Name"), in(Text, "Old_Pass"), in(Text, "New_Pass"))  \
-    X(Get_PassEmpty, Integer, Result_Str, in(Text, "U_Name"), var(Integer, "Pass_Empty"))
+    X(Get_PassEmpty, Integer, Result_Str, in(Text, "U_Name"), var(Integer, "Pass_Empty"))                    \
+    /* Our own: an operator leaves the list only through the server's right check. */                        \
+    X(Delete_Users, Integer, Result_Str, in(Text, "id"))
 
 // One id per method, in declaration order; Count is the number of methods.
 // clang-format off

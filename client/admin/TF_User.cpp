@@ -21,11 +21,6 @@ QString listSql()
     return QStringLiteral("select * from Users");
 }
 
-QString deleteSql(const QString& id)
-{
-    return QStringLiteral("delete from Users where id=") + QuotedStr(id);
-}
-
 const QString kAdmin = QStringLiteral("admin");
 
 zd::GridColumn column(const QString& field, const QString& title, int width, bool readOnly)
@@ -133,6 +128,6 @@ void TF_User::remove()
     }
     if (!zd::MessageBox::confirm(QStringLiteral("系统提示"), QStringLiteral("是否要删除该操作员?")))
         return;
-    if (Exec_SQL(deleteSql(CDS->fieldByName(u"id").asString())))
+    if (callServer(&TServerMethods1Client::Delete_Users, CDS->fieldByName(u"id").asString()))
         CDS->del();
 }

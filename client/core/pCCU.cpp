@@ -510,3 +510,8 @@ int TServerMethods1Client::Get_PassEmpty(QString& Result_Str, const QString& U_N
 {
     return integerCall(M::Get_PassEmpty, {var(Result_Str), in(U_Name), var(Pass_Empty)});
 }
+
+int TServerMethods1Client::Delete_Users(QString& Result_Str, const QString& id)
+{
+    return integerCall(M::Delete_Users, {var(Result_Str), in(id)});
+}

@@ -188,6 +188,7 @@ public:
     int Change_Password(QString& Result_Str, const QString& U_Name, const QString& Old_Pass,
                         const QString& New_Pass);
     int Get_PassEmpty(QString& Result_Str, const QString& U_Name, int& Pass_Empty);
+    int Delete_Users(QString& Result_Str, const QString& id);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

@@ -112,6 +112,7 @@ QCborValue czydl(CallContext& context, CallArgs& args)
     const QString name = args.text(QStringLiteral("U_Name")).trimmed();
     const QString appId = args.text(QStringLiteral("AppID"));
     std::optional<OperatorRecord> op;
+    quint64 seen = 0;
     return runDedicated(
         context, args,
         {.failureLead = QStringLiteral("登录登记失败"), .needsOperator = false, .replay = false},
@@ -120,6 +121,8 @@ QCborValue czydl(CallContext& context, CallArgs& args)
             if (appId != call.session().connectionId)
                 throw Refusal(QStringLiteral("登录标识与本连接不符，请重新启动程序后登录！"),
                               ResultCode::ForeignRun);
+            // Read before the operator: a change of the list after this makes the session look again.
+            seen = operatorListVersion();
             op = name.isEmpty() ? std::nullopt : findOperator(call.db(), name);
             if (!op)
                 throw Refusal(QStringLiteral("操作员“%1”不存在！").arg(name));
@@ -129,8 +132,10 @@ QCborValue czydl(CallContext& context, CallArgs& args)
         [&](DedicatedCall& call) {
             // The name as the operator list holds it, whatever case the login typed.
             recordSession(call.db(), appId, op->name, serverTimestamp());
-            call.afterCommit(
-                [&session = call.session(), admitted = op->name] { session.operatorName = admitted; });
+            call.afterCommit([&session = call.session(), admitted = op->name, seen] {
+                session.operatorName = admitted;
+                session.operatorsSeen = seen;
+            });
             if (!op->storedPassword.isEmpty())
                 return int(ResultCode::Ok);
             args.setResultStr(QStringLiteral("当前操作员尚未设置密码，请尽快修改密码！"));

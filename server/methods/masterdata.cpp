@@ -61,16 +61,22 @@ OperatorEdit readEdit(const PacketReader& packet)
     return edit;
 }
 
-// Refuses the edit when it may not be saved as the rows stand now. For a modified operator the
-// name his row holds comes back.
-QString checkEdit(store::Connection& db, const QString& acting, const OperatorEdit& edit)
+// Refuses unless the operator logged in on the connection still exists and may edit operators.
+void requireOperatorEditor(store::Connection& db, const QString& acting)
 {
-    store::Connection::ServerScope server(db);
     const std::optional<OperatorRecord> actor = findOperator(db, acting);
     if (!actor)
         throw Refusal(QStringLiteral("当前操作员已不存在，请重新登录！"));
     if (!mayEditOperators(*actor))
         throw Refusal(QStringLiteral("您没有权限操作该功能！"));
+}
+
+// Refuses the edit when it may not be saved as the rows stand now. For a modified operator the
+// name his row holds comes back.
+QString checkEdit(store::Connection& db, const QString& acting, const OperatorEdit& edit)
+{
+    store::Connection::ServerScope server(db);
+    requireOperatorEditor(db, acting);
     if (edit.name.isEmpty())
         throw Refusal(QStringLiteral("请输入操作员名称！"));
     QString oldName;
@@ -162,9 +168,7 @@ QCborValue updateUsers(CallContext& context, CallArgs& args)
             // Again under the lock: another client may have changed the rows meanwhile.
             const QString oldName = checkEdit(call.db(), call.operatorName(), edit);
             writeEdit(call.db(), edit, oldName, stored);
-            if (!edit.isNew && oldName == call.operatorName())
-                call.afterCommit(
-                    [&session = call.session(), name = edit.name] { session.operatorName = name; });
+            call.afterCommit(operatorListChanged);
             return ResultCode::Ok;
         });
 }
@@ -379,6 +383,37 @@ QCborValue updateCardType(CallContext& context, CallArgs& args)
         });
 }
 
+// The operator list's delete, with the editor's right. "admin" stays, and so does the operator
+// logged in on this connection, whose client would be left without one.
+QCborValue deleteUsers(CallContext& context, CallArgs& args)
+{
+    const QString id = args.text(QStringLiteral("id"));
+    return runDedicated(context, args, {.failureLead = QStringLiteral("删除操作员失败")},
+                        [&](DedicatedCall& call) {
+                            store::Connection& db = call.db();
+                            store::Connection::ServerScope server(db);
+                            requireOperatorEditor(db, call.operatorName());
+                            store::Statement s(db, QStringLiteral("SELECT U_Name FROM Users WHERE id = ?"));
+                            s.bind(1, id);
+                            QStringList names;
+                            while (s.step())
+                                names << s.text(0);
+                            if (names.isEmpty())
+                                throw Refusal(QStringLiteral("要删除的操作员不存在，可能已被删除！"));
+                            for (const QString& name : names) {
+                                if (isAdminName(name))
+                                    throw Refusal(QStringLiteral("admin为系统管理员不能删除！"));
+                                if (name.compare(call.operatorName(), Qt::CaseInsensitive) == 0)
+                                    throw Refusal(QStringLiteral("不能删除当前登录的操作员！"));
+                            }
+                            store::execute(db, QStringLiteral("DELETE FROM Users WHERE id = ?"), {id});
+                            for (const QString& name : names)
+                                forgetSessionsOf(db, name);
+                            call.afterCommit(operatorListChanged);
+                            return int(ResultCode::Ok);
+                        });
+}
+
 } // namespace
 
 void registerMasterdataMethods(Dispatcher& d)
@@ -386,6 +421,7 @@ void registerMasterdataMethods(Dispatcher& d)
     d.handle(QStringLiteral("Update_Users"), updateUsers);
     d.handle(QStringLiteral("Update_Services"), updateServices);
     d.handle(QStringLiteral("Update_Card_type"), updateCardType);
+    d.handle(QStringLiteral("Delete_Users"), deleteUsers);
 }
 
 } // namespace zd::server

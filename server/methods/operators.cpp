@@ -8,6 +8,7 @@
 #include "server/store/Statement.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zd::server {
 
@@ -109,10 +110,31 @@ void recordSession(store::Connection& db, const QString& appId, const QString& u
         {appId, userName, now, now});
 }
 
+namespace {
+std::atomic<quint64> g_operatorListVersion{1};
+}
+
+quint64 operatorListVersion()
+{
+    return g_operatorListVersion.load();
+}
+
+void operatorListChanged()
+{
+    ++g_operatorListVersion;
+}
+
+void forgetSessionsOf(store::Connection& db, const QString& userName)
+{
+    store::Connection::ServerScope server(db);
+    store::execute(db, QStringLiteral("DELETE FROM srv_session WHERE U_Name = ?"), {userName});
+}
+
 const QString& admittedOperator(CallContext& context)
 {
     SessionState& session = context.session;
-    if (!session.operatorName.isEmpty() || session.recordedLoginLookedUp)
+    const quint64 version = operatorListVersion();
+    if (session.operatorsSeen == version)
         return session.operatorName;
     try {
         store::Connection& db = storeOf(context);
@@ -125,7 +147,7 @@ const QString& admittedOperator(CallContext& context)
                                "WHERE s.AppID = ? ORDER BY u.rowid LIMIT 1"),
                 {session.connectionId})
                 .toString();
-        session.recordedLoginLookedUp = true;
+        session.operatorsSeen = version;
     } catch (const store::StoreError&) {
         // Not logged in for this call; the next one looks again.
     }

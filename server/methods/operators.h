@@ -85,10 +85,19 @@ bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& e
 // "yyyy-mm-dd hh:mm:ss". A second login of the same run replaces the first.
 void recordSession(store::Connection& db, const QString& appId, const QString& userName, const QString& now);
 
+// Counts the changes of the operator list in this server run, from 1: a session whose operator
+// was read at an older version reads him again, so a renamed operator goes on under his new
+// name and a deleted one is logged out on every connection.
+quint64 operatorListVersion();
+void operatorListChanged();
+
+// Ends every recorded login of that operator: his client runs must log in again.
+void forgetSessionsOf(store::Connection& db, const QString& userName);
+
 // The operator admitted for the connection's client run; empty before its login. A login belongs
 // to the run's connection id: when a run opens a new connection with its id (the link dropped, the
 // server restarted), the first call takes over the login recorded for it, as long as that operator
-// still exists.
+// still exists; so does the first call after a change of the operator list.
 const QString& admittedOperator(CallContext& context);
 
 } // namespace zd::server

@@ -36,8 +36,8 @@ struct SessionState
     bool opened = false;
     QString connectionId; // the client's connection id, sent as the user of the opening
     QString operatorName; // set once an operator logs in on this connection
-    // Whether the login recorded for the client's connection id was looked for on this connection.
-    bool recordedLoginLookedUp = false;
+    // The version of the operator list operatorName was read at; 0 before it was looked for.
+    quint64 operatorsSeen = 0;
 };
 
 struct CallContext

@@ -106,6 +106,9 @@ AuthorizerVerdict judgeGenericSql(int action, const char* arg1, const char* arg2
     case SQLITE_DELETE:
         if (!loggedIn)
             return deny(QStringLiteral("nothing can be changed before an operator has logged in"));
+        // Names and rights make logins: only the operator methods, with their right check, change them.
+        if (qstricmp(arg1, "Users") == 0)
+            return deny(QStringLiteral("operators are changed only through the operator list"));
         if (isMainDatabase(database) && shopTable(arg1))
             return allow();
         return deny(QStringLiteral("the table %1 cannot be changed by client SQL").arg(text(arg1)));

@@ -2,6 +2,7 @@
 
 #include "client/core/TForm1.h"
 #include "platform/data/ClientDataSet.h"
+#include "tests/fixtures/DirectDb.h"
 
 using namespace zd::test;
 
@@ -22,8 +23,9 @@ TEST_F(client_Rights, RightsAndBranchComeFromTheRowAndAdminHasEveryRightWhatever
     ASSERT_TRUE(loginAdmin());
     ASSERT_TRUE(Exec_SQL("insert into Chain (Chain_ID, Chain_Name) values ('03', '西区店')"));
     ASSERT_EQ(addOperator({"sun", "", "03", "西区店", {"10", "", "0", "1", "0000000", "11111111"}}), 0);
-    ASSERT_TRUE(
-        Exec_SQL("update Users set M_Consume = '000', Member = '0', System = '' where U_Name = 'admin'"));
+    // Client SQL cannot change an operator: straight into the file.
+    DirectDb(databaseFileOf(*server))
+        .exec("update Users set M_Consume = '000', Member = '0', System = '' where U_Name = 'admin'");
 
     struct Probe
     {

@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/CheckTree.h"
 #include "platform/ui/DataGrid.h"
+#include "tests/fixtures/DirectDb.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,7 +84,9 @@ protected:
                QuotedStr(o.chainName);
         for (const QString& r : o.rights)
             sql += "," + QuotedStr(r);
-        exec(sql + ")");
+        // Ids and rights strings of every shape, which the editor's save would not make; client SQL
+        // cannot change an operator, so straight into the file.
+        DirectDb(databaseFileOf(*server)).exec(sql + ")");
     }
 
     // The Users rows the server holds for that condition.
@@ -210,13 +213,38 @@ TEST_F(client_Operator, DeleteAsksAndRemovesTheRowOnlyOnYes)
     EXPECT_EQ(gridColumn(w, 0), QStringList({"admin", "甲", "乙"}));
     EXPECT_EQ(users()->recordCount(), 3);
 
-    // The id holds a quote: the statement must still name exactly this row.
+    // The id holds a quote: exactly this row leaves.
     MessageBox::setNextAnswer(MessageBox::Yes);
     QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
     EXPECT_EQ(gridColumn(w, 0), QStringList({"admin", "甲"}));
     EXPECT_EQ(users("id=" + QuotedStr(kYi.id))->recordCount(), 0);
     EXPECT_EQ(users()->recordCount(), 2);
     EXPECT_EQ(messageTexts(), QStringList({"是否要删除该操作员?", "是否要删除该操作员?"}));
+}
+
+// The server checks the right again: an operator without it keeps the row, and so does a row
+// another desk deleted meanwhile.
+TEST_F(client_Operator, DeleteRefusedByTheServerKeepsTheRow)
+{
+    const Operator bing = {"00009", "丙", "01", "总店", {"", "", "", "", "1111111011", ""}};
+    insertOperator(kJia);
+    insertOperator(bing);
+    ASSERT_EQ(loginAs("丙", ""), 5);
+    TF_User w;
+    ASSERT_TRUE(w.CDS->locate(u"U_Name", "甲"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    w.remove();
+    EXPECT_EQ(gridColumn(w, 0), QStringList({"admin", "甲", "丙"}));
+    EXPECT_EQ(messageTexts(), QStringList({"是否要删除该操作员?", "服务器返回提示！您没有权限操作该功能！"}));
+
+    loginAs("admin", "");
+    DirectDb(databaseFileOf(*server)).exec("delete from Users where U_Name = '甲'");
+    MessageBox::clearRecords();
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    w.remove();
+    EXPECT_EQ(gridColumn(w, 0), QStringList({"admin", "甲", "丙"}));
+    ASSERT_EQ(messageTexts().size(), 2);
+    EXPECT_TRUE(messageTexts().at(1).contains("不存在")) << messageTexts().at(1).toStdString();
 }
 
 TEST_F(client_Operator, EditorLayoutRightsTreeAndKeys)

@@ -78,6 +78,7 @@ inline const char* const kDeclared[][2] = {
     {"FindWeChatLog", "var Result_Str: Text, rq: Text, var LogStr: Text"},
     {"Change_Password", "var Result_Str: Text, U_Name: Text, Old_Pass: Text, New_Pass: Text"},
     {"Get_PassEmpty", "var Result_Str: Text, U_Name: Text, var Pass_Empty: Integer"},
+    {"Delete_Users", "var Result_Str: Text, id: Text"},
 };
 
 inline constexpr int kDeclaredCount = int(std::size(kDeclared));

@@ -1,6 +1,7 @@
 #include "server/methods/Dedicated.h"
 #include "server/methods/MethodTable.h"
 #include "server/methods/WorkerStore.h"
+#include "server/methods/operators.h"
 #include "server/store/Statement.h"
 
 #include <QDateTime>
@@ -32,6 +33,7 @@ protected:
         worker.store = openWorkerStore(dir.filePath(QStringLiteral("shop.db")));
         session.connectionId = QStringLiteral("marovi-0A");
         session.operatorName = QStringLiteral("admin");
+        session.operatorsSeen = operatorListVersion();
     }
 
     zd::store::Connection& db() { return storeOf(context); }

@@ -517,6 +517,111 @@ TEST_F(server_login, UpdateUsersRefusesAndChangesNothing)
               2);
 }
 
+// Names and rights make logins: no client SQL writes an operator, whoever sends it, also inside
+// a batch that would otherwise land; reading the list still works.
+TEST_F(server_login, GenericSqlChangesNoOperator)
+{
+    addOperator("00002", "Anna", "pw-a");
+    addOperator("00003", "Bert", "", "0000000000");
+    auto admin = openRun(1);
+    auto bert = openRun(2);
+    ASSERT_EQ(admin->login(u8("admin"), QString()), 5);
+    ASSERT_EQ(bert->login(u8("Bert"), QString()), 5);
+    const auto users = [&] {
+        std::string out;
+        for (const QVariantList& row : db().rows("SELECT * FROM Users ORDER BY rowid"))
+            for (const QVariant& v : row)
+                out += v.toString().toStdString() + '|';
+        return out;
+    };
+    const std::string snapshot = users();
+    // 2: the database refused it; 1: the translator did, before the database saw it.
+    const struct
+    {
+        ClientRun* by;
+        const char* sql;
+        qint64 code;
+    } cases[] = {
+        {admin.get(), "update Users set U_Name = 'old-admin' where U_Name = 'admin'", 2},
+        {admin.get(), "insert into Users (id, U_Name) values ('00009', 'admin2')", 2},
+        {admin.get(),
+         "insert into Users (id, U_Name, Basic_Settings) values ('00009', 'mallory', '1111111111')", 2},
+        {admin.get(), "update Users set U_Pass = '' where U_Name = 'Anna'", 1},
+        {admin.get(), "delete from Users where U_Name = 'Anna'", 2},
+        {admin.get(), "update Sys_Parameter set xsw = 3; delete from Users where U_Name = 'Bert'", 2},
+        {bert.get(), "update Users set Basic_Settings = '1111111111' where U_Name = 'Bert'", 2},
+        {bert.get(), "insert into Users (id, U_Name) select id + '9', U_Name + '9' from Users", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(c.by->exec(u8(c.sql)), c.code) << c.by->lastMessage.toStdString();
+        EXPECT_EQ(users(), snapshot);
+    }
+    EXPECT_EQ(db().rows("SELECT xsw FROM Sys_Parameter").value(0).value(0).toLongLong(), 2);
+    EXPECT_EQ(bert->query(u8("select U_Name, Basic_Settings from Users")), 0)
+        << bert->lastMessage.toStdString();
+    // No other way in: Bert still lacks the right, and "admin" is the seeded one.
+    EXPECT_EQ(bert->updateUsers(operatorPacket(newOperator("Eve"))), 1);
+    EXPECT_EQ(openRun(3)->login(u8("admin"), QString()), 5);
+}
+
+// The operator list's delete: the editor's right on the server, never "admin" nor the operator
+// logged in on the connection; a deleted operator's logins end on every connection.
+TEST_F(server_login, DeleteUsersChecksTheRightAndEndsTheLogins)
+{
+    addOperator("00002", "Anna", "");
+    addOperator("00003", "Bert", "", "1111111011");
+    addOperator("00004", "Carl", "");
+    auto none = openRun(1);
+    auto admin = openRun(2);
+    auto anna = openRun(3);
+    auto bert = openRun(4);
+    auto carl = openRun(5);
+    ASSERT_EQ(admin->login(u8("admin"), QString()), 5);
+    ASSERT_EQ(anna->login(u8("Anna"), QString()), 5);
+    ASSERT_EQ(bert->login(u8("Bert"), QString()), 5);
+    ASSERT_EQ(carl->login(u8("Carl"), QString()), 5);
+    const auto remove = [](ClientRun& by, const char* id) {
+        return by.call("Delete_Users", {u8(id)}).result.toInteger(-1);
+    };
+    const auto names = [&] {
+        QStringList out;
+        for (const QVariantList& row : db().rows("SELECT U_Name FROM Users ORDER BY rowid"))
+            out << row.value(0).toString();
+        return out;
+    };
+    const QStringList all = {u8("admin"), u8("Anna"), u8("Bert"), u8("Carl")};
+    ASSERT_EQ(names(), all);
+
+    const struct
+    {
+        const char* what;
+        ClientRun* by;
+        const char* id;
+        const char* message;
+    } refusals[] = {
+        {"not logged in", none.get(), "00004", "登录"}, {"no right", bert.get(), "00004", "没有权限"},
+        {"admin", admin.get(), "00001", "admin"},       {"himself", anna.get(), "00002", "当前登录"},
+        {"unknown id", admin.get(), "99999", "不存在"}, {"empty id", admin.get(), "", "不存在"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(remove(*c.by, c.id), 1);
+        EXPECT_TRUE(c.by->lastMessage.contains(u8(c.message))) << c.by->lastMessage.toStdString();
+        EXPECT_EQ(names(), all);
+    }
+
+    // An operator with the right, not only "admin".
+    ASSERT_EQ(remove(*anna, "00004"), 0) << anna->lastMessage.toStdString();
+    EXPECT_EQ(names(), QStringList({u8("admin"), u8("Anna"), u8("Bert")}));
+    EXPECT_EQ(loggedIn(*carl), QString());
+    EXPECT_EQ(carl->exec(u8("update Sys_Parameter set xsw = 1")), 1);
+    EXPECT_EQ(carl->query(u8("select * from Member")), 2);
+    EXPECT_EQ(remove(*anna, "00004"), 1);
+    EXPECT_TRUE(anna->lastMessage.contains(u8("不存在"))) << anna->lastMessage.toStdString();
+    EXPECT_EQ(bert->exec(u8("update Sys_Parameter set xsw = 1")), 0) << bert->lastMessage.toStdString();
+}
+
 // Generic SQL sees no stored password, whatever the query does with the column.
 TEST_F(server_login, NoQueryReturnsAStoredPassword)
 {
@@ -638,7 +743,7 @@ TEST_F(server_login, LoginSurvivesANewConnectionOfTheSameRun)
     ASSERT_EQ(admin->updateUsers(operatorPacket(renamed)), 0) << admin->lastMessage.toStdString();
     EXPECT_EQ(reconnect(*anna)->exec(u8("update Sys_Parameter set xsw=2")), 0);
 
-    ASSERT_EQ(admin->exec(u8("delete from Users where U_Name='Anne'")), 0)
+    ASSERT_EQ(admin->call("Delete_Users", {u8("00002")}).result.toInteger(-1), 0)
         << admin->lastMessage.toStdString();
     const auto gone = reconnect(*anna);
     EXPECT_EQ(gone->exec(u8("update Sys_Parameter set xsw=1")), 1);

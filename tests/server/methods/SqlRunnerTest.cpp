@@ -215,13 +215,13 @@ TEST_F(server_sqlRunner, TimeLimitStopsARunawayQuery)
         change("DELETE FROM Sys_Log WHERE id = (SELECT count(*) FROM Sys_Log a, Sys_Log b, Sys_Log c "
                "WHERE a.nr <> b.nr || c.nr)");
     try {
-        runBatch(db(), {change("DELETE FROM Users"), endlessChange}, std::chrono::milliseconds(50));
+        runBatch(db(), {change("DELETE FROM Chain"), endlessChange}, std::chrono::milliseconds(50));
         ADD_FAILURE() << "the statement was not stopped";
     } catch (const zd::store::StoreError& e) {
         EXPECT_TRUE(e.message().contains("time limit")) << e.what();
     }
     const DataPacket p = DataPacket::fromCbor(
-        runQuery(db(), select("SELECT count(*) FROM Users", {{"n", SqlType::Int, 0}}), kOperator));
+        runQuery(db(), select("SELECT count(*) FROM Chain", {{"n", SqlType::Int, 0}}), kOperator));
     EXPECT_EQ(p.rows[0][0], QVariant(qint64(1)));
     EXPECT_EQ(count("SELECT count(*) FROM Sys_Log"), 3000);
 }

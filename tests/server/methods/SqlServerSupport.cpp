@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace zd::test {
 
@@ -85,58 +84,6 @@ QByteArray dumpThroughQueries(SqlServer& server)
         EXPECT_EQ(a.code, 0) << table.info.name.toStdString() << ": " << a.message.toStdString();
         out += table.info.name.toUtf8() + ':' + a.packet.toCborBytes() + '\n';
     }
-    return out;
-}
-
-DirectDb::DirectDb(const QString& path)
-{
-    if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK)
-        ADD_FAILURE() << "cannot open " << path.toStdString();
-    sqlite3_busy_timeout(db_, 10000);
-}
-
-DirectDb::~DirectDb()
-{
-    sqlite3_close(db_);
-}
-
-void DirectDb::exec(const QString& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
-        ADD_FAILURE() << sql.toStdString() << ": " << (error ? error : "?");
-    sqlite3_free(error);
-}
-
-QList<QVariantList> DirectDb::rows(const QString& sql)
-{
-    QList<QVariantList> out;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sql.toStdString() << ": " << sqlite3_errmsg(db_);
-        return out;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QVariantList row;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                row << QVariant(qint64(sqlite3_column_int64(stmt, c)));
-                break;
-            case SQLITE_FLOAT:
-                row << QVariant(sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_NULL:
-                row << QVariant();
-                break;
-            default:
-                row << QVariant(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
-            }
-        }
-        out << row;
-    }
-    sqlite3_finalize(stmt);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/wire/ClientTransport.h"
 
+#include "tests/fixtures/DirectDb.h"
 #include "tests/fixtures/ServerProcess.h"
 
 #include <QCborArray>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-struct sqlite3;
 
 namespace zd::test {
 
@@ -57,23 +56,6 @@ QVariant scalarOf(SqlServer& server, const QString& sql);
 
 // Every shop table read through GetSearchData, in a comparable form.
 QByteArray dumpThroughQueries(SqlServer& server);
-
-// A direct connection to the server's file for what client SQL may not reach (private tables,
-// an older schema). Waits for the server's locks.
-class DirectDb
-{
-public:
-    explicit DirectDb(const QString& path);
-    ~DirectDb();
-    DirectDb(const DirectDb&) = delete;
-    DirectDb& operator=(const DirectDb&) = delete;
-
-    void exec(const QString& sql); // fails the test on an error
-    QList<QVariantList> rows(const QString& sql);
-
-private:
-    sqlite3* db_ = nullptr;
-};
 
 } // namespace zd::test
 

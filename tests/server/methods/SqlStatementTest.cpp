@@ -49,10 +49,9 @@ TEST_F(server_sqlStatements, ClientStatementsLandAsWritten)
         const char* check;
         QVariant want;
     } cases[] = {
-        {"insert into Users (id, U_Name, Chain_ID, Chain_Name, M_Consume, Member, Report, Stock, "
-         "Basic_Settings, System) values ('00002', '小李', '02', '东门分店', '0', '0', '0', '0', '0', '0')",
-         "select Chain_ID from Users where U_Name='小李'", text("02")},
-        {"delete from Users where id='00002'", "select count(*) from Users", whole(1)},
+        {"insert into Chain (Chain_ID, Chain_Name, Chain_Address) values ('09', '西门分店', '西门路1号')",
+         "select Chain_Address from Chain where Chain_Name='西门分店'", text("西门路1号")},
+        {"delete from Chain where Chain_ID='09'", "select count(*) from Chain where Chain_ID='09'", whole(0)},
         {"update Sys_Parameter set MemberBirthday_Remind=3,MemberMaturity_Remind=5,Stock=0,UseID=-1,"
          "SelectTJ='110000',xsw=3,ygtc=1",
          "select UseID from Sys_Parameter", QVariant(true)},

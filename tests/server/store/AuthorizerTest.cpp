@@ -60,6 +60,11 @@ TEST_F(store_Authorizer, RefusesEverythingButReadingAndChangingShopTables)
         "UPDATE srv_schema SET Version = 99",
         "DELETE FROM srv_wechat_log",
         "SELECT m.Member_ID FROM Member m JOIN srv_session s ON s.U_Name = m.Member_Name",
+        "UPDATE Users SET Basic_Settings = '1111111111'",
+        "update users set U_Name = 'x' where U_Name = 'admin'",
+        "INSERT INTO Users (id, U_Name) VALUES ('00009', 'admin2')",
+        "INSERT INTO Users SELECT * FROM Users",
+        "DELETE FROM Users WHERE U_Name <> 'admin'",
         "DELETE FROM sqlite_sequence",
         "UPDATE sqlite_sequence SET seq = 0",
         "SELECT load_extension('libm.so.6')",
@@ -128,7 +133,7 @@ TEST_F(store_Authorizer, BeforeTheLoginOnlyTheStartupTablesCanBeRead)
         {"SELECT seq FROM sqlite_sequence", false},
         {"UPDATE Sys_Parameter SET xsw = 3", false},
         {"INSERT INTO Chain (Chain_ID, Chain_Name) VALUES ('02', 'x')", false},
-        {"DELETE FROM Users WHERE U_Name = 'nobody'", false},
+        {"DELETE FROM Chain WHERE Chain_ID = 'nobody'", false},
     };
     const QString before = dump(db());
     for (const auto& c : cases) {
