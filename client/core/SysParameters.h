@@ -54,8 +54,8 @@ extern QString Str_Member;
 void resetSysParameters();
 
 // The text Str_Member takes: the member columns, ending with "from Member " (a trailing blank).
-// Member_Pass carries '1' when the member has a consumption password and '' when not, never the
-// password itself.
+// Member_Pass carries '1' when the member has a consumption password and '' when not, from the
+// flag the server keeps (Member_HasPass); the password and its hash read as NULL anyway.
 QString memberQueryText();
 
 // The search prompt of the member desk for these switches; the hint of the search box is shown

@@ -13,6 +13,7 @@ namespace {
 struct ShopTable
 {
     QHash<QString, bool> hiddenColumns; // lower-case names of the columns that read as NULL
+    QHash<QString, bool> fixedColumns;  // lower-case names of the columns it may not write
 };
 
 const QHash<QString, ShopTable>& shopTableIndex()
@@ -23,9 +24,12 @@ const QHash<QString, ShopTable>& shopTableIndex()
             if (t.isPrivate)
                 continue;
             ShopTable entry;
-            for (const auto& c : t.columns)
+            for (const auto& c : t.columns) {
                 if (c.hidden)
                     entry.hiddenColumns.insert(c.name.toLower(), true);
+                if (c.hidden || c.readOnly)
+                    entry.fixedColumns.insert(c.name.toLower(), true);
+            }
             h.insert(t.name.toLower(), entry);
         }
         return h;
@@ -109,8 +113,13 @@ AuthorizerVerdict judgeGenericSql(int action, const char* arg1, const char* arg2
         // Names and rights make logins: only the operator methods, with their right check, change them.
         if (qstricmp(arg1, "Users") == 0)
             return deny(QStringLiteral("operators are changed only through the operator list"));
-        if (isMainDatabase(database) && shopTable(arg1))
+        if (const ShopTable* t = isMainDatabase(database) ? shopTable(arg1) : nullptr) {
+            // An UPDATE names each column it sets; an INSERT leaves the others at their defaults.
+            if (action == SQLITE_UPDATE && t->fixedColumns.contains(text(arg2).toLower()))
+                return deny(QStringLiteral("the column %1 of %2 is written by the server only")
+                                .arg(text(arg2), text(arg1)));
             return allow();
+        }
         return deny(QStringLiteral("the table %1 cannot be changed by client SQL").arg(text(arg1)));
     case SQLITE_FUNCTION:
         if (qstricmp(arg2, "load_extension") == 0)

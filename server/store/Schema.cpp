@@ -1,5 +1,7 @@
 #include "server/store/Schema.h"
 
+#include "server/store/MemberPasswords.h"
+
 #include <QHash>
 
 namespace zd::store {
@@ -69,6 +71,12 @@ ColumnInfo exact(ColumnInfo c)
 ColumnInfo hidden(ColumnInfo c)
 {
     c.hidden = true;
+    return c;
+}
+
+ColumnInfo readOnly(ColumnInfo c)
+{
+    c.readOnly = true;
     return c;
 }
 
@@ -245,7 +253,9 @@ QList<TableSpec> buildShopTables()
                 M("Deduct_Money"), V("Deduct_bz", 200), I("Deduct_zt")})
              .unique({"zt", "T_ID", "Staff_Lb"});
 
-    // Member_Pass compares exactly, letter case included; SrSMS_ZT is NULL until a birthday SMS.
+    // Member_Pass holds "" (no password) or an argon2id hash, never the clear text; generic SQL
+    // reads whether there is one from Member_HasPass, which only the server writes with it.
+    // SrSMS_ZT is NULL until a birthday SMS.
     t << Table("Member", {V("Member_ID", 20),
                           V("Member_Name", 100),
                           V("Member_Name_Code", 100),
@@ -267,7 +277,7 @@ QList<TableSpec> buildShopTables()
                           V("Member_Nursing", 500),
                           T("Member_bz"),
                           V("Member_U_ID", 20),
-                          exact(V("Member_Pass", 20)),
+                          hidden(exact(V("Member_Pass", 20))),
                           TS("Member_JoinDate"),
                           V("jsr_id", 20),
                           V("jsr_name", 50),
@@ -275,7 +285,8 @@ QList<TableSpec> buildShopTables()
                           V("NickName", 50),
                           V("Chain_ID", 20),
                           V("Chain_Name", 100),
-                          nullable(V("SrSMS_ZT", 4))})
+                          nullable(V("SrSMS_ZT", 4)),
+                          readOnly(B("Member_HasPass"))})
              .key({"Member_ID"})
              .index({"Chain_ID", "Member_zt"})
              .index({"Member_Card_Type"})
@@ -578,6 +589,8 @@ const QList<SchemaStep>& schemaSteps()
         {1, "the shop's tables, the server's private tables and the indexes of the client's filters",
          nullptr},
         {2, "the stored answers of dedicated calls by request id", nullptr},
+        {3, "the members' has-password flag, and their clear-text passwords hashed",
+         [](Connection& db) { protectMemberPasswords(db); }},
     };
     return steps;
 }

@@ -1,7 +1,9 @@
 #include "server/store/Startup.h"
 
 #include "server/store/Connection.h"
+#include "server/store/MemberPasswords.h"
 #include "server/store/Passwords.h"
+#include "server/store/Schema.h"
 #include "server/store/Seeds.h"
 #include "server/store/Statement.h"
 #include "server/store/Transaction.h"
@@ -35,19 +37,22 @@ int markExpiredMembers(Connection& db, const QString& today)
         {today});
 }
 
-int protectClearPasswords(Connection& db)
+int protectClearPasswords(Connection& db, const QString& table, const QString& column)
 {
     Connection::ServerScope server(db);
+    const QString name = quoteName(column);
     QList<QPair<qint64, QString>> clear;
     {
-        Statement s(db, QStringLiteral("SELECT rowid, U_Pass FROM Users WHERE U_Pass <> ''"));
+        Statement s(db, QStringLiteral("SELECT rowid, ") + name + QStringLiteral(" FROM ") +
+                            quoteName(table) + QStringLiteral(" WHERE ") + name + QStringLiteral(" <> ''"));
         while (s.step())
             if (!isPasswordHash(s.text(1)))
                 clear.append({s.integer(0), s.text(1)});
     }
+    const QString update = QStringLiteral("UPDATE ") + quoteName(table) + QStringLiteral(" SET ") + name +
+                           QStringLiteral(" = ? WHERE rowid = ?");
     for (const auto& [rowid, password] : clear)
-        execute(db, QStringLiteral("UPDATE Users SET U_Pass = ? WHERE rowid = ?"),
-                {hashPassword(password), rowid});
+        execute(db, update, {hashPassword(password), rowid});
     return int(clear.size());
 }
 
@@ -59,7 +64,8 @@ PrepareReport prepareDatabase(Connection& db, const QString& today)
     ensureSchema(db);
     ensureSeeds(db);
     PrepareReport report;
-    report.protectedPasswords = protectClearPasswords(db);
+    report.protectedPasswords = protectClearPasswords(db, QStringLiteral("Users"), QStringLiteral("U_Pass"));
+    report.protectedMemberPasswords = protectMemberPasswords(db);
     report.expiredMembers = markExpiredMembers(db, today);
     atomic.commit();
     return report;

@@ -1103,7 +1103,7 @@ void Analyzer::analyzeInsert(Statement& st)
         }
     }
     for (const ColumnInfo* c : st.targetColumns)
-        if (c->hidden)
+        if (c->hidden || c->readOnly)
             fail(st.tablePos, QStringLiteral("The column '%1' of '%2' cannot be written by a statement")
                                   .arg(c->name, st.target->name));
 
@@ -1154,7 +1154,7 @@ void Analyzer::analyzeUpdate(Statement& st)
             fail(a.pos, QStringLiteral("Invalid column name '%1'").arg(a.column));
         if (a.target->identity)
             fail(a.pos, QStringLiteral("Cannot update the identity column '%1'").arg(a.target->name));
-        if (a.target->hidden)
+        if (a.target->hidden || a.target->readOnly)
             fail(a.pos, QStringLiteral("The column '%1' of '%2' cannot be written by a statement")
                             .arg(a.target->name, st.target->name));
         for (size_t j = 0; j < i; ++j)

@@ -19,6 +19,7 @@ struct ColumnInfo {
     bool identity = false; // AUTOINCREMENT key: skipped when an INSERT has no column list
     bool caseSensitive = false; // passwords and keys compare exactly; other text ignores case
     bool hidden = false;   // reads as NULL through generic SQL (password hashes)
+    bool readOnly = false; // generic SQL reads it but cannot write it (flags the server keeps)
     bool nullable = false; // most text is NOT NULL DEFAULT '' so that <>'' and + behave
 };
 

@@ -1,5 +1,6 @@
 #include "tests/client/ClientTestSupport.h"
 #include "tests/client/PromptDesk.h"
+#include "tests/fixtures/MemberPassword.h"
 
 #include "client/admin/IcSettings.h"
 #include "client/core/ClientHooks.h"
@@ -267,9 +268,10 @@ TEST(client_DoublePoints, ModesOfTheShopRule)
 TEST_F(client_Parameters, MemberQueryRunsWithAFilterAndHidesThePassword)
 {
     exec("insert into Member (Member_ID,Member_Name,Member_Birthday,Member_Birthday_zt,Member_YS,Member_SS,"
-         "Member_YH,Member_Pass,Member_Money) values ('x','Anna','1990-01-02',0,100,30,20,'s3cret',12.5)");
-    exec("insert into Member (Member_ID,Member_Name,Member_Birthday,Member_Birthday_zt,Member_Pass) "
-         "values ('y','Bea','03-04',1,'')");
+         "Member_YH,Member_Money) values ('x','Anna','1990-01-02',0,100,30,20,12.5)");
+    ASSERT_TRUE(setMemberPassword(*server, "x", "s3cret"));
+    exec("insert into Member (Member_ID,Member_Name,Member_Birthday,Member_Birthday_zt) "
+         "values ('y','Bea','03-04',1)");
     exec("insert into Member (Member_ID,Member_Name,Member_Birthday,Member_Birthday_zt) values "
          "('z','Cai','',3)");
     Load_Xtcs();

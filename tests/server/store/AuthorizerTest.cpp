@@ -66,6 +66,10 @@ TEST_F(store_Authorizer, RefusesEverythingButReadingAndChangingShopTables)
         "INSERT INTO Users SELECT * FROM Users",
         "DELETE FROM Users WHERE U_Name <> 'admin'",
         "DELETE FROM sqlite_sequence",
+        "UPDATE Users SET U_Pass = '' WHERE U_Name = 'admin'",
+        "UPDATE Member SET Member_Pass = ''",
+        "UPDATE Member SET Member_Tel = '', Member_HasPass = 0",
+        "UPDATE Member SET Member_HasPass = 1 WHERE Member_ID = '00001'",
         "UPDATE sqlite_sequence SET seq = 0",
         "SELECT load_extension('libm.so.6')",
         "BEGIN",
@@ -173,6 +177,18 @@ TEST_F(store_Authorizer, PasswordHashReadsAsNullOnlyForGenericSql)
     }
     EXPECT_TRUE(isPasswordHash(scalar(db(), "SELECT U_Pass FROM Users").toString()));
     EXPECT_EQ(scalar(db(), "SELECT U_Name FROM srv_session").toString(), "admin");
+}
+
+// Of a member's password generic SQL sees only whether there is one.
+TEST_F(store_Authorizer, MemberPasswordReadsAsNullAndItsFlagAsItIs)
+{
+    execute(db(),
+            "INSERT INTO Member (Member_ID, Member_Pass, Member_HasPass) VALUES ('M1', ?, 1), ('M2', '', 0)",
+            {hashPassword("1234")});
+    GenericSqlGuard guard(db(), GenericAccess::Operator);
+    EXPECT_EQ(rows(db(), "SELECT Member_ID, Member_Pass, Member_HasPass FROM Member ORDER BY Member_ID"),
+              QList<QVariantList>({{QString("M1"), QVariant(), 1}, {QString("M2"), QVariant(), 0}}));
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM Member WHERE Member_Pass LIKE '$argon2%'").toInt(), 0);
 }
 
 TEST_F(store_Authorizer, GuardDisarmsOnEveryPathAndLeavesTransactionsToTheServer)

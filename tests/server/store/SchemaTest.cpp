@@ -93,7 +93,8 @@ TEST(store_SchemaDeclaration, ColumnsCarryTheirTypesAndRules)
     const ColumnCase cases[] = {
         {"Users", "U_Pass", SqlType::VarChar, 50, false, true, true, false},
         {"Users", "U_Name", SqlType::VarChar, 50, false, false, false, false},
-        {"Member", "Member_Pass", SqlType::VarChar, 20, false, true, false, false},
+        {"Member", "Member_Pass", SqlType::VarChar, 20, false, true, true, false},
+        {"Member", "Member_HasPass", SqlType::Bit, 0, false, false, false, false},
         {"Member", "SrSMS_ZT", SqlType::VarChar, 4, false, false, false, true},
         {"Member", "Member_bz", SqlType::Text, 0, false, false, false, false},
         {"Member", "Member_Money", SqlType::Money, 0, false, false, false, false},
@@ -123,19 +124,24 @@ TEST(store_SchemaDeclaration, ColumnsCarryTheirTypesAndRules)
         EXPECT_EQ(column->nullable, c.nullable);
     }
 
-    // Exactly the password and key columns compare exactly, and only the hash is hidden.
-    QStringList exact, hidden;
+    // Exactly the password and key columns compare exactly, only the hashes are hidden, and only
+    // the flag that tells whether there is one is read-only.
+    QStringList exact, hidden, readOnly;
     for (const auto& t : shopCatalogue().tables())
         for (const auto& c : t.columns) {
             if (c.caseSensitive)
                 exact.append(t.name + "." + c.name);
             if (c.hidden)
                 hidden.append(t.name + "." + c.name);
+            if (c.readOnly)
+                readOnly.append(t.name + "." + c.name);
         }
     exact.sort();
     EXPECT_EQ(exact,
               QStringList({"Member.Member_Pass", "SMS_SYS.SMS_Pass", "Sys_Parameter.IC_MM", "Users.U_Pass"}));
-    EXPECT_EQ(hidden, QStringList({"Users.U_Pass"}));
+    hidden.sort();
+    EXPECT_EQ(hidden, QStringList({"Member.Member_Pass", "Users.U_Pass"}));
+    EXPECT_EQ(readOnly, QStringList({"Member.Member_HasPass"}));
 }
 
 // An INSERT without a column list fills the non-identity columns in this order.

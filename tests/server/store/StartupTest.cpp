@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "server/store/MemberPasswords.h"
 #include "server/store/Passwords.h"
 #include "server/store/Schema.h"
 #include "server/store/Startup.h"
@@ -154,6 +155,52 @@ TEST_F(store_Startup, ClearTextPasswordsAreReplacedByHashes)
     EXPECT_TRUE(isPasswordHash(stored()));
     EXPECT_TRUE(verifyPassword(stored(), "Abc1"));
     EXPECT_FALSE(verifyPassword(stored(), "abc1"));
+}
+
+// An older shop's database keeps its members' passwords in clear text with no flag.
+TEST_F(store_Startup, ClearMemberPasswordsAreHashedAndFlagged)
+{
+    db().exec("INSERT INTO Member (Member_ID, Member_Pass, Member_HasPass) VALUES ('M1', 'Pa55', 0),"
+              "('M2', '', 1), ('M3', '', 0), ('M4', ' 12 ', 0)");
+    const PrepareReport report = prepareDatabase(db(), kToday);
+    EXPECT_EQ(report.protectedMemberPasswords, 2);
+    const auto stored = [&](const char* id) {
+        return queryValue(db(), "SELECT Member_Pass FROM Member WHERE Member_ID = ?", {QString(id)})
+            .toString();
+    };
+    EXPECT_TRUE(verifyPassword(stored("M1"), "Pa55"));
+    EXPECT_FALSE(verifyPassword(stored("M1"), "pa55"));
+    EXPECT_TRUE(verifyPassword(stored("M4"), " 12 ")) << "kept as it was stored";
+    EXPECT_EQ(rows(db(), "SELECT Member_ID, Member_HasPass FROM Member ORDER BY Member_ID"),
+              QList<QVariantList>(
+                  {{QString("M1"), 1}, {QString("M2"), 0}, {QString("M3"), 0}, {QString("M4"), 1}}));
+
+    const QString once = dump(db());
+    EXPECT_EQ(prepareDatabase(db(), kToday).protectedMemberPasswords, 0);
+    EXPECT_EQ(dump(db()), once) << "hashes are not hashed again";
+}
+
+TEST_F(store_Startup, MemberPasswordsAreWrittenOnlyAsHashesWithTheirFlag)
+{
+    db().exec("INSERT INTO Member (Member_ID) VALUES ('M1')");
+    const auto state = [&] { return row("SELECT Member_Pass, Member_HasPass FROM Member"); };
+
+    const QString form = memberPasswordForm(" 1234 ");
+    ASSERT_TRUE(isPasswordHash(form));
+    EXPECT_TRUE(verifyPassword(form, "1234")) << "the typed text is trimmed";
+    EXPECT_TRUE(storeMemberPassword(db(), "m1", form)) << "member numbers ignore case";
+    EXPECT_EQ(state(), QVariantList({form, 1}));
+    EXPECT_EQ(storedMemberPassword(db(), "M1"), std::optional<QString>(form));
+
+    EXPECT_THROW(storeMemberPassword(db(), "M1", "1234"), StoreError);
+    EXPECT_EQ(state(), QVariantList({form, 1})) << "clear text never lands";
+
+    EXPECT_EQ(memberPasswordForm("   "), "");
+    EXPECT_TRUE(storeMemberPassword(db(), "M1", memberPasswordForm("")));
+    EXPECT_EQ(state(), QVariantList({QString(""), 0}));
+
+    EXPECT_FALSE(storeMemberPassword(db(), "M9", form));
+    EXPECT_EQ(storedMemberPassword(db(), "M9"), std::nullopt);
 }
 
 class store_StartupInMethod : public TempDatabase

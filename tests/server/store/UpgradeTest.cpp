@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "server/store/Passwords.h"
 #include "server/store/Schema.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
@@ -88,6 +89,25 @@ TEST_P(store_Upgrade, UpgradingTwiceChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutVersion, store_Upgrade, ::testing::Bool());
+
+class store_UpgradeMembers : public TempDatabase
+{
+};
+
+// Members of a database from before the has-password flag: their passwords are hashed and the
+// flag follows them as the upgrade adds it.
+TEST_F(store_UpgradeMembers, PasswordsOfAnOlderDatabaseAreHashedAndFlagged)
+{
+    db().exec("CREATE TABLE Member (Member_ID TEXT PRIMARY KEY, Member_Pass TEXT);"
+              "INSERT INTO Member VALUES ('M1', 'Pa55'), ('M2', '');"
+              "CREATE TABLE srv_schema (id INTEGER PRIMARY KEY, Version INTEGER, Updated TEXT);"
+              "INSERT INTO srv_schema VALUES (1, 2, '2020-01-01 00:00:00')");
+    upgradeDatabase(db());
+    EXPECT_EQ(rows(db(), "SELECT Member_ID, Member_HasPass FROM Member ORDER BY Member_ID"),
+              QList<QVariantList>({{QString("M1"), 1}, {QString("M2"), 0}}));
+    EXPECT_TRUE(verifyPassword(
+        scalar(db(), "SELECT Member_Pass FROM Member WHERE Member_ID = 'M1'").toString(), "Pa55"));
+}
 
 class store_UpgradeRefusal : public TempDatabase
 {
