@@ -119,7 +119,9 @@ inline constexpr MethodParam Result_Str = var(ParamKind::Text, "Result_Str");
     X(Change_Password, Integer, Result_Str, in(Text, "U_Name"), in(Text, "Old_Pass"), in(Text, "New_Pass"))  \
     X(Get_PassEmpty, Integer, Result_Str, in(Text, "U_Name"), var(Integer, "Pass_Empty"))                    \
     /* Our own: an operator leaves the list only through the server's right check. */                        \
-    X(Delete_Users, Integer, Result_Str, in(Text, "id"))
+    X(Delete_Users, Integer, Result_Str, in(Text, "id"))                                                     \
+    /* Our own: the desk's password prompt asks the server. */                                               \
+    X(Check_Member_Pass, Integer, Result_Str, in(Text, "Member_ID"), in(Text, "Pass"))
 
 // One id per method, in declaration order; Count is the number of methods.
 // clang-format off

@@ -515,3 +515,9 @@ int TServerMethods1Client::Delete_Users(QString& Result_Str, const QString& id)
 {
     return integerCall(M::Delete_Users, {var(Result_Str), in(id)});
 }
+
+int TServerMethods1Client::Check_Member_Pass(QString& Result_Str, const QString& Member_ID,
+                                             const QString& Pass)
+{
+    return integerCall(M::Check_Member_Pass, {var(Result_Str), in(Member_ID), in(Pass)});
+}

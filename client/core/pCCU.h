@@ -189,6 +189,7 @@ public:
                         const QString& New_Pass);
     int Get_PassEmpty(QString& Result_Str, const QString& U_Name, int& Pass_Empty);
     int Delete_Users(QString& Result_Str, const QString& id);
+    int Check_Member_Pass(QString& Result_Str, const QString& Member_ID, const QString& Pass);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

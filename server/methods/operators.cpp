@@ -54,6 +54,12 @@ LoginLimiter& loginLimiter()
     return limiter;
 }
 
+LoginLimiter& memberPasswordLimiter()
+{
+    static LoginLimiter limiter;
+    return limiter;
+}
+
 QString lockedOutText(std::chrono::milliseconds wait)
 {
     const auto seconds = std::max<qint64>(1, (wait.count() + 999) / 1000);
@@ -76,17 +82,23 @@ std::optional<OperatorRecord> findOperator(store::Connection& db, const QString&
     return OperatorRecord{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4)};
 }
 
+void checkLimitedPassword(const QString& who, const QString& stored, const QString& password,
+                          const QString& wrongText, LoginLimiter& limiter)
+{
+    const auto wait = limiter.waitLeft(who, LoginLimiter::Clock::now());
+    if (wait > 0ms)
+        throw Refusal(lockedOutText(wait), ResultCode::LockedOut);
+    if (!store::verifyPassword(stored, password)) {
+        limiter.recordFailure(who, LoginLimiter::Clock::now());
+        throw Refusal(wrongText, ResultCode::WrongPassword);
+    }
+    limiter.recordSuccess(who);
+}
+
 void checkOperatorPassword(const OperatorRecord& op, const QString& password, const QString& wrongText,
                            LoginLimiter& limiter)
 {
-    const auto wait = limiter.waitLeft(op.name, LoginLimiter::Clock::now());
-    if (wait > 0ms)
-        throw Refusal(lockedOutText(wait), ResultCode::LockedOut);
-    if (!store::verifyPassword(op.storedPassword, password)) {
-        limiter.recordFailure(op.name, LoginLimiter::Clock::now());
-        throw Refusal(wrongText, ResultCode::WrongPassword);
-    }
-    limiter.recordSuccess(op.name);
+    checkLimitedPassword(op.name, op.storedPassword, password, wrongText, limiter);
 }
 
 bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& expected,

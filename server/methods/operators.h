@@ -14,10 +14,10 @@ namespace zd::server {
 
 struct CallContext;
 
-// Consecutive wrong passwords per operator (names without regard to case), in memory for the
-// server's run and shared by every worker. The first kFreeFailures failures cost nothing; from
-// then on each failure locks the operator for a window that starts at kFirstLock and doubles
-// with every further failure up to kLongestLock. While locked nothing is checked.
+// Consecutive wrong passwords per name (operator names, member numbers; without regard to case),
+// in memory for the server's run and shared by every worker. The first kFreeFailures failures cost nothing;
+// from then on each failure locks the operator for a window that starts at kFirstLock and doubles with every
+// further failure up to kLongestLock. While locked nothing is checked.
 class LoginLimiter
 {
 public:
@@ -49,6 +49,8 @@ private:
 
 // The limiter of this server run, used by every method that checks an operator's password.
 LoginLimiter& loginLimiter();
+// The limiter of the members' consumption passwords, by member number, with the same limits.
+LoginLimiter& memberPasswordLimiter();
 
 // Result_Str of a refusal by the limiter: the whole seconds still to wait, rounded up.
 QString lockedOutText(std::chrono::milliseconds wait);
@@ -68,6 +70,13 @@ struct OperatorRecord
 
 // The first row (by rowid) whose name matches without regard to case, as at the client's login.
 std::optional<OperatorRecord> findOperator(store::Connection& db, const QString& name);
+
+// The one check of a password against its stored form ("" or a hash) under a limiter, `who`
+// being the name it counts under: while `who` is locked out nothing is checked (Refusal
+// ResultCode::LockedOut); a wrong password counts as a failure (Refusal ResultCode::WrongPassword
+// with `wrongText`); a right one clears the count.
+void checkLimitedPassword(const QString& who, const QString& stored, const QString& password,
+                          const QString& wrongText, LoginLimiter& limiter);
 
 // The one check of an operator's password, for the login and the password change alike: while
 // the limiter holds him locked out nothing is checked (Refusal ResultCode::LockedOut); a wrong

@@ -79,6 +79,7 @@ inline const char* const kDeclared[][2] = {
     {"Change_Password", "var Result_Str: Text, U_Name: Text, Old_Pass: Text, New_Pass: Text"},
     {"Get_PassEmpty", "var Result_Str: Text, U_Name: Text, var Pass_Empty: Integer"},
     {"Delete_Users", "var Result_Str: Text, id: Text"},
+    {"Check_Member_Pass", "var Result_Str: Text, Member_ID: Text, Pass: Text"},
 };
 
 inline constexpr int kDeclaredCount = int(std::size(kDeclared));

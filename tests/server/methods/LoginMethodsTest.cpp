@@ -5,6 +5,7 @@
 #include "platform/wire/Messages.h"
 #include "server/methods/operators.h"
 #include "server/store/Passwords.h"
+#include "tests/fixtures/MemberPassword.h"
 #include "tests/fixtures/MemberQuery.h"
 #include "tests/fixtures/ServerProcess.h"
 
@@ -125,6 +126,14 @@ protected:
         EXPECT_EQ(rows.size(), 1) << name.toStdString();
         return rows.isEmpty() ? QString() : rows[0][0].toString();
     }
+    // A member written straight into the file, then his password through the server's routine.
+    void addMember(const char* id, const char* password)
+    {
+        db().exec(
+            QStringLiteral("INSERT INTO Member (Member_ID, Member_Name) VALUES ('%1', 'm')").arg(u8(id)));
+        ASSERT_TRUE(zd::test::setMemberPassword(*server_, u8(id), u8(password)));
+    }
+    QString serverLog() const { return server_->log(); }
     QString loggedIn(const ClientRun& r)
     {
         const QList<QVariantList> rows =
@@ -802,6 +811,145 @@ TEST_F(server_login, RepeatedRequestIsAnsweredAgainWithoutSavingTwice)
     EXPECT_EQ(stored[0][1].toString(), admin->id());
     EXPECT_EQ(stored[0][2].toString(), u8("Update_Users"));
     EXPECT_FALSE(stored[0][4].toString().contains(u8("pe-secret")));
+}
+
+// The desk's password prompt asks the server; the limiter counts per member.
+TEST_F(server_login, MemberPasswordIsCheckedExactlyOnTheServer)
+{
+    addMember("M1", "Ab1-secret");
+    addMember("M2", "");
+    auto r = openRun(1);
+    const auto check = [&](const char* id, const char* pass) {
+        return r->call("Check_Member_Pass", {u8(id), u8(pass)}).result.toInteger(-1);
+    };
+    EXPECT_EQ(check("M1", "Ab1-secret"), 1) << "only with an operator logged in";
+    EXPECT_TRUE(r->lastMessage.contains(u8("请先登录"))) << r->lastMessage.toStdString();
+    ASSERT_EQ(r->login(u8("admin"), QString()), 5);
+
+    const struct
+    {
+        const char* id;
+        const char* pass;
+        qint64 result;
+        const char* message;
+    } cases[] = {
+        {"M1", "Ab1-secret", 0, ""},
+        {"M1", "ab1-secret", 4, "密码不正确，请重新输入！"},
+        {"M1", "' or ''='", 4, "密码不正确，请重新输入！"},
+        {"M1", "Ab1-secret", 0, ""},
+        {"M1", "", 4, "密码不正确，请重新输入！"},
+        {"M1", " Ab1-secret ", 4, "密码不正确，请重新输入！"},
+        {"m1", "Ab1-secret", 0, ""},
+        {"M2", "", 0, ""},
+        {"M2", "x", 4, "密码不正确，请重新输入！"},
+        {"M9", "", 1, "不存在"},
+        {"' or ''='", "", 1, "不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " / " + c.pass);
+        EXPECT_EQ(check(c.id, c.pass), c.result);
+        EXPECT_TRUE(r->lastMessage.contains(u8(c.message))) << r->lastMessage.toStdString();
+    }
+    EXPECT_FALSE(serverLog().contains(u8("Ab1-secret"))) << "typed passwords are never logged";
+}
+
+TEST_F(server_login, WrongMemberPasswordsLockThatMemberForAWhile)
+{
+    addMember("M1", "1234");
+    addMember("M2", "5678");
+    auto r = openRun(1);
+    ASSERT_EQ(r->login(u8("admin"), QString()), 5);
+    const auto check = [&](const char* id, const char* pass) {
+        return r->call("Check_Member_Pass", {u8(id), u8(pass)}).result.toInteger(-1);
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(check("M1", "0000"), 4) << i;
+    EXPECT_EQ(check("M1", "1234"), 6) << "locked: not even the right one is checked";
+    EXPECT_TRUE(r->lastMessage.contains(u8("秒后再试"))) << r->lastMessage.toStdString();
+    EXPECT_EQ(check("m1", "1234"), 6) << "the member number without regard to case";
+    EXPECT_EQ(check("M2", "5678"), 0) << "another member is not held";
+    EXPECT_EQ(r->login(u8("admin"), QString()), 5) << "nor the operator";
+    QThread::msleep(1100);
+    EXPECT_EQ(check("M1", "1234"), 0);
+    EXPECT_EQ(check("M1", "0000"), 4) << "a right password cleared the count";
+}
+
+// Of a member's password generic SQL sees only the flag, whatever the query does with the column,
+// and it can write neither.
+TEST_F(server_login, NoQueryReturnsOrWritesAMembersPassword)
+{
+    addMember("M1", "Ab1-secret");
+    addMember("M2", "");
+    const QString hash = db().rows(QStringLiteral("SELECT Member_Pass FROM Member WHERE Member_ID = 'M1'"))
+                             .value(0)
+                             .value(0)
+                             .toString();
+    ASSERT_TRUE(hash.startsWith(u8("$argon2id$")));
+    auto r = openRun(1);
+    ASSERT_EQ(r->login(u8("admin"), QString()), 5);
+    const char* const queries[] = {
+        "select * from Member",
+        "select Member_Pass from Member",
+        "select Member.*, c.Chain_Name from Member left join Chain c on c.Chain_ID = Member.Chain_ID",
+        "select Member_Name + Member_Pass as x, upper(Member_Pass) as y, isnull(Member_Pass, 'none') as z "
+        "from Member",
+        "select substring(Member_Pass, 10, 60) as tail, len(Member_Pass) as n from Member",
+        "select (select max(Member_Pass) from Member) as p from Chain",
+        "select * from (select Member_ID, Member_Pass from Member) t",
+        "select Member_ID from Member union all select Member_Pass from Member",
+        "select case when Member_Pass like '$argon%' then 'h' else Member_Pass end as p from Member",
+        zd::test::kMemberListQuery,
+    };
+    for (const char* sql : queries) {
+        SCOPED_TRACE(sql);
+        const CallAnswer a = r->call("GetSearchData", {u8(sql), QCborMap()});
+        ASSERT_EQ(a.result.toInteger(-1), 0) << r->lastMessage.toStdString();
+        expectNoHash(a, {hash}, u8(sql));
+        EXPECT_GT(zd::DataPacket::fromCbor(a.params.at(2)).rows.size(), 0);
+    }
+    const struct
+    {
+        const char* sql;
+        qint64 count;
+    } probes[] = {
+        {"select count(*) from Member where Member_Pass like '%argon%'", 0},
+        {"select count(*) from Member where Member_Pass <> ''", 0},
+        {"select count(*) from Member where len(Member_Pass) > 0", 0},
+        {"select count(*) from Member where Member_HasPass = 1", 1},
+        {"select count(*) from Member where Member_ID = 'M1' and Member_HasPass = 1", 1},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.sql);
+        const CallAnswer a = r->call("GetSearchData", {u8(p.sql), QCborMap()});
+        ASSERT_EQ(a.result.toInteger(-1), 0) << r->lastMessage.toStdString();
+        const zd::DataPacket packet = zd::DataPacket::fromCbor(a.params.at(2));
+        ASSERT_EQ(packet.rows.size(), 1);
+        EXPECT_EQ(packet.rows[0][0], QVariant(p.count));
+    }
+
+    const QString before = db().rows(QStringLiteral("SELECT group_concat(Member_ID || Member_Pass || "
+                                                    "Member_HasPass) FROM Member"))
+                               .value(0)
+                               .value(0)
+                               .toString();
+    const char* const writes[] = {
+        "update Member set Member_Pass = '' where Member_ID = 'M1'",
+        "update Member set Member_HasPass = 0",
+        "update Member set Member_Tel = '1', Member_HasPass = 1 where Member_ID = 'M2'",
+        "insert into Member (Member_ID, Member_Pass) values ('M3', 'x')",
+        "insert into Member (Member_ID, Member_HasPass) values ('M3', 1)",
+    };
+    for (const char* sql : writes) {
+        SCOPED_TRACE(sql);
+        EXPECT_NE(r->exec(u8(sql)), 0);
+        EXPECT_TRUE(r->lastMessage.contains(u8("cannot be written"))) << r->lastMessage.toStdString();
+    }
+    EXPECT_EQ(db().rows(QStringLiteral(
+                            "SELECT group_concat(Member_ID || Member_Pass || Member_HasPass) FROM Member"))
+                  .value(0)
+                  .value(0)
+                  .toString(),
+              before);
 }
 
 } // namespace
