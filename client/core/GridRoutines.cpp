@@ -84,6 +84,15 @@ QString lastExportFolder;
 
 } // namespace
 
+zd::GridColumn titledColumn(const QString& fieldName, const QString& title, int width)
+{
+    zd::GridColumn c;
+    c.fieldName = fieldName;
+    c.title = title;
+    c.width = width;
+    return c;
+}
+
 void SetDBGrid(QWidget* owner)
 {
     if (!owner)

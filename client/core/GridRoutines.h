@@ -11,7 +11,11 @@ class QMenu;
 class QWidget;
 namespace zd {
 class DataGrid;
-}
+struct GridColumn;
+} // namespace zd
+
+// A column showing the field under the title at that width; everything else as GridColumn has it.
+zd::GridColumn titledColumn(const QString& fieldName, const QString& title, int width);
 
 // The common look of every grid inside owner (owner itself too, when it is one), and its options
 // by the grid's Tag: 0 read-only, whole-row selection, title clicks sort through DsSort; 1 editable

@@ -4,6 +4,8 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -108,6 +110,17 @@ void setWindowKeys(QWidget* window, const QList<QWidget*>& fields, std::function
         f5->setObjectName(QStringLiteral("F5Key"));
         QObject::connect(f5, &QShortcut::activated, window, std::move(confirm));
     }
+}
+
+QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    return row;
 }
 
 void fitToField(QLineEdit* edit, const zd::ClientDataSet& dataset, const QString& fieldName)

@@ -5,7 +5,9 @@
 #include <functional>
 #include <utility>
 
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 namespace zd {
 class ClientDataSet;
@@ -36,6 +38,10 @@ template <typename T, typename... Args> T* makeControl(const char* name, Args&&.
 // fields moves the focus to the next enabled one, Enter in the last runs confirm; F5 anywhere in
 // the window runs confirm ("saves or confirms"). An editable combo box counts with its edit.
 void setWindowKeys(QWidget* window, const QList<QWidget*>& fields, std::function<void()> confirm);
+
+// The bottom row of a dialog: the buttons at the right in this order, none of them taking Enter
+// as a default button (Enter belongs to the fields).
+QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons);
 
 // The edit takes no more characters than the dataset's text field holds.
 void fitToField(QLineEdit* edit, const zd::ClientDataSet& dataset, const QString& fieldName);

@@ -25,17 +25,11 @@ TF_M_Pass::TF_M_Pass(const QString& memberId, QWidget* parent)
     auto* field = new QHBoxLayout;
     field->addWidget(new QLabel(QStringLiteral("会员密码：")));
     field->addWidget(Edit1, 1);
-    for (QPushButton* b : {BitBtn1, BitBtn2})
-        b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 14);
     layout->addLayout(field);
     layout->addSpacing(12);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({BitBtn1, BitBtn2}));
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
 
     connect(BitBtn1, &QPushButton::clicked, this, &TF_M_Pass::confirm);

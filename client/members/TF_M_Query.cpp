@@ -244,17 +244,11 @@ TF_M_Query::TF_M_Query(QWidget* parent)
     put(12, CheckBox13, row({ComboBox7}));
     put(13, CheckBox14, row({Edit7}));
 
-    for (QPushButton* b : {BitBtn1, BitBtn2})
-        b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->addLayout(grid);
     layout->addSpacing(10);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({BitBtn1, BitBtn2}));
 
     tie(CheckBox1, {Edit1});
     tie(CheckBox2, {Edit2});

@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString followerSql(const QString& text)
@@ -26,15 +28,6 @@ QString followerSql(const QString& text)
     return all + QStringLiteral(" where ") + containsSql(QStringLiteral("nickname"), text) +
            QStringLiteral(" or ") + containsSql(QStringLiteral("remark"), text) + QStringLiteral(" or ") +
            containsSql(QStringLiteral("nicknamejm"), text);
-}
-
-zd::GridColumn column(const char* field, const char* title, int width)
-{
-    zd::GridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    return c;
 }
 
 bool isEnter(const QEvent* event)
@@ -62,15 +55,16 @@ TF_SelectWeChatUser::TF_SelectWeChatUser(QWidget* parent)
     Edit1->setPlaceholderText(Edit1->toolTip());
     Edit1->setMinimumWidth(220);
 
-    zd::GridColumn nickname = column("nickname", "昵称", 120);
+    zd::GridColumn nickname = titledColumn(u"nickname"_s, u"昵称"_s, 120);
     nickname.footerKind = zd::FooterKind::Count;
-    zd::GridColumn bound = column("usehyxx", "绑定会员", 60);
+    zd::GridColumn bound = titledColumn(u"usehyxx"_s, u"绑定会员"_s, 60);
     bound.checkBox = true;
     DBGridEh1->setDataSet(Cds_WeChat);
-    DBGridEh1->setColumns({nickname, column("sex", "性别", 40), column("address", "所在地", 120),
-                           column("subscribe_time", "关注时间", 145), column("remark", "备注", 120),
-                           column("subscribe_scene", "渠道来源", 90), bound,
-                           column("Hyxx_mc", "会员名称", 90)});
+    DBGridEh1->setColumns(
+        {nickname, titledColumn(u"sex"_s, u"性别"_s, 40), titledColumn(u"address"_s, u"所在地"_s, 120),
+         titledColumn(u"subscribe_time"_s, u"关注时间"_s, 145), titledColumn(u"remark"_s, u"备注"_s, 120),
+         titledColumn(u"subscribe_scene"_s, u"渠道来源"_s, 90), bound,
+         titledColumn(u"Hyxx_mc"_s, u"会员名称"_s, 90)});
 
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
         b->setAutoDefault(false);

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString searchSql(const QString& text)
@@ -28,15 +30,6 @@ QString searchSql(const QString& text)
     return Str_Member + QStringLiteral(" where (") + containsSql(QStringLiteral("Member_ID"), text) +
            QStringLiteral(" or ") + containsSql(QStringLiteral("Member_Name"), text) +
            QStringLiteral(" or ") + containsSql(QStringLiteral("Member_Name_Code"), text) + u')';
-}
-
-zd::GridColumn column(const char* field, const char* title, int width)
-{
-    zd::GridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    return c;
 }
 
 bool isEnter(int key)
@@ -57,17 +50,18 @@ TF_Select_Member::TF_Select_Member(QWidget* parent)
     Edit1->setToolTip(QStringLiteral("可以输入会员卡号、姓名、名称简码查询"));
     Edit1->setMinimumWidth(220);
 
-    zd::GridColumn number = column("Member_ID", "会员卡号", 100);
+    zd::GridColumn number = titledColumn(u"Member_ID"_s, u"会员卡号"_s, 100);
     number.footerKind = zd::FooterKind::Text;
     number.footerText = QStringLiteral("记录数：");
-    zd::GridColumn name = column("Member_Name", "会员姓名", 130);
+    zd::GridColumn name = titledColumn(u"Member_Name"_s, u"会员姓名"_s, 130);
     name.footerKind = zd::FooterKind::Count;
-    zd::GridColumn status = column("Member_zt", "会员状态", 60);
+    zd::GridColumn status = titledColumn(u"Member_zt"_s, u"会员状态"_s, 60);
     status.checkBox = true;
     DBGridEh1->setDataSet(DM->CDS_Select_Hyxx);
-    DBGridEh1->setColumns({number, name, column("Member_Card_Type", "会员卡类型", 90),
-                           column("Member_Tel", "联系电话", 100), column("Member_EndDate", "到期日期", 85),
-                           status, column("Member_bz", "备注", 150)});
+    DBGridEh1->setColumns({number, name, titledColumn(u"Member_Card_Type"_s, u"会员卡类型"_s, 90),
+                           titledColumn(u"Member_Tel"_s, u"联系电话"_s, 100),
+                           titledColumn(u"Member_EndDate"_s, u"到期日期"_s, 85), status,
+                           titledColumn(u"Member_bz"_s, u"备注"_s, 150)});
 
     for (QPushButton* b : {BitBtn1, BitBtn2})
         b->setAutoDefault(false);
