@@ -152,14 +152,15 @@ void resetSysParameters()
 
 QString memberQueryText()
 {
-    return QStringLiteral(
+    const QString head = QStringLiteral(
         "select Member_ID,Member_Name,Member_Name_Code,Member_XB,Member_Birthday,Member_Birthday_zt,"
         "Member_Integral,Member_zt,Member_Tel,Member_EndDate,Member_YS-Member_SS-Member_YH as qkje,"
         "Member_Money,Member_Card_Type,Member_Staff,Member_Skin,Member_Nursing,OpenID,NickName,Member_bz,"
-        "Member_xfje,Chain_ID,Chain_Name,Member_U_ID,"
-        "case when Member_HasPass=1 then '1' else '' end as Member_Pass,Member_JoinDate,"
-        "case Member_Birthday_zt when 0 then '公历'+Member_Birthday when 1 then '农历'+Member_Birthday "
-        "else '' end as Member_csrq,jsr_id,jsr_name from Member ");
+        "Member_xfje,Chain_ID,Chain_Name,Member_U_ID,");
+    const QString tail = QStringLiteral(
+        ",Member_JoinDate,case Member_Birthday_zt when 0 then '公历'+Member_Birthday when 1 then "
+        "'农历'+Member_Birthday else '' end as Member_csrq,jsr_id,jsr_name from Member ");
+    return head + QLatin1String(kMemberPassFlag) + tail;
 }
 
 SearchPrompt searchPrompt(bool creditCard, bool fuzzySelect, bool useId)

@@ -53,9 +53,12 @@ extern QString Str_Member;
 // Every value above back to its default (false, 0, empty).
 void resetSysParameters();
 
+// The select-list item of every member query in place of the password: Member_Pass '1' when the
+// member has a consumption password and '' when not, from the flag the server keeps.
+inline constexpr char kMemberPassFlag[] = "case when Member_HasPass=1 then '1' else '' end as Member_Pass";
+
 // The text Str_Member takes: the member columns, ending with "from Member " (a trailing blank).
-// Member_Pass carries '1' when the member has a consumption password and '' when not, from the
-// flag the server keeps (Member_HasPass); the password and its hash read as NULL anyway.
+// Member_Pass is kMemberPassFlag; the password and its hash read as NULL anyway.
 QString memberQueryText();
 
 // The search prompt of the member desk for these switches; the hint of the search box is shown
