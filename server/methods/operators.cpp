@@ -97,13 +97,13 @@ bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& e
                           {stored, rowid, expected}) == 1;
 }
 
-void recordSession(store::Connection& db, const QString& appId, const QString& userName, const QString& now)
+void recordSession(store::Connection& sessions, const QString& appId, const QString& userName,
+                   const QString& now)
 {
     if (appId.isEmpty())
         throw store::StoreError(QStringLiteral("the login carries no connection id"));
-    store::Connection::ServerScope server(db);
     store::execute(
-        db,
+        sessions,
         QStringLiteral("INSERT INTO srv_session (AppID, U_Name, Login_Time, Last_Seen) VALUES (?, ?, ?, ?) "
                        "ON CONFLICT (AppID) DO UPDATE SET U_Name = excluded.U_Name, "
                        "Login_Time = excluded.Login_Time, Last_Seen = excluded.Last_Seen"),
@@ -124,10 +124,15 @@ void operatorListChanged()
     ++g_operatorListVersion;
 }
 
-void forgetSessionsOf(store::Connection& db, const QString& userName)
+void renameSessionsOf(store::Connection& sessions, const QString& oldName, const QString& newName)
 {
-    store::Connection::ServerScope server(db);
-    store::execute(db, QStringLiteral("DELETE FROM srv_session WHERE U_Name = ?"), {userName});
+    store::execute(sessions, QStringLiteral("UPDATE srv_session SET U_Name = ? WHERE U_Name = ?"),
+                   {newName, oldName});
+}
+
+void forgetSessionsOf(store::Connection& sessions, const QString& userName)
+{
+    store::execute(sessions, QStringLiteral("DELETE FROM srv_session WHERE U_Name = ?"), {userName});
 }
 
 const QString& admittedOperator(CallContext& context)
@@ -137,16 +142,15 @@ const QString& admittedOperator(CallContext& context)
     if (session.operatorsSeen == version)
         return session.operatorName;
     try {
-        store::Connection& db = storeOf(context);
-        store::Connection::ServerScope server(db);
-        // The name as the operator list holds it now.
-        session.operatorName =
-            store::queryValue(
-                db,
-                QStringLiteral("SELECT u.U_Name FROM srv_session s JOIN Users u ON u.U_Name = s.U_Name "
-                               "WHERE s.AppID = ? ORDER BY u.rowid LIMIT 1"),
-                {session.connectionId})
+        const QString recorded =
+            store::queryValue(sessionsOf(context),
+                              QStringLiteral("SELECT U_Name FROM srv_session WHERE AppID = ?"),
+                              {session.connectionId})
                 .toString();
+        // The name as the operator list holds it now.
+        const std::optional<OperatorRecord> op =
+            recorded.isEmpty() ? std::nullopt : findOperator(storeOf(context), recorded);
+        session.operatorName = op ? op->name : QString();
         session.operatorsSeen = version;
     } catch (const store::StoreError&) {
         // Not logged in for this call; the next one looks again.

@@ -81,9 +81,10 @@ void checkOperatorPassword(const OperatorRecord& op, const QString& password, co
 bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& expected,
                            const QString& stored);
 
-// Registers the login of a client run (czydl): its connection id, the operator and the time
-// "yyyy-mm-dd hh:mm:ss". A second login of the same run replaces the first.
-void recordSession(store::Connection& db, const QString& appId, const QString& userName, const QString& now);
+// Registers the login of a client run (czydl) in the session file: its connection id, the operator
+// and the time "yyyy-mm-dd hh:mm:ss". A second login of the same run replaces the first.
+void recordSession(store::Connection& sessions, const QString& appId, const QString& userName,
+                   const QString& now);
 
 // Counts the changes of the operator list in this server run, from 1: a session whose operator
 // was read at an older version reads him again, so a renamed operator goes on under his new
@@ -91,8 +92,10 @@ void recordSession(store::Connection& db, const QString& appId, const QString& u
 quint64 operatorListVersion();
 void operatorListChanged();
 
+// The recorded logins of a renamed operator go with his new name.
+void renameSessionsOf(store::Connection& sessions, const QString& oldName, const QString& newName);
 // Ends every recorded login of that operator: his client runs must log in again.
-void forgetSessionsOf(store::Connection& db, const QString& userName);
+void forgetSessionsOf(store::Connection& sessions, const QString& userName);
 
 // The operator admitted for the connection's client run; empty before its login. A login belongs
 // to the run's connection id: when a run opens a new connection with its id (the link dropped, the

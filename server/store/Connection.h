@@ -22,7 +22,9 @@ public:
 
 // Longest text or blob one value may hold; well above a photo, well below memory trouble.
 constexpr int kMaxValueBytes = 64 * 1024 * 1024;
-constexpr int kBusyTimeoutMs = 5000;
+// How long a write waits for the lock another connection holds: longer than the longest dedicated
+// method and several times the time limit of a client's statement text.
+constexpr int kBusyTimeoutMs = 20000;
 
 // One SQLite connection, owned by one worker at a time, so it runs without a mutex of its own:
 // never use it from two threads at once. Opened in WAL mode with synchronous=FULL,

@@ -128,7 +128,8 @@ protected:
     QString loggedIn(const ClientRun& r)
     {
         const QList<QVariantList> rows =
-            db().rows(QStringLiteral("SELECT U_Name FROM srv_session WHERE AppID = '%1'").arg(r.id()));
+            DirectDb(dbPath() + QStringLiteral(".sessions"))
+                .rows(QStringLiteral("SELECT U_Name FROM srv_session WHERE AppID = '%1'").arg(r.id()));
         return rows.isEmpty() ? QString() : rows[0][0].toString();
     }
 
@@ -168,7 +169,9 @@ TEST_F(server_login, LoginChecksThePassword)
         }
         EXPECT_EQ(loggedIn(*r), u8(c.recorded));
     }
-    EXPECT_TRUE(db().rows("SELECT * FROM srv_session WHERE AppID LIKE 'marovi-FFFF%'").isEmpty());
+    EXPECT_TRUE(DirectDb(dbPath() + QStringLiteral(".sessions"))
+                    .rows("SELECT * FROM srv_session WHERE AppID LIKE 'marovi-FFFF%'")
+                    .isEmpty());
 }
 
 TEST(server_loginLimiter, LockWindowDoublesUpToAMinute)

@@ -1,0 +1,150 @@
+#include "SqlServerSupport.h"
+
+#include "platform/wire/ClientTransport.h"
+#include "platform/wire/Messages.h"
+#include "tests/fixtures/ServerLogin.h"
+
+#include <QCborArray>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <thread>
+
+using zd::CallAnswer;
+using zd::ClientTransport;
+using zd::test::DirectDb;
+using zd::test::SqlServer;
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A statement that would run for hours: it changes one row found through a three-way cross join
+// of the log, so it holds the write lock until its time limit stops it.
+const char* const kEndlessWrite = "update Sys_Log set nr = 'x' where id = (select count(*) from Sys_Log a, "
+                                  "Sys_Log b, Sys_Log c where a.nr <> b.nr + c.nr)";
+const char* const kEndlessQuery =
+    "select count(*) from Sys_Log a, Sys_Log b, Sys_Log c where a.nr <> b.nr + c.nr";
+
+void fillLog(const SqlServer& server, int rows)
+{
+    DirectDb(server.dbPath())
+        .exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                             "INSERT INTO Sys_Log (U_Name, nr) SELECT 'admin', 'n' || i FROM n")
+                  .arg(rows));
+}
+
+// Whether some connection holds the file's write lock now.
+bool writeLockHeld(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const bool held = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return held;
+}
+
+bool waitFor(const std::function<bool()>& condition, int limitMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Another client run on the same server: its own connection and connection id.
+class ClientRun
+{
+public:
+    ClientRun(const SqlServer& server, int n, bool logIn = true)
+        : m_id(QStringLiteral("marovi-%1").arg(n, 32, 16, QLatin1Char('0')).toUpper())
+    {
+        m_transport.open(QStringLiteral("127.0.0.1"), server.port(), m_id, SqlServer::kPassword);
+        if (logIn) {
+            const qint64 login = zd::test::logInAsAdmin(m_transport, m_id);
+            EXPECT_TRUE(login == 0 || login == 5) << login;
+        }
+    }
+    CallAnswer call(const char* method, const QCborArray& afterResultStr)
+    {
+        QCborArray all{QString()};
+        for (const QCborValue& v : afterResultStr)
+            all.append(v);
+        return m_transport.call(zd::serverMethod(QString::fromLatin1(method)), all);
+    }
+    const QString& id() const { return m_id; }
+
+private:
+    QString m_id;
+    ClientTransport m_transport;
+};
+
+struct Timed
+{
+    qint64 code = -1;
+    QString message;
+    qint64 ms = 0;
+};
+
+Timed timed(ClientRun& run, const char* method, const QCborArray& afterResultStr)
+{
+    QElapsedTimer t;
+    t.start();
+    const CallAnswer a = run.call(method, afterResultStr);
+    return {a.result.toInteger(-1), a.params.at(0).toString(), t.elapsed()};
+}
+
+QCborValue newOperatorPacket(const char* name)
+{
+    zd::DataPacket p;
+    for (const char* f : {"zt", "id", "U_Name", "U_Pass", "Chain_ID", "Chain_Name", "M_Consume", "Member",
+                          "Report", "Stock", "Basic_Settings", "System"})
+        p.fields.append({QString::fromLatin1(f),
+                         QByteArray(f) == "zt" ? zd::FieldType::Integer : zd::FieldType::String, 50});
+    p.rows.append({qint64(0), QString(), u8(name), QString(), u8("01"), u8("总店"), QString(), QString(),
+                   QString(), QString(), QString(), QString()});
+    return p.toCbor();
+}
+
+// A client statement that runs long holds the write lock only up to its time limit, well inside
+// the time every other write waits for it; a login does not wait for it at all.
+TEST(server_sqlLimits, LongStatementHoldsUpNeitherLoginsNorOtherWrites)
+{
+    SqlServer server;
+    ASSERT_TRUE(server.ready()) << server.log().toStdString();
+    fillLog(server, 3000);
+
+    Timed endless;
+    ClientRun writer(server, 1);
+    std::thread longWrite([&] { endless = timed(writer, "Exe_SQL", {u8(kEndlessWrite)}); });
+    const bool locked = waitFor([&] { return writeLockHeld(server.dbPath()); });
+    EXPECT_TRUE(locked);
+
+    ClientRun desk(server, 2, false);
+    const Timed login = timed(desk, "czydl", {u8("admin"), desk.id(), 0, QString()});
+    const Timed save = timed(desk, "Update_Users", {newOperatorPacket("Eve")});
+    longWrite.join();
+
+    EXPECT_EQ(login.code, 5) << login.message.toStdString();
+    EXPECT_LT(login.ms, 2000);
+    EXPECT_EQ(save.code, 0) << save.message.toStdString();
+    EXPECT_EQ(endless.code, 2);
+    EXPECT_TRUE(endless.message.contains(u8("time limit"))) << endless.message.toStdString();
+    EXPECT_LT(endless.ms, 9000);
+    EXPECT_EQ(zd::test::scalarOf(server, u8("select count(*) from Users where U_Name = 'Eve'")).toLongLong(),
+              1);
+    EXPECT_EQ(zd::test::scalarOf(server, u8("select count(*) from Sys_Log where nr = 'x'")).toLongLong(), 0);
+}
+
+} // namespace
