@@ -38,7 +38,7 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns);
 // fit its field, an SQLite error, a refusal of the authorizer or the time limit throws
 // store::StoreError with the reason.
 QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
-                  std::chrono::milliseconds limit = kGenericWriteTimeLimit);
+                  std::chrono::milliseconds limit = kGenericSqlTimeLimit);
 
 // Runs the statements in order in one BEGIN IMMEDIATE transaction with the authorizer armed for
 // an admitted operator and the time limit: all of them land, or on the first failure none does
