@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     server.setWorkerInit([](zd::server::WorkerContext& worker) {
         worker.store = zd::server::openWorkerStore(worker.databasePath);
     });
+    server.setLimitedCalls(zd::server::isGenericSql);
     if (!server.start(&error)) {
         zd::server::logLine(error);
         return 1;

@@ -231,23 +231,42 @@ void Server::submit(Session& session, QByteArray body)
     std::shared_ptr<SessionState> state = session.state;
     std::shared_ptr<Link> link = session.link;
     pool_.submit([this, id, state, link, body = std::move(body)](WorkerContext& worker) {
-        Outcome outcome;
-        try {
-            outcome = process(*state, worker, body);
-        } catch (...) {
-            // Out of memory or worse: end this session rather than leave it waiting for ever.
-            logLine(QStringLiteral("connection %1 from %2 closed: the call could not be processed")
-                        .arg(QString::number(state->id), state->peer));
-            outcome = {{}, true};
+        std::optional<CallRequest> call;
+        Outcome outcome = guarded(*state, [&] { return process(*state, body, &call); });
+        if (call && limitedCalls_ && limitedCalls_(*call)) {
+            // Waits for a thread of the limited share; this one goes on to other sessions.
+            pool_.submitLimited([this, id, state, link, call = std::move(*call)](WorkerContext& other) {
+                answer(id, link, guarded(*state, [&] { return run(*state, other, call); }));
+            });
+            return;
         }
-        // Written from here at once: through the event loop the answer would wait for a wake-up
-        // and another pass. The loop gets what the socket did not take.
-        if (!outcome.frame.isEmpty())
-            outcome.sent = link->sendSome(outcome.frame.constData(), outcome.frame.size());
-        QMetaObject::invokeMethod(
-            this, [this, id, outcome = std::move(outcome)]() mutable { finish(id, std::move(outcome)); },
-            Qt::QueuedConnection);
+        if (call)
+            outcome = guarded(*state, [&] { return run(*state, worker, *call); });
+        answer(id, link, std::move(outcome));
     });
+}
+
+Server::Outcome Server::guarded(const SessionState& state, const std::function<Outcome()>& step) const
+{
+    try {
+        return step();
+    } catch (...) {
+        // Out of memory or worse: end this session rather than leave it waiting for ever.
+        logLine(QStringLiteral("connection %1 from %2 closed: the call could not be processed")
+                    .arg(QString::number(state.id), state.peer));
+        return {{}, true};
+    }
+}
+
+void Server::answer(quint64 id, const std::shared_ptr<Link>& link, Outcome outcome)
+{
+    // Written from here at once: through the event loop the answer would wait for a wake-up
+    // and another pass. The loop gets what the socket did not take.
+    if (!outcome.frame.isEmpty())
+        outcome.sent = link->sendSome(outcome.frame.constData(), outcome.frame.size());
+    QMetaObject::invokeMethod(
+        this, [this, id, outcome = std::move(outcome)]() mutable { finish(id, std::move(outcome)); },
+        Qt::QueuedConnection);
 }
 
 void Server::finish(quint64 id, Outcome outcome)
@@ -311,7 +330,8 @@ QByteArray Server::frameOf(const QCborMap& message) const
         QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.frameLimit)));
 }
 
-Server::Outcome Server::process(SessionState& state, WorkerContext& worker, const QByteArray& body) const
+Server::Outcome Server::process(SessionState& state, const QByteArray& body,
+                                std::optional<CallRequest>* call) const
 {
     const QString who = QStringLiteral("connection %1 from %2").arg(QString::number(state.id), state.peer);
     QString error;
@@ -334,11 +354,17 @@ Server::Outcome Server::process(SessionState& state, WorkerContext& worker, cons
         logLine(QStringLiteral("%1 opened by %2").arg(who, printable(state.connectionId)));
         return {frameOf(openAccepted()), false};
     }
-    const std::optional<CallRequest> call = readCall(*message, &error);
-    if (!call) {
+    *call = readCall(*message, &error);
+    if (!*call) {
         logLine(QStringLiteral("%1: %2").arg(who, error));
         return {frameOf(errorAnswer(error)), false};
     }
+    return {};
+}
+
+Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const CallRequest& request) const
+{
+    const CallRequest* call = &request;
     CallContext context{worker, state};
     CallOutcome outcome;
     try {

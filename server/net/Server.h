@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/wire/Frame.h"
+#include "platform/wire/Messages.h"
 #include "server/net/CallContext.h"
 #include "server/net/ServerConfig.h"
 #include "server/net/WorkerPool.h"
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace zd::server {
@@ -41,6 +43,12 @@ public:
 
     // Run on every worker thread before it takes calls (opens the worker's database connection).
     void setWorkerInit(WorkerInit init) { workerInit_ = std::move(init); }
+    // Calls that may run long (the client's SQL) take at most all workers but one at a time, so
+    // that logins, echoes and dedicated methods always find a worker.
+    void setLimitedCalls(std::function<bool(const CallRequest&)> isLimited)
+    {
+        limitedCalls_ = std::move(isLimited);
+    }
 
     // Starts the workers and listens on every address; false and *error when either fails.
     bool start(QString* error);
@@ -64,12 +72,18 @@ private:
     void closeUnopened(quint64 id);
     void finish(quint64 id, Outcome outcome);
     void close(quint64 id);
-    Outcome process(SessionState& state, WorkerContext& worker, const QByteArray& body) const;
+    // Decodes a frame: the opening's or an error's outcome, or the call to run in *call.
+    Outcome process(SessionState& state, const QByteArray& body, std::optional<CallRequest>* call) const;
+    Outcome run(SessionState& state, WorkerContext& worker, const CallRequest& call) const;
+    Outcome guarded(const SessionState& state, const std::function<Outcome()>& step) const;
+    // Writes what the socket takes of the outcome's answer at once, then hands it to the event loop.
+    void answer(quint64 id, const std::shared_ptr<Link>& link, Outcome outcome);
     QByteArray frameOf(const QCborMap& message) const;
 
     ServerConfig config_;
     CallHandler handler_;
     WorkerInit workerInit_;
+    std::function<bool(const CallRequest&)> limitedCalls_;
     Listener tcp_;
     WorkerPool pool_;
     std::unordered_map<quint64, std::unique_ptr<Session>> sessions_;

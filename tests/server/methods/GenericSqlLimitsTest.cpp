@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -84,6 +85,11 @@ public:
         return m_transport.call(zd::serverMethod(QString::fromLatin1(method)), all);
     }
     const QString& id() const { return m_id; }
+    void setCallTimeout(std::chrono::milliseconds limit) { m_transport.setCallTimeout(limit); }
+    QCborValue echo(const QString& text)
+    {
+        return m_transport.call(zd::serverMethod(QStringLiteral("EchoString")), {text}).result;
+    }
 
 private:
     QString m_id;
@@ -145,6 +151,51 @@ TEST(server_sqlLimits, LongStatementHoldsUpNeitherLoginsNorOtherWrites)
     EXPECT_EQ(zd::test::scalarOf(server, u8("select count(*) from Users where U_Name = 'Eve'")).toLongLong(),
               1);
     EXPECT_EQ(zd::test::scalarOf(server, u8("select count(*) from Sys_Log where nr = 'x'")).toLongLong(), 0);
+}
+
+// However many long client queries come in, a fresh client's opening, echo and login find a
+// worker at once.
+TEST(server_sqlLimits, LongQueriesLeaveAWorkerForEverythingElse)
+{
+    SqlServer server; // three workers
+    ASSERT_TRUE(server.ready()) << server.log().toStdString();
+    fillLog(server, 3000);
+
+    std::vector<std::unique_ptr<ClientRun>> runs;
+    for (int i = 0; i < 5; ++i) {
+        runs.push_back(std::make_unique<ClientRun>(server, 10 + i));
+        runs.back()->setCallTimeout(std::chrono::milliseconds(4000));
+    }
+    std::vector<std::thread> queries;
+    for (const auto& run : runs)
+        queries.emplace_back([run = run.get()] {
+            try {
+                const CallAnswer a = run->call("GetSearchData", {u8(kEndlessQuery), QCborMap()});
+                ADD_FAILURE() << "the endless query was answered: "
+                              << a.params.at(0).toString().toStdString();
+            } catch (const std::exception&) {
+                // The client gave up waiting, as it should.
+            }
+        });
+    QThread::msleep(500);
+
+    // The queries' threads end once their client has given up, also when a check below fails.
+    const auto joinQueries = qScopeGuard([&] {
+        for (std::thread& q : queries)
+            q.join();
+    });
+    QElapsedTimer t;
+    t.start();
+    ClientRun fresh(server, 20, false);
+    const qint64 opened = t.elapsed();
+    t.restart();
+    EXPECT_EQ(fresh.echo(u8("x")), QCborValue(u8("x")));
+    const qint64 echoed = t.elapsed();
+    const Timed login = timed(fresh, "czydl", {u8("admin"), fresh.id(), 0, QString()});
+    EXPECT_LT(opened, 1500);
+    EXPECT_LT(echoed, 1500);
+    EXPECT_EQ(login.code, 5);
+    EXPECT_LT(login.ms, 1500);
 }
 
 } // namespace
