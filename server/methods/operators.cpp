@@ -7,6 +7,8 @@
 #include "server/store/Passwords.h"
 #include "server/store/Statement.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 
@@ -34,6 +36,32 @@ std::chrono::milliseconds LoginLimiter::waitLeft(const QString& name, Clock::tim
     return std::chrono::ceil<std::chrono::milliseconds>(it->lockedUntil - now);
 }
 
+std::chrono::milliseconds LoginLimiter::begin(const QString& name, Clock::time_point now)
+{
+    std::lock_guard lock(m_mutex);
+    Entry& entry = m_entries[keyOf(name)];
+    if (now < entry.lockedUntil)
+        return std::chrono::ceil<std::chrono::milliseconds>(entry.lockedUntil - now);
+    if (entry.inFlight > 0 && entry.failures + entry.inFlight >= kFreeFailures)
+        return kFirstLock;
+    ++entry.inFlight;
+    return 0ms;
+}
+
+void LoginLimiter::end(const QString& name, std::optional<bool> right, Clock::time_point now)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(keyOf(name));
+        if (it != m_entries.end() && it->inFlight > 0)
+            --it->inFlight;
+    }
+    if (right == true)
+        recordSuccess(name);
+    else if (right == false)
+        recordFailure(name, now);
+}
+
 void LoginLimiter::recordFailure(const QString& name, Clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
@@ -45,7 +73,14 @@ void LoginLimiter::recordFailure(const QString& name, Clock::time_point now)
 void LoginLimiter::recordSuccess(const QString& name)
 {
     std::lock_guard lock(m_mutex);
-    m_entries.remove(keyOf(name));
+    const auto it = m_entries.find(keyOf(name));
+    if (it == m_entries.end())
+        return;
+    // Checks still in flight keep their place; the count starts again.
+    if (it->inFlight > 0)
+        *it = Entry{0, it->inFlight, {}};
+    else
+        m_entries.erase(it);
 }
 
 LoginLimiter& loginLimiter()
@@ -79,14 +114,14 @@ std::optional<OperatorRecord> findOperator(store::Connection& db, const QString&
 void checkOperatorPassword(const OperatorRecord& op, const QString& password, const QString& wrongText,
                            LoginLimiter& limiter)
 {
-    const auto wait = limiter.waitLeft(op.name, LoginLimiter::Clock::now());
+    const auto wait = limiter.begin(op.name, LoginLimiter::Clock::now());
     if (wait > 0ms)
         throw Refusal(lockedOutText(wait), ResultCode::LockedOut);
-    if (!store::verifyPassword(op.storedPassword, password)) {
-        limiter.recordFailure(op.name, LoginLimiter::Clock::now());
+    std::optional<bool> right;
+    const auto ended = qScopeGuard([&] { limiter.end(op.name, right, LoginLimiter::Clock::now()); });
+    right = store::verifyPassword(op.storedPassword, password);
+    if (!*right)
         throw Refusal(wrongText, ResultCode::WrongPassword);
-    }
-    limiter.recordSuccess(op.name);
 }
 
 bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& expected,

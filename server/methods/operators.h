@@ -17,7 +17,9 @@ struct CallContext;
 // Consecutive wrong passwords per operator (names without regard to case), in memory for the
 // server's run and shared by every worker. The first kFreeFailures failures cost nothing; from
 // then on each failure locks the operator for a window that starts at kFirstLock and doubles
-// with every further failure up to kLongestLock. While locked nothing is checked.
+// with every further failure up to kLongestLock. While locked nothing is checked. Each check is
+// begun and ended here: once the operator has failed, one check at a time is in flight for him, so
+// that parallel connections cannot each slip a guess in as a lock window ends.
 class LoginLimiter
 {
 public:
@@ -28,6 +30,12 @@ public:
 
     // How long the operator must still wait at `now`; zero when he may try.
     std::chrono::milliseconds waitLeft(const QString& name, Clock::time_point now) const;
+    // Starts a check of his password: zero when it may go, and it is then in flight until end();
+    // otherwise how long to wait (at least a second while another check of his is in flight).
+    // Checks run side by side only while all of them failing would stay within the free failures.
+    std::chrono::milliseconds begin(const QString& name, Clock::time_point now);
+    // Ends a begun check: `right` counts it as a success or a failure; nothing counts it as neither.
+    void end(const QString& name, std::optional<bool> right, Clock::time_point now);
     void recordFailure(const QString& name, Clock::time_point now);
     // A right password clears the count.
     void recordSuccess(const QString& name);
@@ -39,6 +47,7 @@ private:
     struct Entry
     {
         int failures = 0;
+        int inFlight = 0;
         Clock::time_point lockedUntil;
     };
     static QString keyOf(const QString& name) { return name.toCaseFolded(); }

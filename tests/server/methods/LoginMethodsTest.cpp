@@ -12,7 +12,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using zd::CallAnswer;
 using zd::test::DirectDb;
@@ -254,6 +258,46 @@ TEST_F(server_login, WrongPasswordsLockTheOperatorForAWhile)
         step(c);
     EXPECT_EQ(storedPassword(u8("Bert")).left(10), u8("$argon2id$"));
     EXPECT_TRUE(zd::store::verifyPassword(storedPassword(u8("Bert")), u8("pw-b")));
+}
+
+// Guesses sent side by side on many connections as a lock window ends: only one is checked, the
+// rest are refused unchecked. Right passwords of an operator who has not failed go side by side.
+TEST_F(server_login, ParallelGuessesGetOneCheckPerLockWindow)
+{
+    addOperator("00002", "Anna", "pw-a");
+    addOperator("00003", "Bert", "pw-b");
+    constexpr int kParallel = 8;
+    std::vector<std::unique_ptr<ClientRun>> runs;
+    for (int i = 0; i < kParallel; ++i)
+        runs.push_back(openRun(10 + i));
+    // Every run tries at once; the codes in the order of the runs.
+    const auto together = [&](int count, const char* name, const char* password) {
+        std::vector<qint64> codes(size_t(count), -1);
+        std::latch start(count);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                codes[size_t(i)] = runs[size_t(i)]->login(u8(name), u8(password));
+            });
+        for (std::thread& t : threads)
+            t.join();
+        return codes;
+    };
+    const auto count = [](const std::vector<qint64>& codes, qint64 code) {
+        return std::count(codes.begin(), codes.end(), code);
+    };
+
+    const std::vector<qint64> right = together(3, "Anna", "pw-a");
+    EXPECT_EQ(count(right, 0), 3);
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(runs[0]->login(u8("Bert"), u8("wrong")), 4) << i;
+    QThread::msleep(1100);
+    const std::vector<qint64> guesses = together(kParallel, "Bert", "guess");
+    EXPECT_EQ(count(guesses, 4), 1);
+    EXPECT_EQ(count(guesses, 6), kParallel - 1);
+    EXPECT_EQ(runs[0]->login(u8("Bert"), u8("pw-b")), 6) << "the one failed check locks him again";
 }
 
 TEST_F(server_login, LockedOperatorIsAdmittedOnceTheWindowHasPassed)
