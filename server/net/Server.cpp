@@ -140,6 +140,15 @@ void Server::adopt(int descriptor)
     // Answers are single writes that the client waits for: do not hold back their last segment.
     const int one = 1;
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A peer that vanished without closing (a cable pulled) is found within about two minutes, so
+    // that it does not hold its connection id for ever.
+    const int idle = 60;
+    const int interval = 10;
+    const int probes = 5;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 
     const quint64 id = nextId_++;
     auto session = std::make_unique<Session>(config_.frameLimit);
@@ -183,6 +192,44 @@ void Server::close(quint64 id)
     // What was sent still arrives before the end; a worker still holding the link writes nowhere.
     ::shutdown(it->second->link->fd, SHUT_RDWR);
     sessions_.erase(it);
+    releaseConnectionId(id);
+}
+
+bool Server::claimConnectionId(quint64 session, const std::shared_ptr<Link>& link,
+                               const QString& connectionId)
+{
+    std::lock_guard lock(connectionIdsMutex_);
+    const auto held = connectionIds_.constFind(connectionId);
+    if (held != connectionIds_.constEnd()) {
+        if (const std::shared_ptr<Link> other = held->link.lock()) {
+            // A client that reconnects has closed its old connection, but the event loop may not
+            // have read its end yet: an old connection whose peer has gone does not hold the id.
+            char byte;
+            const ssize_t n = ::recv(other->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
+                return false;
+            }
+            ::shutdown(other->fd, SHUT_RDWR); // the event loop closes its session
+        }
+        claimedIds_.remove(held->session);
+    }
+    connectionIds_.insert(connectionId, {session, link});
+    claimedIds_.insert(session, connectionId);
+    return true;
+}
+
+void Server::releaseConnectionId(quint64 session)
+{
+    std::lock_guard lock(connectionIdsMutex_);
+    const auto claimed = claimedIds_.constFind(session);
+    if (claimed == claimedIds_.constEnd()) {
+        return;
+    }
+    const auto held = connectionIds_.constFind(claimed.value());
+    if (held != connectionIds_.constEnd() && held->session == session) {
+        connectionIds_.erase(held);
+    }
+    claimedIds_.erase(claimed);
 }
 
 void Server::pump(quint64 id)
@@ -232,7 +279,7 @@ void Server::submit(Session& session, QByteArray body)
     std::shared_ptr<Link> link = session.link;
     pool_.submit([this, id, state, link, body = std::move(body)](WorkerContext& worker) {
         std::optional<CallRequest> call;
-        Outcome outcome = guarded(*state, [&] { return process(*state, body, &call); });
+        Outcome outcome = guarded(*state, [&] { return process(*state, link, body, &call); });
         if (call && limitedCalls_ && limitedCalls_(*call)) {
             // Waits for a thread of the limited share; this one goes on to other sessions.
             pool_.submitLimited([this, id, state, link, call = std::move(*call)](WorkerContext& other) {
@@ -273,6 +320,8 @@ void Server::finish(quint64 id, Outcome outcome)
 {
     const auto it = sessions_.find(id);
     if (it == sessions_.end()) {
+        // Closed while its opening was being accepted.
+        releaseConnectionId(id);
         return;
     }
     Session& s = *it->second;
@@ -330,8 +379,8 @@ QByteArray Server::frameOf(const QCborMap& message) const
         QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.frameLimit)));
 }
 
-Server::Outcome Server::process(SessionState& state, const QByteArray& body,
-                                std::optional<CallRequest>* call) const
+Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>& link,
+                                const QByteArray& body, std::optional<CallRequest>* call)
 {
     const QString who = QStringLiteral("connection %1 from %2").arg(QString::number(state.id), state.peer);
     QString error;
@@ -344,6 +393,10 @@ Server::Outcome Server::process(SessionState& state, const QByteArray& body,
         const std::optional<OpenRequest> request = readOpen(*message, &error);
         if (request) {
             error = checkOpening(*request, config_.password);
+        }
+        // Another client run would take over this one's login and its session record.
+        if (error.isEmpty() && !claimConnectionId(state.id, link, request->user)) {
+            error = QStringLiteral("the connection id is in use by another connection");
         }
         if (!error.isEmpty()) {
             logLine(QStringLiteral("%1 refused: %2").arg(who, error));

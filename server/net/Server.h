@@ -6,10 +6,12 @@
 #include "server/net/ServerConfig.h"
 #include "server/net/WorkerPool.h"
 
+#include <QHash>
 #include <QObject>
 #include <QTcpServer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -73,7 +75,11 @@ private:
     void finish(quint64 id, Outcome outcome);
     void close(quint64 id);
     // Decodes a frame: the opening's or an error's outcome, or the call to run in *call.
-    Outcome process(SessionState& state, const QByteArray& body, std::optional<CallRequest>* call) const;
+    Outcome process(SessionState& state, const std::shared_ptr<Link>& link, const QByteArray& body,
+                    std::optional<CallRequest>* call);
+    // Takes the connection id for the session, unless an open connection holds it. Any thread.
+    bool claimConnectionId(quint64 session, const std::shared_ptr<Link>& link, const QString& connectionId);
+    void releaseConnectionId(quint64 session);
     Outcome run(SessionState& state, WorkerContext& worker, const CallRequest& call) const;
     Outcome guarded(const SessionState& state, const std::function<Outcome()>& step) const;
     // Writes what the socket takes of the outcome's answer at once, then hands it to the event loop.
@@ -87,6 +93,14 @@ private:
     Listener tcp_;
     WorkerPool pool_;
     std::unordered_map<quint64, std::unique_ptr<Session>> sessions_;
+    struct Claim
+    {
+        quint64 session;
+        std::weak_ptr<Link> link;
+    };
+    std::mutex connectionIdsMutex_;
+    QHash<QString, Claim> connectionIds_; // of the opened sessions
+    QHash<quint64, QString> claimedIds_;  // the same by session
     quint64 nextId_ = 1;
 };
 

@@ -105,10 +105,13 @@ protected:
     {
         return std::make_unique<ClientRun>(server_->port(), runId(n));
     }
-    // A new connection of that client run, as after a dropped link or a server restart.
-    std::unique_ptr<ClientRun> reconnect(const ClientRun& run)
+    // A new connection of that client run in place of its old one, as after a dropped link or a
+    // server restart: the old connection is closed first, as the client does.
+    void reconnect(std::unique_ptr<ClientRun>& run)
     {
-        return std::make_unique<ClientRun>(server_->port(), run.id());
+        const QString id = run->id();
+        run.reset();
+        run = std::make_unique<ClientRun>(server_->port(), id);
     }
 
     // Written straight into the file, with the stored form the server keeps.
@@ -781,20 +784,21 @@ TEST_F(server_login, LoginSurvivesANewConnectionOfTheSameRun)
     ASSERT_EQ(admin->login(u8("admin"), QString()), 5);
     ASSERT_EQ(anna->login(u8("ANNA"), u8("pw-a")), 0);
 
-    const auto again = reconnect(*admin);
-    EXPECT_EQ(again->exec(u8("update Sys_Parameter set xsw=3")), 0) << again->lastMessage.toStdString();
-    EXPECT_EQ(again->query(u8("select * from Member")), 0);
+    reconnect(admin);
+    EXPECT_EQ(admin->exec(u8("update Sys_Parameter set xsw=3")), 0) << admin->lastMessage.toStdString();
+    EXPECT_EQ(admin->query(u8("select * from Member")), 0);
 
     // Renamed by admin: the login goes with the new name.
     OperatorFields renamed = modified("00002", "Anne");
     ASSERT_EQ(admin->updateUsers(operatorPacket(renamed)), 0) << admin->lastMessage.toStdString();
-    EXPECT_EQ(reconnect(*anna)->exec(u8("update Sys_Parameter set xsw=2")), 0);
+    reconnect(anna);
+    EXPECT_EQ(anna->exec(u8("update Sys_Parameter set xsw=2")), 0);
 
     ASSERT_EQ(admin->call("Delete_Users", {u8("00002")}).result.toInteger(-1), 0)
         << admin->lastMessage.toStdString();
-    const auto gone = reconnect(*anna);
-    EXPECT_EQ(gone->exec(u8("update Sys_Parameter set xsw=1")), 1);
-    EXPECT_EQ(gone->query(u8("select * from Member")), 2);
+    reconnect(anna);
+    EXPECT_EQ(anna->exec(u8("update Sys_Parameter set xsw=1")), 1);
+    EXPECT_EQ(anna->query(u8("select * from Member")), 2);
     EXPECT_EQ(db().rows("SELECT xsw FROM Sys_Parameter").value(0).value(0).toLongLong(), 2);
 }
 
@@ -816,24 +820,26 @@ TEST_F(server_login, RepeatedRequestIsAnsweredAgainWithoutSavingTwice)
     const struct
     {
         const char* what;
-        ClientRun* by;
+        std::unique_ptr<ClientRun>* by;
+        bool anew; // on a new connection of that run
         const char* method;
         QString request;
         qint64 code;
         const char* message;
     } cases[] = {
-        {"the same request", admin.get(), "Update_Users", request, 0, ""},
-        {"the same request on a new connection of the run", nullptr, "Update_Users", request, 0, ""},
-        {"no request", admin.get(), "Update_Users", QString(), 1, "已存在"},
-        {"another request", admin.get(), "Update_Users", u8("1b4e28ba-2fa1-41d2-883f-0016d3cca427"), 1,
+        {"the same request", &admin, false, "Update_Users", request, 0, ""},
+        {"the same request on a new connection of the run", &admin, true, "Update_Users", request, 0, ""},
+        {"no request", &admin, false, "Update_Users", QString(), 1, "已存在"},
+        {"another request", &admin, false, "Update_Users", u8("1b4e28ba-2fa1-41d2-883f-0016d3cca427"), 1,
          "已存在"},
-        {"the id for another method", admin.get(), "Change_Password", request, 1, "请求编号"},
-        {"the id by another run", second.get(), "Update_Users", request, 1, "请求编号"},
+        {"the id for another method", &admin, false, "Change_Password", request, 1, "请求编号"},
+        {"the id by another run", &second, false, "Update_Users", request, 1, "请求编号"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<ClientRun> fresh = c.by ? nullptr : reconnect(*admin);
-        ClientRun& by = c.by ? *c.by : *fresh;
+        if (c.anew)
+            reconnect(*c.by);
+        ClientRun& by = **c.by;
         const CallAnswer a = QByteArray(c.method) == "Update_Users"
                                  ? by.call("Update_Users", {eve}, c.request)
                                  : by.call("Change_Password", {u8("admin"), QString(), u8("x")}, c.request);

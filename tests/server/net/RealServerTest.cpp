@@ -43,18 +43,20 @@ protected:
         ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
     }
 
-    std::unique_ptr<ClientTransport> connect(const QString& password = kPassword)
+    std::unique_ptr<ClientTransport> connect(const QString& password = kPassword, const QString& user = kUser)
     {
         auto t = std::make_unique<ClientTransport>();
-        t->open("127.0.0.1", server->port(), kUser, password);
+        t->open("127.0.0.1", server->port(), user, password);
         return t;
     }
 
-    // A raw connection that has been through a good opening.
+    // A raw connection that has been through a good opening, with a connection id of its own.
     std::unique_ptr<RawClient> rawOpened()
     {
+        static int opened = 0;
         auto raw = std::make_unique<RawClient>(server->port());
-        raw->sendMessage(zd::openMessage(kUser, kPassword));
+        raw->sendMessage(
+            zd::openMessage(kUser + QStringLiteral("-raw") + QString::number(++opened), kPassword));
         const auto answer = raw->readMessage();
         EXPECT_TRUE(answer && answer->value(QStringLiteral("ok")).toBool());
         return raw;
@@ -216,8 +218,33 @@ TEST_F(server_Real, BrokenFrameClosesOnlyItsConnection)
         EXPECT_TRUE(raw->closedByServer()) << c.name;
         EXPECT_EQ(echo(*survivor, c.name), QString::fromUtf8(c.name)) << c.name;
     }
-    auto fresh = connect();
+    auto fresh = connect(kPassword, kUser + QStringLiteral("-fresh"));
     EXPECT_EQ(echo(*fresh, "fresh"), QStringLiteral("fresh"));
+}
+
+// A connection id belongs to one open connection: a second opening with it is refused (it would
+// take over the first one's login), and the first goes on. A run that closes its connection and
+// opens again at once gets its id back.
+TEST_F(server_Real, ConnectionIdInUseIsRefused)
+{
+    auto first = connect();
+    RawClient twin(server->port());
+    twin.sendMessage(zd::openMessage(kUser, kPassword));
+    const auto answer = twin.readMessage();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(answer->value(QStringLiteral("error")).toString().contains("in use"));
+    EXPECT_TRUE(twin.closedByServer());
+    EXPECT_THROW(connect(), WireError);
+    EXPECT_EQ(echo(*first, "first"), QStringLiteral("first"));
+    EXPECT_EQ(server->openingsBy(kUser), 1);
+
+    for (int i = 0; i < 20; ++i) {
+        first.reset();
+        first = connect();
+        EXPECT_EQ(echo(*first, "again"), QStringLiteral("again")) << i;
+    }
+    EXPECT_EQ(server->openingsBy(kUser), 21);
 }
 
 TEST_F(server_Real, CallsOfOneConnectionRunInOrder)
