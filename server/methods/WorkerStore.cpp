@@ -11,7 +11,7 @@ namespace zd::server {
 std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath)
 {
     store::Connection db = store::openConnection(databasePath);
-    const int rc = tsql::registerTsqlFunctions(db.handle());
+    const int rc = tsql::registerTsqlFunctions(db.handle(), {db.timeCheck(), db.timeCheckArgument()});
     if (rc != SQLITE_OK)
         throw store::StoreError(QStringLiteral("cannot register the SQL functions on %1: %2")
                                     .arg(databasePath, QString::fromUtf8(sqlite3_errstr(rc))));

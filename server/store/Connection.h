@@ -48,6 +48,12 @@ public:
 
     // Statements stepped after arming fail with SQLITE_INTERRUPT once the limit has passed.
     void armTimeLimit(std::chrono::milliseconds limit);
+    // For SQL functions that run long, whose steps SQLite does not watch: the callback answers, for
+    // its argument, whether an armed limit has passed (and records that it was hit). The argument
+    // stays valid as long as the connection, wherever it moves.
+    using TimeCheck = bool (*)(void* state);
+    TimeCheck timeCheck() const;
+    void* timeCheckArgument() const;
     void disarmTimeLimit();
     bool timeLimitHit() const;
 

@@ -553,7 +553,39 @@ bool tokenMatches(const LikeToken& t, char32_t c)
     return false;
 }
 
-bool matchLike(const QVector<LikeToken>& pat, const QList<uint>& value, bool caseSensitive)
+// Counts work steps and asks the stop check every so many of them.
+class WorkMeter
+{
+public:
+    explicit WorkMeter(sqlite3_context* ctx = nullptr)
+        : m_check(ctx ? static_cast<const StopCheck*>(sqlite3_user_data(ctx)) : nullptr)
+    {
+    }
+    // False once the statement must stop.
+    bool step()
+    {
+        if (++m_steps % kStepsPerCheck != 0 || !m_check || !m_check->mustStop)
+            return true;
+        m_stopped = m_stopped || m_check->mustStop(m_check->context);
+        return !m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    static constexpr quint64 kStepsPerCheck = 1 << 16;
+    const StopCheck* m_check;
+    quint64 m_steps = 0;
+    bool m_stopped = false;
+};
+
+void stopped(sqlite3_context* ctx)
+{
+    sqlite3_result_error(ctx, "the statement ran longer than its time limit", -1);
+    sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+}
+
+// Stops early, answering false, when the meter says so.
+bool matchLike(const QVector<LikeToken>& pat, const QList<uint>& value, bool caseSensitive, WorkMeter& meter)
 {
     int vi = 0;
     int pi = 0;
@@ -562,6 +594,8 @@ bool matchLike(const QVector<LikeToken>& pat, const QList<uint>& value, bool cas
     const int vn = static_cast<int>(value.size());
     const int pn = static_cast<int>(pat.size());
     while (vi < vn) {
+        if (!meter.step())
+            return false;
         const char32_t c = caseSensitive ? value[vi] : fold(value[vi]);
         if (pi < pn && pat[pi].kind == LikeToken::Any) {
             starP = pi++;
@@ -711,10 +745,14 @@ void fnCharindex(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     const qint64 n = in.size();
     const qint64 m = find.size();
+    WorkMeter meter(ctx);
     for (qint64 i = start - 1; i + m <= n; ++i) {
         bool hit = true;
-        for (qint64 k = 0; k < m && hit; ++k)
+        for (qint64 k = 0; k < m && hit; ++k) {
+            if (!meter.step())
+                return stopped(ctx);
             hit = in[i + k] == find[k];
+        }
         if (hit)
             return sqlite3_result_int64(ctx, i + 1);
     }
@@ -1243,7 +1281,11 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (!compiled)
             return sqlite3_result_error_nomem(ctx);
     }
-    sqlite3_result_int(ctx, matchLike(compiled->tokens, qtext(argv[0]).toUcs4(), exact) ? 1 : 0);
+    WorkMeter meter(ctx);
+    const bool match = matchLike(compiled->tokens, qtext(argv[0]).toUcs4(), exact, meter);
+    if (meter.stopped())
+        return stopped(ctx);
+    sqlite3_result_int(ctx, match ? 1 : 0);
 }
 
 void fnPlus(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1274,10 +1316,11 @@ void fnNewid(sqlite3_context* ctx, int, sqlite3_value**)
 bool tsqlLike(const QString& value, const QString& pattern, QChar escape, bool caseSensitive)
 {
     const auto tokens = compileLike(pattern.toUcs4(), escape.unicode(), !escape.isNull(), caseSensitive);
-    return matchLike(tokens, value.toUcs4(), caseSensitive);
+    WorkMeter unlimited;
+    return matchLike(tokens, value.toUcs4(), caseSensitive, unlimited);
 }
 
-int registerTsqlFunctions(sqlite3* db)
+int registerTsqlFunctions(sqlite3* db, StopCheck check)
 {
     struct Fn
     {
@@ -1327,7 +1370,8 @@ int registerTsqlFunctions(sqlite3* db)
         int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
         if (f.deterministic)
             flags |= SQLITE_DETERMINISTIC;
-        rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, f.name, f.args, flags, new StopCheck(check), f.fn, nullptr,
+                                        nullptr, [](void* p) { delete static_cast<StopCheck*>(p); });
     }
     return rc;
 }

@@ -153,6 +153,30 @@ TEST(server_sqlLimits, LongStatementHoldsUpNeitherLoginsNorOtherWrites)
     EXPECT_EQ(zd::test::scalarOf(server, u8("select count(*) from Sys_Log where nr = 'x'")).toLongLong(), 0);
 }
 
+// Functions whose work grows with the product of their inputs' lengths watch the time limit
+// too: a statement held up in one stops at the limit, changing nothing.
+TEST(server_sqlLimits, TimeLimitStopsLongFunctions)
+{
+    SqlServer server;
+    ASSERT_TRUE(server.ready()) << server.log().toStdString();
+    const char* const statements[] = {
+        "update Sys_Parameter set xsw = 1 where replicate('a', 340000) like '%' + replicate('a', 170000) + "
+        "'b'",
+        "update Sys_Parameter set xsw = charindex(replicate('a', 170000) + 'b', replicate('a', 340000))",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        QElapsedTimer t;
+        t.start();
+        const zd::test::SqlAnswer a = server.exec(u8(sql));
+        EXPECT_EQ(a.code, 2);
+        EXPECT_TRUE(a.message.contains(u8("time limit"))) << a.message.toStdString();
+        EXPECT_LT(t.elapsed(), 9000);
+    }
+    EXPECT_EQ(zd::test::scalarOf(server, u8("select xsw from Sys_Parameter")).toLongLong(), 2);
+    EXPECT_TRUE(server.echoes());
+}
+
 // However many long client queries come in, a fresh client's opening, echo and login find a
 // worker at once.
 TEST(server_sqlLimits, LongQueriesLeaveAWorkerForEverythingElse)
