@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -553,12 +554,36 @@ bool tokenMatches(const LikeToken& t, char32_t c)
     return false;
 }
 
+using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+// What each registered function carries as its user data.
+struct Registered
+{
+    Function fn;
+    StopCheck check;
+};
+
+// The one entry SQLite calls: no C++ exception may unwind through SQLite's C frames, so any
+// failure of the function (out of memory above all) becomes the statement's error.
+void guardedCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    try {
+        static_cast<const Registered*>(sqlite3_user_data(ctx))->fn(ctx, argc, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "an SQL function failed", -1);
+    }
+}
+
 // Counts work steps and asks the stop check every so many of them.
 class WorkMeter
 {
 public:
     explicit WorkMeter(sqlite3_context* ctx = nullptr)
-        : m_check(ctx ? static_cast<const StopCheck*>(sqlite3_user_data(ctx)) : nullptr)
+        : m_check(ctx ? &static_cast<const Registered*>(sqlite3_user_data(ctx))->check : nullptr)
     {
     }
     // False once the statement must stop.
@@ -781,11 +806,19 @@ void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString find = qtext(argv[1]);
     if (find.isEmpty())
         return resultText(ctx, s);
-    const bool exact = sqlite3_value_int(argv[3]) != 0;
-    s.replace(find, qtext(argv[2]), exact ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    if (tooBig(ctx, s.size() * 3LL))
+    const QString with = qtext(argv[2]);
+    const Qt::CaseSensitivity cs = sqlite3_value_int(argv[3]) != 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // The result's length before the result: each UTF-16 unit is at least one byte.
+    qint64 hits = 0;
+    for (qsizetype at = s.indexOf(find, 0, cs); at >= 0; at = s.indexOf(find, at + find.size(), cs))
+        ++hits;
+    if (tooBig(ctx, s.size() + hits * (qint64(with.size()) - find.size())))
         return;
-    resultText(ctx, s);
+    s.replace(find, with, cs);
+    const QByteArray bytes = s.toUtf8();
+    if (tooBig(ctx, bytes.size()))
+        return;
+    sqlite3_result_text(ctx, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
 void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1370,8 +1403,9 @@ int registerTsqlFunctions(sqlite3* db, StopCheck check)
         int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
         if (f.deterministic)
             flags |= SQLITE_DETERMINISTIC;
-        rc = sqlite3_create_function_v2(db, f.name, f.args, flags, new StopCheck(check), f.fn, nullptr,
-                                        nullptr, [](void* p) { delete static_cast<StopCheck*>(p); });
+        rc =
+            sqlite3_create_function_v2(db, f.name, f.args, flags, new Registered{f.fn, check}, guardedCall,
+                                       nullptr, nullptr, [](void* p) { delete static_cast<Registered*>(p); });
     }
     return rc;
 }

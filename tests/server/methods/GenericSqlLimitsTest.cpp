@@ -177,6 +177,41 @@ TEST(server_sqlLimits, TimeLimitStopsLongFunctions)
     EXPECT_TRUE(server.echoes());
 }
 
+// A result too long for a value is refused before it is built, and running out of memory inside a
+// function is the statement's error; the server goes on. Under a cap on the server's address space,
+// so that a regression fails here and not on the machine.
+TEST(server_sqlLimits, FunctionsFailWithoutTakingTheServerDown)
+{
+    SqlServer server;
+    ASSERT_TRUE(server.ready()) << server.log().toStdString();
+    constexpr quint64 kHeadroom = 150 * 1024 * 1024;
+    if (!server.process().capAddressSpace(kHeadroom))
+        GTEST_SKIP() << "no address-space cap in this build";
+    const struct
+    {
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        // 10^10 characters.
+        {"select replace(replicate('a', 100000), 'a', replicate('b', 100000))", "too big"},
+        {"select replace(replicate('a', 30000000), 'A', 'bcd')", "too big"},
+        // The text alone fits; its upper-case copy does not.
+        {"select upper(replicate('a', 60000000))", "out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QElapsedTimer t;
+        t.start();
+        const zd::test::SqlAnswer a = server.query(u8(c.sql));
+        EXPECT_EQ(a.code, 2);
+        EXPECT_TRUE(a.message.contains(u8(c.message))) << a.message.toStdString();
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_TRUE(server.echoes());
+    }
+    EXPECT_EQ(zd::test::scalarOf(server, u8("select replace(replicate('aB', 1000), 'b', 'xyz')")).toString(),
+              QString(u8("axyz")).repeated(1000));
+}
+
 // However many long client queries come in, a fresh client's opening, echo and login find a
 // worker at once.
 TEST(server_sqlLimits, LongQueriesLeaveAWorkerForEverythingElse)

@@ -38,6 +38,7 @@ public:
     QString log() const { return process_->log(); }
     QString dbPath() const { return dir_.filePath(QStringLiteral("t.db")); }
     quint16 port() const { return process_->port(); }
+    ServerProcess& process() { return *process_; }
 
     // GetSearchData: the packet is decoded and checked the way the client reads it.
     SqlAnswer query(const QString& sql);
