@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,6 +22,9 @@ namespace {
 
 // How much one read takes from the kernel; a frame's body may need many.
 constexpr qsizetype kReadChunk = 64 * 1024;
+// The largest frame before the opening has been accepted: an opening is a few short texts, and a
+// peer without the connection password must not make the server hold megabytes.
+constexpr qint64 kOpeningFrameLimit = 4096;
 
 QString peerOf(int fd)
 {
@@ -151,7 +155,7 @@ void Server::adopt(int descriptor)
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 
     const quint64 id = nextId_++;
-    auto session = std::make_unique<Session>(config_.frameLimit);
+    auto session = std::make_unique<Session>(std::min(config_.frameLimit, kOpeningFrameLimit));
     session->link = std::make_shared<Link>(descriptor);
     session->state = std::make_shared<SessionState>();
     session->state->id = id;
@@ -326,6 +330,8 @@ void Server::finish(quint64 id, Outcome outcome)
     }
     Session& s = *it->second;
     s.busy = false;
+    if (!s.opened && s.state->opened)
+        s.decoder.setLimit(config_.frameLimit);
     s.opened = s.state->opened;
     if (outcome.sent < 0) {
         close(id);

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using zd::ClientTransport;
 using zd::ServerError;
@@ -245,6 +247,30 @@ TEST_F(server_Real, ConnectionIdInUseIsRefused)
         EXPECT_EQ(echo(*first, "again"), QStringLiteral("again")) << i;
     }
     EXPECT_EQ(server->openingsBy(kUser), 21);
+}
+
+// Before its opening is accepted a connection may send only a few KiB; afterwards frames up to the
+// frame limit. Sixteen peers announcing 60 MiB each are closed at once and hold nothing, under a
+// cap on the server's address space.
+TEST_F(server_Real, FramesBeforeTheOpeningAreSmall)
+{
+    server->capAddressSpace(300 * 1024 * 1024);
+    std::vector<std::unique_ptr<RawClient>> peers;
+    for (int i = 0; i < 16; ++i) {
+        peers.push_back(std::make_unique<RawClient>(server->port()));
+        peers.back()->send(lengthHeader(60 * 1024 * 1024) + QByteArray(8 * 1024 * 1024, 'x'));
+    }
+    for (const auto& peer : peers)
+        EXPECT_TRUE(peer->closedByServer());
+
+    RawClient longOpening(server->port());
+    longOpening.sendMessage(zd::openMessage(kUser, kPassword + QString(5000, u'p')));
+    EXPECT_TRUE(longOpening.closedByServer());
+
+    auto opened = connect();
+    const QString large(1024 * 1024, u'z');
+    EXPECT_EQ(echo(*opened, large), large);
+    EXPECT_TRUE(server->log().contains("over the limit of 4096")) << server->log().toStdString();
 }
 
 TEST_F(server_Real, CallsOfOneConnectionRunInOrder)
