@@ -125,9 +125,10 @@ bool Server::start(QString* error)
     if (!pool_.start(config_.workers, config_.databasePath, workerInit_, error)) {
         return false;
     }
-    if (!tcp_.listen(QHostAddress::Any, config_.port)) {
-        *error = QStringLiteral("cannot listen on port %1: %2")
-                     .arg(QString::number(config_.port), tcp_.errorString());
+    if (!tcp_.listen(config_.listenAddress, config_.port)) {
+        *error =
+            QStringLiteral("cannot listen on %1 port %2: %3")
+                .arg(config_.listenAddress.toString(), QString::number(config_.port), tcp_.errorString());
         pool_.stop();
         return false;
     }

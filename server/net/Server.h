@@ -52,7 +52,7 @@ public:
         limitedCalls_ = std::move(isLimited);
     }
 
-    // Starts the workers and listens on every address; false and *error when either fails.
+    // Starts the workers and listens on the configured address; false and *error when either fails.
     bool start(QString* error);
     quint16 port() const { return tcp_.serverPort(); }
     const ServerConfig& config() const { return config_; }

@@ -21,6 +21,14 @@ const QCommandLineOption& portOption()
     return o;
 }
 
+const QCommandLineOption& listenOption()
+{
+    static const QCommandLineOption o(QStringLiteral("listen"),
+                                      QStringLiteral("Address to listen on (default: every address)."),
+                                      QStringLiteral("ADDRESS"));
+    return o;
+}
+
 const QCommandLineOption& dbOption()
 {
     static const QCommandLineOption o(QStringLiteral("db"), QStringLiteral("Database file."),
@@ -61,7 +69,7 @@ int defaultWorkers()
 
 void addServerOptions(QCommandLineParser& parser)
 {
-    parser.addOptions({portOption(), dbOption(), passwordOption(), workersOption()});
+    parser.addOptions({portOption(), listenOption(), dbOption(), passwordOption(), workersOption()});
 }
 
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
@@ -92,6 +100,11 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
             return bad(QStringLiteral("port must be a number from 0 to 65535, not \"%1\"").arg(*text));
         }
         config.port = quint16(*value);
+    }
+    if (const auto text = setting("listen", listenOption())) {
+        if (!config.listenAddress.setAddress(text->trimmed())) {
+            return bad(QStringLiteral("listen must be an IP address of this machine, not \"%1\"").arg(*text));
+        }
     }
     if (const auto text = setting("workers", workersOption())) {
         const auto value = number(*text, 0, kMaxWorkers);

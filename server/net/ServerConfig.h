@@ -4,6 +4,7 @@
 #include "platform/wire/Messages.h"
 
 #include <QCommandLineParser>
+#include <QHostAddress>
 #include <QString>
 #include <optional>
 
@@ -16,6 +17,8 @@ inline constexpr char kDefaultDatabase[] = "Marovi_Zaduva.db";
 struct ServerConfig
 {
     quint16 port = kDefaultPort; // 0: any free port
+    // Every address by default, as a chain's server needs; 127.0.0.1 for a server of one machine.
+    QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
     QString databasePath;
     QString password = QString::fromLatin1(kDefaultConnectionPassword);
     int workers = 0;
@@ -29,7 +32,7 @@ int defaultWorkers();
 
 void addServerOptions(QCommandLineParser& parser);
 
-// The INI file kServerIni in folder, section [server] (port, database, password, workers,
+// The INI file kServerIni in folder, section [server] (port, listen, database, password, workers,
 // frame_limit, opening_timeout in seconds), then the options of the parsed command line over it. A relative
 // database in the INI is taken from folder, one on the command line from the working folder. Nothing, and
 // *error, when a value is out of range.

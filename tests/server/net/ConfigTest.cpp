@@ -19,6 +19,7 @@ struct ConfigCase
     // Expected values; a database starting with "@/" is relative to the INI folder, "./" to the
     // working folder. An expected error instead when errorPart is set.
     quint16 port = 8013;
+    const char* listen = ""; // "": every address
     const char* database = "@/Marovi_Zaduva.db";
     const char* password = "qetnub";
     int workers = 0; // 0: the default
@@ -63,6 +64,9 @@ TEST_P(server_Config, ReadsIniThenOptions)
         database = QDir::current().absoluteFilePath(database.mid(2));
     }
     EXPECT_EQ(config->port, c.port) << c.name;
+    EXPECT_EQ(config->listenAddress,
+              *c.listen ? QHostAddress(QString::fromLatin1(c.listen)) : QHostAddress(QHostAddress::Any))
+        << c.name;
     EXPECT_EQ(config->databasePath, database) << c.name;
     EXPECT_EQ(config->password, QString::fromUtf8(c.password)) << c.name;
     EXPECT_EQ(config->workers, c.workers ? c.workers : zd::server::defaultWorkers()) << c.name;
@@ -127,6 +131,18 @@ std::vector<ConfigCase> cases()
         ConfigCase c = ok("other sections ignored", "[client]\nport=1\n[server]\n", {});
         v.push_back(c);
     }
+    {
+        ConfigCase c = ok("listen in INI", "[server]\nlisten=127.0.0.1\n", {});
+        c.listen = "127.0.0.1";
+        v.push_back(c);
+    }
+    {
+        ConfigCase c = ok("listen option over INI", "[server]\nlisten=127.0.0.1\n", {"--listen", "::1"});
+        c.listen = "::1";
+        v.push_back(c);
+    }
+    v.push_back(refused("listen on a name", nullptr, {"--listen", "shop-server"}, "listen"));
+    v.push_back(refused("listen empty in INI", "[server]\nlisten=\n", {}, "listen"));
     v.push_back(refused("port too big", nullptr, {"--port", "70000"}, "port"));
     v.push_back(refused("port not a number", "[server]\nport=80x\n", {}, "port"));
     v.push_back(refused("negative workers", nullptr, {"--workers", "-1"}, "workers"));

@@ -9,9 +9,13 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using zd::ClientTransport;
@@ -431,6 +435,51 @@ TEST(server_RealStart, UnopenedConnectionsAreClosedAfterTheLimit)
     EXPECT_EQ(answer.result.toString(), QStringLiteral("still here"));
 }
 
+// Whether a TCP connection to that IPv4 address and port is accepted.
+bool acceptsOn(const char* address, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &a.sin_addr);
+    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return accepted;
+}
+
+// Every address by default; only the one given by --listen or the INI otherwise. 127.0.0.2 is
+// another address of the loopback device, so it shows what 127.0.0.1 alone does not serve.
+TEST(server_RealStart, ListensWhereItIsTold)
+{
+    const struct
+    {
+        const char* name;
+        const char* ini; // the INI's listen, nullptr: none
+        QStringList args;
+        bool otherAddress;
+    } cases[] = {
+        {"default", nullptr, {}, true},
+        {"option", nullptr, {"--listen", "127.0.0.1"}, false},
+        {"INI", "127.0.0.1", {}, false},
+        {"option over INI", "127.0.0.1", {"--listen", "0.0.0.0"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsHome home;
+        if (c.ini)
+            home.write(kServerIni, "server", "listen", c.ini);
+        ServerProcess server(testServerArguments("@DIR@", kPassword) + c.args);
+        ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+        EXPECT_TRUE(acceptsOn("127.0.0.1", server.port()));
+        EXPECT_EQ(acceptsOn("127.0.0.2", server.port()), c.otherAddress);
+    }
+    // An address this machine does not have.
+    ServerProcess elsewhere(testServerArguments("@DIR@", kPassword) + QStringList{"--listen", "192.0.2.77"});
+    EXPECT_EQ(elsewhere.waitExit(), 1);
+    EXPECT_TRUE(elsewhere.log().contains("cannot listen on 192.0.2.77")) << elsewhere.log().toStdString();
+}
+
 TEST(server_RealStart, BadOptionsEndWithAMessage)
 {
     const struct
@@ -438,7 +487,11 @@ TEST(server_RealStart, BadOptionsEndWithAMessage)
         QStringList args;
         const char* part;
     } cases[] = {
-        {{"--port", "70000"}, "port"}, {{"--workers", "many"}, "workers"}, {{"--password", ""}, "password"}};
+        {{"--port", "70000"}, "port"},
+        {{"--workers", "many"}, "workers"},
+        {{"--password", ""}, "password"},
+        {{"--listen", "shop-server"}, "listen"},
+    };
     for (const auto& c : cases) {
         ServerProcess server(c.args);
         EXPECT_EQ(server.waitExit(), 2) << c.part;
