@@ -15,6 +15,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zd::server {
 
@@ -26,12 +27,13 @@ constexpr qsizetype kReadChunk = 64 * 1024;
 // peer without the connection password must not make the server hold megabytes.
 constexpr qint64 kOpeningFrameLimit = 4096;
 
-QString peerOf(int fd)
+// The peer's address ("?" when unknown) and port.
+std::pair<QString, quint16> peerOf(int fd)
 {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return QStringLiteral("?");
+        return {QStringLiteral("?"), 0};
     QHostAddress host(reinterpret_cast<const sockaddr*>(&address));
     bool v4 = false;
     const quint32 ipv4 = host.toIPv4Address(&v4);
@@ -40,8 +42,11 @@ QString peerOf(int fd)
     const quint16 port = address.ss_family == AF_INET6
                              ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
                              : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
-    return host.toString() + u':' + QString::number(port);
+    return {host.toString(), port};
 }
+
+// How long accepting pauses when the process has no descriptor left for a new connection.
+constexpr int kAcceptPauseMs = 500;
 
 // Notifiers go through the event loop's deleteLater: one may be deleted from its own signal.
 struct DeleteLater
@@ -101,6 +106,7 @@ struct Server::Session
     QByteArray unsent;
     bool closeWhenSent = false;
     std::shared_ptr<SessionState> state;
+    QString peerAddress; // counted in connectionsPerPeer_
 
     explicit Session(qint64 frameLimit) : decoder(frameLimit) {}
 };
@@ -109,6 +115,15 @@ Server::Server(ServerConfig config, CallHandler handler, QObject* parent)
     : QObject(parent), config_(std::move(config)), handler_(std::move(handler)),
       tcp_([this](int descriptor) { adopt(descriptor); })
 {
+    // Out of descriptors the listener stops accepting; it tries again a little later, so that the
+    // server neither spins on the waiting connection nor stays deaf once descriptors are free.
+    connect(&tcp_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
+        logLine(QStringLiteral("accepting paused for %1 ms: %2")
+                    .arg(QString::number(kAcceptPauseMs), tcp_.errorString()));
+        Q_UNUSED(error);
+        tcp_.pauseAccepting();
+        QTimer::singleShot(kAcceptPauseMs, this, [this] { tcp_.resumeAccepting(); });
+    });
 }
 
 Server::~Server()
@@ -155,12 +170,25 @@ void Server::adopt(int descriptor)
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 
+    const auto [address, port] = peerOf(descriptor);
+    int& fromPeer = connectionsPerPeer_[address];
+    if (fromPeer >= config_.connectionsPerPeer) {
+        logLine(QStringLiteral("connection from %1 refused: it already has %2 connections")
+                    .arg(address, QString::number(fromPeer)));
+        ::close(descriptor);
+        if (fromPeer == 0)
+            connectionsPerPeer_.remove(address);
+        return;
+    }
+    ++fromPeer;
+
     const quint64 id = nextId_++;
     auto session = std::make_unique<Session>(std::min(config_.frameLimit, kOpeningFrameLimit));
     session->link = std::make_shared<Link>(descriptor);
+    session->peerAddress = address;
     session->state = std::make_shared<SessionState>();
     session->state->id = id;
-    session->state->peer = peerOf(descriptor);
+    session->state->peer = address + u':' + QString::number(port);
     session->reader.reset(new QSocketNotifier(descriptor, QSocketNotifier::Read));
     session->writer.reset(new QSocketNotifier(descriptor, QSocketNotifier::Write));
     session->writer->setEnabled(false);
@@ -196,6 +224,8 @@ void Server::close(quint64 id)
     }
     // What was sent still arrives before the end; a worker still holding the link writes nowhere.
     ::shutdown(it->second->link->fd, SHUT_RDWR);
+    if (--connectionsPerPeer_[it->second->peerAddress] <= 0)
+        connectionsPerPeer_.remove(it->second->peerAddress);
     sessions_.erase(it);
     releaseConnectionId(id);
 }

@@ -100,7 +100,8 @@ private:
     };
     std::mutex connectionIdsMutex_;
     QHash<QString, Claim> connectionIds_; // of the opened sessions
-    QHash<quint64, QString> claimedIds_;  // the same by session
+    QHash<QString, int> connectionsPerPeer_;
+    QHash<quint64, QString> claimedIds_; // the same by session
     quint64 nextId_ = 1;
 };
 

@@ -136,6 +136,15 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
         }
         config.openingTimeoutSeconds = int(*value);
     }
+    if (ini.valueExists(section, QStringLiteral("peer_connections"))) {
+        const QString text = ini.readString(section, QStringLiteral("peer_connections"));
+        const auto value = number(text, 1, 100000);
+        if (!value) {
+            return bad(
+                QStringLiteral("peer_connections must be a number from 1 to 100000, not \"%1\"").arg(text));
+        }
+        config.connectionsPerPeer = int(*value);
+    }
     if (const auto text = setting("password", passwordOption())) {
         if (text->isEmpty()) {
             return bad(QStringLiteral("the connection password must not be empty"));

@@ -25,6 +25,8 @@ struct ServerConfig
     qint64 frameLimit = kDefaultFrameLimit;
     // A connection that has not opened within this time is closed.
     int openingTimeoutSeconds = 30;
+    // Connections one peer address may hold at once; a branch behind one address has a few desks.
+    int connectionsPerPeer = 64;
 };
 
 // The number of cores, at least 2.
@@ -33,9 +35,9 @@ int defaultWorkers();
 void addServerOptions(QCommandLineParser& parser);
 
 // The INI file kServerIni in folder, section [server] (port, listen, database, password, workers,
-// frame_limit, opening_timeout in seconds), then the options of the parsed command line over it. A relative
-// database in the INI is taken from folder, one on the command line from the working folder. Nothing, and
-// *error, when a value is out of range.
+// frame_limit, opening_timeout in seconds, peer_connections), then the options of the parsed command line
+// over it. A relative database in the INI is taken from folder, one on the command line from the working
+// folder. Nothing, and *error, when a value is out of range.
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
                                              QString* error);
 

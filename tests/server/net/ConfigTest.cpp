@@ -25,6 +25,7 @@ struct ConfigCase
     int workers = 0; // 0: the default
     qint64 frameLimit = 64 * 1024 * 1024;
     int openingTimeout = 30;
+    int connectionsPerPeer = 64;
     const char* errorPart = nullptr;
 };
 
@@ -72,6 +73,7 @@ TEST_P(server_Config, ReadsIniThenOptions)
     EXPECT_EQ(config->workers, c.workers ? c.workers : zd::server::defaultWorkers()) << c.name;
     EXPECT_EQ(config->frameLimit, c.frameLimit) << c.name;
     EXPECT_EQ(config->openingTimeoutSeconds, c.openingTimeout) << c.name;
+    EXPECT_EQ(config->connectionsPerPeer, c.connectionsPerPeer) << c.name;
 }
 
 ConfigCase ok(const char* name, const char* ini, QStringList args)
@@ -98,8 +100,9 @@ std::vector<ConfigCase> cases()
     {
         ConfigCase c = ok("INI values",
                           "; shop server\n[Server]\nPort=9001\nDatabase=shop.db\npassword=abcdef\nworkers=3\n"
-                          "frame_limit=2048\nopening_timeout=5\n",
+                          "frame_limit=2048\nopening_timeout=5\npeer_connections=3\n",
                           {});
+        c.connectionsPerPeer = 3;
         c.port = 9001;
         c.database = "@/shop.db";
         c.password = "abcdef";
@@ -143,6 +146,7 @@ std::vector<ConfigCase> cases()
     }
     v.push_back(refused("listen on a name", nullptr, {"--listen", "shop-server"}, "listen"));
     v.push_back(refused("listen empty in INI", "[server]\nlisten=\n", {}, "listen"));
+    v.push_back(refused("no connections per peer", "[server]\npeer_connections=0\n", {}, "peer_connections"));
     v.push_back(refused("port too big", nullptr, {"--port", "70000"}, "port"));
     v.push_back(refused("port not a number", "[server]\nport=80x\n", {}, "port"));
     v.push_back(refused("negative workers", nullptr, {"--workers", "-1"}, "workers"));

@@ -6,6 +6,7 @@
 #include "tests/fixtures/SettingsHome.h"
 
 #include <QCborArray>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -478,6 +479,78 @@ TEST(server_RealStart, ListensWhereItIsTold)
     ServerProcess elsewhere(testServerArguments("@DIR@", kPassword) + QStringList{"--listen", "192.0.2.77"});
     EXPECT_EQ(elsewhere.waitExit(), 1);
     EXPECT_TRUE(elsewhere.log().contains("cannot listen on 192.0.2.77")) << elsewhere.log().toStdString();
+}
+
+// A raw connection's opening with a connection id of its own; true when it was accepted.
+bool opensOn(RawClient& raw, int n)
+{
+    raw.sendMessage(zd::openMessage(kUser + QStringLiteral("-") + QString::number(n), kPassword));
+    const auto answer = raw.readMessage();
+    return answer && answer->value(QStringLiteral("ok")).toBool();
+}
+
+// One peer address holds at most peer_connections connections; others are not held up by it.
+TEST(server_RealStart, ConnectionsOfOnePeerAreCapped)
+{
+    SettingsHome home;
+    home.write(kServerIni, "server", "peer_connections", "3");
+    ServerProcess server(testServerArguments("@DIR@", kPassword));
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawClient>(server.port()));
+        EXPECT_TRUE(opensOn(*held.back(), i)) << i;
+    }
+    RawClient fourth(server.port());
+    EXPECT_TRUE(fourth.closedByServer());
+    RawClient otherPeer(server.port(), "127.0.0.2");
+    EXPECT_TRUE(opensOn(otherPeer, 10));
+    EXPECT_TRUE(server.log().contains("connection from 127.0.0.1 refused")) << server.log().toStdString();
+
+    // A connection that ends makes room again.
+    held.pop_back();
+    bool opened = false;
+    for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
+        RawClient again(server.port());
+        opened = opensOn(again, 20 + attempt);
+        if (!opened)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(opened);
+}
+
+// With no descriptor left the server pauses accepting instead of spinning, and serves new clients
+// again once descriptors are free.
+TEST(server_RealStart, OutOfDescriptorsPausesAcceptingWithoutSpinning)
+{
+    ServerProcess server(testServerArguments("@DIR@", kPassword));
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    ASSERT_TRUE(server.capOpenFiles(6));
+    std::vector<std::unique_ptr<RawClient>> peers;
+    for (int i = 0; i < 20; ++i)
+        peers.push_back(std::make_unique<RawClient>(server.port()));
+    QThread::msleep(300);
+    const double before = server.cpuSeconds();
+    QThread::msleep(1000);
+    const double used = server.cpuSeconds() - before;
+    EXPECT_GE(before, 0.0);
+    EXPECT_LT(used, 0.3);
+    EXPECT_TRUE(server.log().contains("accepting paused")) << server.log().toStdString();
+
+    peers.clear();
+    bool served = false;
+    for (int attempt = 0; attempt < 10 && !served; ++attempt) {
+        try {
+            ClientTransport t;
+            t.setConnectTimeout(std::chrono::milliseconds(1000));
+            t.open("127.0.0.1", server.port(), kUser, kPassword);
+            served = t.call(serverMethod("EchoString"), {QStringLiteral("back")}).result ==
+                     QCborValue(QStringLiteral("back"));
+        } catch (const std::exception&) {
+            QThread::msleep(200);
+        }
+    }
+    EXPECT_TRUE(served) << server.log().toStdString();
 }
 
 TEST(server_RealStart, BadOptionsEndWithAMessage)
