@@ -446,7 +446,7 @@ Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>
     }
     *call = readCall(*message, &error);
     if (!*call) {
-        logLine(QStringLiteral("%1: %2").arg(who, error));
+        logLine(QStringLiteral("%1: %2").arg(who, printable(withoutValues(error))));
         return {frameOf(errorAnswer(error)), false};
     }
     return {};
@@ -468,10 +468,11 @@ Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const Ca
                    QStringLiteral("unknown exception")};
     }
     if (!outcome.failure.isEmpty()) {
-        // One arg() for all: a '%' in the client's text must not take the next argument.
+        // One arg() for all: a '%' in the client's text must not take the next argument. The
+        // reason may quote values of the shop's data; the log gets it without them.
         logLine(QStringLiteral("call %1 on connection %2 (%3) failed: %4")
                     .arg(printable(call->method), QString::number(state.id), printable(state.connectionId),
-                         printable(outcome.failure)));
+                         printable(withoutValues(outcome.failure))));
     }
     return {frameOf(outcome.answer), false};
 }

@@ -1118,7 +1118,7 @@ void fnCastText(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (n > 0 && s.size() > n) {
         if (numeric)
             return error(ctx,
-                         QStringLiteral("Arithmetic overflow error converting %1 to data type varchar(%2)")
+                         QStringLiteral("Arithmetic overflow error converting '%1' to data type varchar(%2)")
                              .arg(s, QString::number(n)));
         QList<uint> cps = s.toUcs4();
         if (cps.size() > n)
