@@ -8,10 +8,11 @@
 
 namespace zd::server {
 
-std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath)
+std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath, qint64 valueLimit)
 {
     store::Connection db = store::openConnection(databasePath);
-    const int rc = tsql::registerTsqlFunctions(db.handle(), {db.timeCheck(), db.timeCheckArgument()});
+    const int rc =
+        tsql::registerTsqlFunctions(db.handle(), {db.timeCheck(), db.timeCheckArgument()}, valueLimit);
     if (rc != SQLITE_OK)
         throw store::StoreError(QStringLiteral("cannot register the SQL functions on %1: %2")
                                     .arg(databasePath, QString::fromUtf8(sqlite3_errstr(rc))));

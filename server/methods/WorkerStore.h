@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/net/CallContext.h"
+#include "server/net/ServerConfig.h"
 #include "server/store/Connection.h"
 
 #include <QString>
@@ -25,8 +26,10 @@ private:
     store::Connection sessions_;
 };
 
-// Opens the database file and its session file for one worker thread; throws store::StoreError.
-std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath);
+// Opens the database file and its session file for one worker thread; a text or blob that client
+// SQL writes may hold at most valueLimit bytes. Throws store::StoreError.
+std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath,
+                                             qint64 valueLimit = kDefaultSqlValueLimit);
 
 // The connections of the worker running the call; throw store::StoreError when the worker was
 // started without them.

@@ -145,6 +145,16 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
         }
         config.connectionsPerPeer = int(*value);
     }
+    if (ini.valueExists(section, QStringLiteral("sql_value_limit"))) {
+        const QString text = ini.readString(section, QStringLiteral("sql_value_limit"));
+        const auto value = number(text, 1024, 64 * 1024 * 1024);
+        if (!value) {
+            return bad(
+                QStringLiteral("sql_value_limit must be a number of bytes from 1024 to 67108864, not \"%1\"")
+                    .arg(text));
+        }
+        config.sqlValueLimit = *value;
+    }
     if (const auto text = setting("password", passwordOption())) {
         if (text->isEmpty()) {
             return bad(QStringLiteral("the connection password must not be empty"));

@@ -561,6 +561,7 @@ struct Registered
 {
     Function fn;
     StopCheck check;
+    qint64 writtenValueLimit;
 };
 
 // The one entry SQLite calls: no C++ exception may unwind through SQLite's C frames, so any
@@ -1339,6 +1340,18 @@ void fnPlus(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) + sqlite3_value_double(argv[1]));
 }
 
+// A value on its way into a column, unchanged unless it is too long to be written.
+void fnWritten(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const qint64 limit = static_cast<const Registered*>(sqlite3_user_data(ctx))->writtenValueLimit;
+    const int type = sqlite3_value_type(argv[0]);
+    if (limit > 0 && (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_value_bytes(argv[0]) > limit)
+        return error(ctx,
+                     QStringLiteral("a value of %1 bytes is longer than the %2 bytes client SQL may write")
+                         .arg(QString::number(sqlite3_value_bytes(argv[0])), QString::number(limit)));
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 void fnNewid(sqlite3_context* ctx, int, sqlite3_value**)
 {
     resultText(ctx, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
@@ -1353,7 +1366,7 @@ bool tsqlLike(const QString& value, const QString& pattern, QChar escape, bool c
     return matchLike(tokens, value.toUcs4(), caseSensitive, unlimited);
 }
 
-int registerTsqlFunctions(sqlite3* db, StopCheck check)
+int registerTsqlFunctions(sqlite3* db, StopCheck check, qint64 writtenValueLimit)
 {
     struct Fn
     {
@@ -1393,6 +1406,7 @@ int registerTsqlFunctions(sqlite3* db, StopCheck check)
         {"tsql_like", 4, fnLike, true},
         {"tsql_plus", 2, fnPlus, true},
         {"tsql_newid", 0, fnNewid, false},
+        {"tsql_written", 1, fnWritten, true},
     };
     int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     if (rc == SQLITE_OK)
@@ -1403,9 +1417,9 @@ int registerTsqlFunctions(sqlite3* db, StopCheck check)
         int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
         if (f.deterministic)
             flags |= SQLITE_DETERMINISTIC;
-        rc =
-            sqlite3_create_function_v2(db, f.name, f.args, flags, new Registered{f.fn, check}, guardedCall,
-                                       nullptr, nullptr, [](void* p) { delete static_cast<Registered*>(p); });
+        rc = sqlite3_create_function_v2(db, f.name, f.args, flags,
+                                        new Registered{f.fn, check, writtenValueLimit}, guardedCall, nullptr,
+                                        nullptr, [](void* p) { delete static_cast<Registered*>(p); });
     }
     return rc;
 }

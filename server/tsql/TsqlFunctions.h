@@ -19,8 +19,10 @@ struct StopCheck
 // functions counting characters, LIKE with [set] classes and case folding, datetime parsing,
 // arithmetic and styles, conversions with T-SQL's rules. Each is NULL-safe; all but getdate and
 // newid are deterministic. Also turns off double-quoted string literals, so that every "name"
-// the translator prints is an identifier. Returns SQLITE_OK or the first failing code.
-int registerTsqlFunctions(sqlite3* db, StopCheck check = {});
+// the translator prints is an identifier. Every text or blob a translated INSERT or UPDATE writes
+// passes tsql_written, which refuses one longer than writtenValueLimit bytes (0: no limit of its
+// own). Returns SQLITE_OK or the first failing code.
+int registerTsqlFunctions(sqlite3* db, StopCheck check = {}, qint64 writtenValueLimit = 0);
 
 // The T-SQL LIKE matcher on its own (%, _, [set], [^set], ranges, an optional escape).
 bool tsqlLike(const QString& value, const QString& pattern, QChar escape = QChar(),

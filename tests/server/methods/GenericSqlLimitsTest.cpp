@@ -212,6 +212,47 @@ TEST(server_sqlLimits, FunctionsFailWithoutTakingTheServerDown)
               QString(u8("axyz")).repeated(1000));
 }
 
+// A text written through client SQL holds at most the value limit (1 MiB by default), however it is
+// written; rows that already hold more (a picture saved by its own method) can still be changed
+// and deleted.
+TEST(server_sqlLimits, WrittenTextsAreBounded)
+{
+    SqlServer server;
+    ASSERT_TRUE(server.ready()) << server.log().toStdString();
+    fillLog(server, 10);
+    DirectDb(server.dbPath())
+        .exec(
+            QStringLiteral("INSERT INTO Sys_Log (U_Name, nr) VALUES ('big', printf('%.*c', 3000000, 'z'))"));
+    const auto logBytes = [&] {
+        return zd::test::scalarOf(server, u8("select sum(len(nr)) from Sys_Log")).toLongLong();
+    };
+    const qint64 before = logBytes();
+    const char* const refused[] = {
+        "insert into Sys_Log (U_Name, nr) values ('admin', replicate('x', 1048577))",
+        "insert into Sys_Log (U_Name, nr) select 'admin', replicate('x', 1048577) from Sys_Log",
+        "update Sys_Log set nr = replicate('y', 600000) + replicate('y', 600000) where U_Name = 'admin'",
+        "update Sys_Log set nr = nr + 'x' where U_Name = 'big'",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        const zd::test::SqlAnswer a = server.exec(u8(sql));
+        EXPECT_EQ(a.code, 2);
+        EXPECT_TRUE(a.message.contains(u8("client SQL may write"))) << a.message.toStdString();
+        EXPECT_EQ(logBytes(), before);
+    }
+    const char* const accepted[] = {
+        "insert into Sys_Log (U_Name, nr) values ('admin', replicate('x', 1048576))",
+        "update Sys_Log set U_Name = 'bigger' where U_Name = 'big'",
+        "delete from Sys_Log where U_Name = 'bigger'",
+    };
+    for (const char* sql : accepted) {
+        SCOPED_TRACE(sql);
+        const zd::test::SqlAnswer a = server.exec(u8(sql));
+        EXPECT_EQ(a.code, 0) << a.message.toStdString();
+    }
+    EXPECT_EQ(logBytes(), before - 3000000 + 1048576);
+}
+
 // However many long client queries come in, a fresh client's opening, echo and login find a
 // worker at once.
 TEST(server_sqlLimits, LongQueriesLeaveAWorkerForEverythingElse)

@@ -26,6 +26,7 @@ struct ConfigCase
     qint64 frameLimit = 64 * 1024 * 1024;
     int openingTimeout = 30;
     int connectionsPerPeer = 64;
+    qint64 sqlValueLimit = 1024 * 1024;
     const char* errorPart = nullptr;
 };
 
@@ -74,6 +75,7 @@ TEST_P(server_Config, ReadsIniThenOptions)
     EXPECT_EQ(config->frameLimit, c.frameLimit) << c.name;
     EXPECT_EQ(config->openingTimeoutSeconds, c.openingTimeout) << c.name;
     EXPECT_EQ(config->connectionsPerPeer, c.connectionsPerPeer) << c.name;
+    EXPECT_EQ(config->sqlValueLimit, c.sqlValueLimit) << c.name;
 }
 
 ConfigCase ok(const char* name, const char* ini, QStringList args)
@@ -100,9 +102,10 @@ std::vector<ConfigCase> cases()
     {
         ConfigCase c = ok("INI values",
                           "; shop server\n[Server]\nPort=9001\nDatabase=shop.db\npassword=abcdef\nworkers=3\n"
-                          "frame_limit=2048\nopening_timeout=5\npeer_connections=3\n",
+                          "frame_limit=2048\nopening_timeout=5\npeer_connections=3\nsql_value_limit=4096\n",
                           {});
         c.connectionsPerPeer = 3;
+        c.sqlValueLimit = 4096;
         c.port = 9001;
         c.database = "@/shop.db";
         c.password = "abcdef";
@@ -147,6 +150,8 @@ std::vector<ConfigCase> cases()
     v.push_back(refused("listen on a name", nullptr, {"--listen", "shop-server"}, "listen"));
     v.push_back(refused("listen empty in INI", "[server]\nlisten=\n", {}, "listen"));
     v.push_back(refused("no connections per peer", "[server]\npeer_connections=0\n", {}, "peer_connections"));
+    v.push_back(refused("value limit over the store's", "[server]\nsql_value_limit=67108865\n", {},
+                        "sql_value_limit"));
     v.push_back(refused("port too big", nullptr, {"--port", "70000"}, "port"));
     v.push_back(refused("port not a number", "[server]\nport=80x\n", {}, "port"));
     v.push_back(refused("negative workers", nullptr, {"--workers", "-1"}, "workers"));
