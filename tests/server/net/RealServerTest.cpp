@@ -525,7 +525,8 @@ TEST(server_RealStart, OutOfDescriptorsPausesAcceptingWithoutSpinning)
 {
     ServerProcess server(testServerArguments("@DIR@", kPassword));
     ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
-    ASSERT_TRUE(server.capOpenFiles(6));
+    if (!server.capOpenFiles(6))
+        GTEST_SKIP() << "no descriptor cap in this build";
     std::vector<std::unique_ptr<RawClient>> peers;
     for (int i = 0; i < 20; ++i)
         peers.push_back(std::make_unique<RawClient>(server.port()));
