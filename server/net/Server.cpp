@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -112,24 +113,15 @@ struct Server::Session
 };
 
 Server::Server(ServerConfig config, CallHandler handler, QObject* parent)
-    : QObject(parent), config_(std::move(config)), handler_(std::move(handler)),
-      tcp_([this](int descriptor) { adopt(descriptor); })
+    : QObject(parent), config_(std::move(config)), handler_(std::move(handler))
 {
-    // Out of descriptors the listener stops accepting; it tries again a little later, so that the
-    // server neither spins on the waiting connection nor stays deaf once descriptors are free.
-    connect(&tcp_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-        logLine(QStringLiteral("accepting paused for %1 ms: %2")
-                    .arg(QString::number(kAcceptPauseMs), tcp_.errorString()));
-        Q_UNUSED(error);
-        tcp_.pauseAccepting();
-        QTimer::singleShot(kAcceptPauseMs, this, [this] { tcp_.resumeAccepting(); });
-    });
 }
 
 Server::~Server()
 {
     // Workers first: after this no job can post to a session that is going away.
     pool_.stop();
+    acceptor_.reset();
     tcp_.close();
     for (auto& [id, session] : sessions_)
         ::shutdown(session->link->fd, SHUT_RDWR);
@@ -147,7 +139,44 @@ bool Server::start(QString* error)
         pool_.stop();
         return false;
     }
+    // The server accepts by itself: Qt's listener keeps the first accept error it meets, so after
+    // a passing EAGAIN it takes running out of descriptors for a passing error too and spins.
+    tcp_.pauseAccepting();
+    acceptor_.reset(new QSocketNotifier(int(tcp_.socketDescriptor()), QSocketNotifier::Read));
+    connect(acceptor_.get(), &QSocketNotifier::activated, this, [this] { acceptPending(); });
     return true;
+}
+
+void Server::acceptPending()
+{
+    for (;;) {
+        const int fd = ::accept4(int(tcp_.socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            adopt(fd);
+            continue;
+        }
+        switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+            continue;
+        case EAGAIN:
+#if EAGAIN != EWOULDBLOCK
+        case EWOULDBLOCK:
+#endif
+            return;
+        default: {
+            // Out of descriptors or memory: the waiting connection would wake the loop at once
+            // again. Try again a little later, when sessions may have ended.
+            const int error = errno;
+            logLine(QStringLiteral("accepting paused for %1 ms: %2")
+                        .arg(QString::number(kAcceptPauseMs), QString::fromLocal8Bit(std::strerror(error))));
+            acceptor_->setEnabled(false);
+            QTimer::singleShot(kAcceptPauseMs, this, [this] { acceptor_->setEnabled(true); });
+            return;
+        }
+        }
+    }
 }
 
 void Server::adopt(int descriptor)

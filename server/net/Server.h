@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <functional>
 #include <memory>
@@ -16,19 +17,6 @@
 #include <unordered_map>
 
 namespace zd::server {
-
-// Accepts connections and hands their sockets on, without making a QTcpSocket of them.
-class Listener : public QTcpServer
-{
-public:
-    explicit Listener(std::function<void(int)> adopt) : m_adopt(std::move(adopt)) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_adopt(int(descriptor)); }
-
-private:
-    std::function<void(int)> m_adopt;
-};
 
 // The listener and its sessions. Sockets are watched by the thread of this object's event loop;
 // each frame of a session becomes one job for the workers, and the worker writes the answer
@@ -67,6 +55,7 @@ private:
         qsizetype sent = 0; // by the worker; -1 when the connection broke
     };
 
+    void acceptPending();
     void adopt(int descriptor);
     void pump(quint64 id);
     void writeRest(quint64 id);
@@ -90,7 +79,9 @@ private:
     CallHandler handler_;
     WorkerInit workerInit_;
     std::function<bool(const CallRequest&)> limitedCalls_;
-    Listener tcp_;
+    QTcpServer tcp_; // binds and listens; the accepting is ours
+
+    std::unique_ptr<QSocketNotifier> acceptor_;
     WorkerPool pool_;
     std::unordered_map<quint64, std::unique_ptr<Session>> sessions_;
     struct Claim

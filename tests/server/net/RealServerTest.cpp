@@ -530,13 +530,18 @@ TEST(server_RealStart, OutOfDescriptorsPausesAcceptingWithoutSpinning)
     std::vector<std::unique_ptr<RawClient>> peers;
     for (int i = 0; i < 20; ++i)
         peers.push_back(std::make_unique<RawClient>(server.port()));
-    QThread::msleep(300);
+    // Measured once the server has run out, so that its start does not count.
+    bool paused = false;
+    for (int i = 0; i < 100 && !paused; ++i) {
+        QThread::msleep(50);
+        paused = server.log().contains("accepting paused");
+    }
+    ASSERT_TRUE(paused) << server.log().toStdString();
     const double before = server.cpuSeconds();
     QThread::msleep(1000);
     const double used = server.cpuSeconds() - before;
     EXPECT_GE(before, 0.0);
-    EXPECT_LT(used, 0.3);
-    EXPECT_TRUE(server.log().contains("accepting paused")) << server.log().toStdString();
+    EXPECT_LT(used, 0.3) << server.log().toStdString();
 
     peers.clear();
     bool served = false;
