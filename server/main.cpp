@@ -54,9 +54,10 @@ int main(int argc, char** argv)
                               [&dispatcher](zd::server::CallContext& context, const zd::CallRequest& call) {
                                   return dispatcher.dispatch(context, call);
                               });
-    server.setWorkerInit([](zd::server::WorkerContext& worker) {
-        worker.store = zd::server::openWorkerStore(worker.databasePath);
+    server.setWorkerInit([valueLimit = config->sqlValueLimit](zd::server::WorkerContext& worker) {
+        worker.store = zd::server::openWorkerStore(worker.databasePath, valueLimit);
     });
+    server.setLimitedCalls(zd::server::isGenericSql);
     if (!server.start(&error)) {
         zd::server::logLine(error);
         return 1;

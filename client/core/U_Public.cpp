@@ -24,6 +24,9 @@
 #include <QProcess>
 #include <QUuid>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 ServerProxyRef _Server;
 QString sGUID;
 QString Result_Str;
@@ -191,6 +194,21 @@ bool LinkData()
     return true;
 }
 
+QStringList localServerArguments(const QString& folder, const QString& host)
+{
+    in_addr v4{};
+    in6_addr v6{};
+    const QByteArray text = host.trimmed().toLatin1();
+    const bool loopback =
+        host.trimmed().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        (::inet_pton(AF_INET, text.constData(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
+        (::inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6));
+    const zd::IniFile serverIni(QDir(folder).filePath(QString::fromLatin1(kLocalServerIni)));
+    if (!loopback || serverIni.valueExists(QStringLiteral("server"), QStringLiteral("listen")))
+        return {};
+    return {QStringLiteral("--listen"), QStringLiteral("127.0.0.1")};
+}
+
 void Open_Server()
 {
     Open_Server(QCoreApplication::applicationDirPath(), QString::fromLatin1(kLocalServerProgram));
@@ -209,7 +227,8 @@ void Open_Server(const QString& folder, const QString& program)
         if (serverAnswers(host, port, kServerProbeLimit)) {
             return;
         }
-        QProcess::startDetached(QDir(folder).absoluteFilePath(program), {}, folder);
+        QProcess::startDetached(QDir(folder).absoluteFilePath(program), localServerArguments(folder, host),
+                                folder);
         zd::Clock::delay(1500);
     } catch (...) {
         // A missing or failing local server shows up as a failed connection next.

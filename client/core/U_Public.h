@@ -3,6 +3,7 @@
 #include "client/core/pCCU.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -102,6 +103,10 @@ bool LinkData();
 // does not count: only one that accepts this client on its endpoint does.
 void Open_Server();
 void Open_Server(const QString& folder, const QString& program);
+// The local server serves this machine only: reached through a loopback host, it listens on
+// 127.0.0.1, unless its own INI file (kLocalServerIni in folder) says where to listen.
+QStringList localServerArguments(const QString& folder, const QString& host);
+inline constexpr char kLocalServerIni[] = "Marovi_Zaduva_Server.ini";
 // True when a server accepts a connection (the opening with the connection password) on that
 // endpoint within the limit.
 bool serverAnswers(const QString& host, const QString& port, std::chrono::milliseconds limit);

@@ -35,6 +35,8 @@ public:
     };
 
     explicit FrameDecoder(qint64 limit = kDefaultFrameLimit) : limit_(limit) {}
+    // Applies from the next frame's header on.
+    void setLimit(qint64 limit) { limit_ = limit; }
 
     void append(QByteArrayView data);
     // The body of the next complete frame, taken out of the buffer.

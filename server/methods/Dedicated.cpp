@@ -107,7 +107,7 @@ QCborValue runDedicated(CallContext& context, CallArgs& args, const DedicatedRul
                         const DedicatedPrepare& prepare, const DedicatedWork& work)
 {
     const QCborArray sent = args.values();
-    const bool replay = rules.replay && !args.request().isEmpty();
+    const bool replay = rules.replay && rules.writes && !args.request().isEmpty();
     int result = ResultCode::Ok;
     try {
         if (rules.needsOperator && admittedOperator(context).isEmpty())
@@ -120,14 +120,18 @@ QCborValue runDedicated(CallContext& context, CallArgs& args, const DedicatedRul
         args.setResultStr(QString());
         if (prepare)
             prepare(call);
-        store::Transaction transaction(db);
-        if (replay)
-            if (const std::optional<StoredAnswer> stored = storedAnswer(db, args.request()))
-                return answerAgain(*stored, context, args);
-        result = work(call);
-        if (replay)
-            storeAnswer(db, context, args, result);
-        transaction.commit();
+        if (rules.writes) {
+            store::Transaction transaction(db);
+            if (replay)
+                if (const std::optional<StoredAnswer> stored = storedAnswer(db, args.request()))
+                    return answerAgain(*stored, context, args);
+            result = work(call);
+            if (replay)
+                storeAnswer(db, context, args, result);
+            transaction.commit();
+        } else {
+            result = work(call);
+        }
         call.runAfterCommit();
     } catch (const Refusal& refusal) {
         args.setValues(sent);

@@ -28,6 +28,10 @@ struct DedicatedRules
     // A call whose request id is known gets the stored answer again. Only the var parameters
     // and the result are stored, so that no input (a password, say) is kept.
     bool replay = true;
+    // False for work that writes nothing to the shop database (a login, recorded in the session
+    // file): it runs without the write lock, so a long client statement cannot hold it up. Such
+    // work is not replayed.
+    bool writes = true;
 };
 
 // What the work of a dedicated method has at hand.
@@ -74,7 +78,8 @@ inline constexpr std::chrono::days kRequestKeepDays{7};
 //     nothing booked; one used by another method or client run: Refused;
 //  3. `prepare`, outside the transaction;
 //  4. BEGIN IMMEDIATE, the request id looked up again (a twin of this call may have landed
-//     meanwhile), `work`, its answer stored under the request id, COMMIT;
+//     meanwhile), `work`, its answer stored under the request id, COMMIT; without the
+//     transaction where the rules say the work writes nothing;
 //  5. the code `work` returned, only once the commit has succeeded.
 // Result_Str is emptied before the work. A Refusal answers its code and text, a
 // store::StoreError answers ResultCode::NotStored with the failure lead; either way nothing of

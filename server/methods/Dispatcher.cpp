@@ -88,6 +88,12 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
     return {answerMessage(args.values(), result), failure};
 }
 
+bool isGenericSql(const CallRequest& call)
+{
+    return call.method == serverMethod(QStringLiteral("GetSearchData")) ||
+           call.method == serverMethod(QStringLiteral("Exe_SQL"));
+}
+
 void registerAllMethods(Dispatcher& dispatcher)
 {
     registerCoreMethods(dispatcher);

@@ -42,4 +42,7 @@ void registerPeripheralsMethods(Dispatcher& dispatcher);
 void registerStockReportsMethods(Dispatcher& dispatcher);
 void registerAllMethods(Dispatcher& dispatcher);
 
+// The client's generic SQL (GetSearchData, Exe_SQL): calls that may run long.
+bool isGenericSql(const CallRequest& call);
+
 } // namespace zd::server

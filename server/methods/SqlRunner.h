@@ -2,6 +2,7 @@
 
 #include "platform/data/FieldType.h"
 #include "server/store/Authorizer.h"
+#include "server/store/Connection.h"
 #include "server/tsql/TsqlTranslator.h"
 
 #include <QCborMap>
@@ -14,8 +15,13 @@ class Connection;
 
 namespace zd::server {
 
-// Longest a client's query or statement text may run; well above the slowest report.
+// Longest a client's query may run; well above the slowest report. A query does not hold the
+// write lock.
 inline constexpr std::chrono::milliseconds kGenericSqlTimeLimit{60000};
+// Longest a client's statement text may run. It holds the write lock meanwhile, so it stays far
+// below the busy timeout that every other write and login waits for that lock with.
+inline constexpr std::chrono::milliseconds kGenericWriteTimeLimit{5000};
+static_assert(kGenericWriteTimeLimit.count() * 3 <= store::kBusyTimeoutMs);
 
 // The translator over the shop's catalogue; one for every worker thread.
 const tsql::TsqlTranslator& shopTranslator();
@@ -38,6 +44,6 @@ QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
 // an admitted operator and the time limit: all of them land, or on the first failure none does
 // (store::StoreError). Returns the number of rows changed, which may be 0.
 int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& statements,
-             std::chrono::milliseconds limit = kGenericSqlTimeLimit);
+             std::chrono::milliseconds limit = kGenericWriteTimeLimit);
 
 } // namespace zd::server

@@ -1,5 +1,6 @@
 #include "server/methods/WorkerStore.h"
 
+#include "server/store/SessionFile.h"
 #include "server/store/Startup.h"
 #include "server/tsql/TsqlFunctions.h"
 
@@ -7,27 +8,44 @@
 
 namespace zd::server {
 
-std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath)
+std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath, qint64 valueLimit)
 {
     store::Connection db = store::openConnection(databasePath);
-    const int rc = tsql::registerTsqlFunctions(db.handle());
+    const int rc =
+        tsql::registerTsqlFunctions(db.handle(), {db.timeCheck(), db.timeCheckArgument()}, valueLimit);
     if (rc != SQLITE_OK)
         throw store::StoreError(QStringLiteral("cannot register the SQL functions on %1: %2")
                                     .arg(databasePath, QString::fromUtf8(sqlite3_errstr(rc))));
-    return std::make_unique<WorkerStore>(std::move(db));
+    return std::make_unique<WorkerStore>(std::move(db), store::openSessionFile(databasePath));
 }
 
-store::Connection& storeOf(CallContext& context)
+namespace {
+
+WorkerStore& workerStoreOf(CallContext& context)
 {
     auto* worker = dynamic_cast<WorkerStore*>(context.worker.store.get());
     if (!worker)
         throw store::StoreError(QStringLiteral("this worker has no database connection"));
-    return worker->db();
+    return *worker;
+}
+
+} // namespace
+
+store::Connection& storeOf(CallContext& context)
+{
+    return workerStoreOf(context).db();
+}
+
+store::Connection& sessionsOf(CallContext& context)
+{
+    return workerStoreOf(context).sessions();
 }
 
 void prepareStoreAtStart(const QString& databasePath)
 {
     store::Connection db = store::openConnection(databasePath);
+    store::Connection sessions = store::openSessionFile(databasePath);
+    store::moveSessionsOutOf(db, sessions);
     store::upgradeDatabase(db);
 }
 

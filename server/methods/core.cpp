@@ -115,7 +115,10 @@ QCborValue czydl(CallContext& context, CallArgs& args)
     quint64 seen = 0;
     return runDedicated(
         context, args,
-        {.failureLead = QStringLiteral("登录登记失败"), .needsOperator = false, .replay = false},
+        {.failureLead = QStringLiteral("登录登记失败"),
+         .needsOperator = false,
+         .replay = false,
+         .writes = false},
         [&](DedicatedCall& call) {
             // A run may register only its own logins: the id is the one this connection opened with.
             if (appId != call.session().connectionId)
@@ -131,7 +134,7 @@ QCborValue czydl(CallContext& context, CallArgs& args)
         },
         [&](DedicatedCall& call) {
             // The name as the operator list holds it, whatever case the login typed.
-            recordSession(call.db(), appId, op->name, serverTimestamp());
+            recordSession(sessionsOf(context), appId, op->name, serverTimestamp());
             call.afterCommit([&session = call.session(), admitted = op->name, seen] {
                 session.operatorName = admitted;
                 session.operatorsSeen = seen;

@@ -1,7 +1,9 @@
 #include "common/PYIndexUnit.h"
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
+#include "server/methods/WorkerStore.h"
 #include "server/methods/operators.h"
+#include "server/net/Log.h"
 #include "server/store/Connection.h"
 #include "server/store/Passwords.h"
 #include "server/store/Statement.h"
@@ -121,7 +123,6 @@ QString nextOperatorId(store::Connection& db)
 }
 
 // `stored` is the password's stored form; for a modified operator an empty entry keeps his own.
-// A renamed operator keeps the logins of his client runs.
 void writeEdit(store::Connection& db, const OperatorEdit& edit, const QString& oldName, const QString& stored)
 {
     store::Connection::ServerScope server(db);
@@ -147,8 +148,19 @@ void writeEdit(store::Connection& db, const OperatorEdit& edit, const QString& o
     }
     values << edit.id;
     store::execute(db, sql + QStringLiteral(" WHERE id = ?"), values);
-    store::execute(db, QStringLiteral("UPDATE srv_session SET U_Name = ? WHERE U_Name = ?"),
-                   {edit.name, oldName});
+}
+
+// Once the list has changed: the logins of the session file follow it. A failure there leaves
+// the change in place; the runs concerned log in again.
+void followInSessions(CallContext& context, const std::function<void(store::Connection&)>& change)
+{
+    try {
+        change(sessionsOf(context));
+    } catch (const store::StoreError& e) {
+        logLine(
+            QStringLiteral("the recorded logins could not follow an operator change: %1").arg(e.message()));
+    }
+    operatorListChanged();
 }
 
 // Needs right 8 of Basic_Settings, which the client checks too; the server makes the id.
@@ -168,9 +180,36 @@ QCborValue updateUsers(CallContext& context, CallArgs& args)
             // Again under the lock: another client may have changed the rows meanwhile.
             const QString oldName = checkEdit(call.db(), call.operatorName(), edit);
             writeEdit(call.db(), edit, oldName, stored);
-            call.afterCommit(operatorListChanged);
+            // A renamed operator keeps the logins of his client runs.
+            call.afterCommit([&context, oldName, newName = edit.name] {
+                followInSessions(context, [&](store::Connection& sessions) {
+                    if (!oldName.isEmpty())
+                        renameSessionsOf(sessions, oldName, newName);
+                });
+            });
             return ResultCode::Ok;
         });
+}
+
+// The rows of that id, which the delete takes; refuses when it may not take them.
+QStringList checkDelete(store::Connection& db, const QString& acting, const QString& id)
+{
+    store::Connection::ServerScope server(db);
+    requireOperatorEditor(db, acting);
+    store::Statement s(db, QStringLiteral("SELECT U_Name FROM Users WHERE id = ?"));
+    s.bind(1, id);
+    QStringList names;
+    while (s.step())
+        names << s.text(0);
+    if (names.isEmpty())
+        throw Refusal(QStringLiteral("要删除的操作员不存在，可能已被删除！"));
+    for (const QString& name : names) {
+        if (isAdminName(name))
+            throw Refusal(QStringLiteral("admin为系统管理员不能删除！"));
+        if (name.compare(acting, Qt::CaseInsensitive) == 0)
+            throw Refusal(QStringLiteral("不能删除当前登录的操作员！"));
+    }
+    return names;
 }
 
 // A master-data table whose editor saves one record by its code: zt 0 adds the row and refuses a
@@ -390,26 +429,15 @@ QCborValue deleteUsers(CallContext& context, CallArgs& args)
     const QString id = args.text(QStringLiteral("id"));
     return runDedicated(context, args, {.failureLead = QStringLiteral("删除操作员失败")},
                         [&](DedicatedCall& call) {
-                            store::Connection& db = call.db();
-                            store::Connection::ServerScope server(db);
-                            requireOperatorEditor(db, call.operatorName());
-                            store::Statement s(db, QStringLiteral("SELECT U_Name FROM Users WHERE id = ?"));
-                            s.bind(1, id);
-                            QStringList names;
-                            while (s.step())
-                                names << s.text(0);
-                            if (names.isEmpty())
-                                throw Refusal(QStringLiteral("要删除的操作员不存在，可能已被删除！"));
-                            for (const QString& name : names) {
-                                if (isAdminName(name))
-                                    throw Refusal(QStringLiteral("admin为系统管理员不能删除！"));
-                                if (name.compare(call.operatorName(), Qt::CaseInsensitive) == 0)
-                                    throw Refusal(QStringLiteral("不能删除当前登录的操作员！"));
-                            }
-                            store::execute(db, QStringLiteral("DELETE FROM Users WHERE id = ?"), {id});
-                            for (const QString& name : names)
-                                forgetSessionsOf(db, name);
-                            call.afterCommit(operatorListChanged);
+                            const QStringList names = checkDelete(call.db(), call.operatorName(), id);
+                            store::Connection::ServerScope server(call.db());
+                            store::execute(call.db(), QStringLiteral("DELETE FROM Users WHERE id = ?"), {id});
+                            call.afterCommit([&context, names] {
+                                followInSessions(context, [&](store::Connection& sessions) {
+                                    for (const QString& name : names)
+                                        forgetSessionsOf(sessions, name);
+                                });
+                            });
                             return int(ResultCode::Ok);
                         });
 }

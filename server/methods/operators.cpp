@@ -7,6 +7,8 @@
 #include "server/store/Passwords.h"
 #include "server/store/Statement.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 
@@ -34,6 +36,32 @@ std::chrono::milliseconds LoginLimiter::waitLeft(const QString& name, Clock::tim
     return std::chrono::ceil<std::chrono::milliseconds>(it->lockedUntil - now);
 }
 
+std::chrono::milliseconds LoginLimiter::begin(const QString& name, Clock::time_point now)
+{
+    std::lock_guard lock(m_mutex);
+    Entry& entry = m_entries[keyOf(name)];
+    if (now < entry.lockedUntil)
+        return std::chrono::ceil<std::chrono::milliseconds>(entry.lockedUntil - now);
+    if (entry.inFlight > 0 && entry.failures + entry.inFlight >= kFreeFailures)
+        return kFirstLock;
+    ++entry.inFlight;
+    return 0ms;
+}
+
+void LoginLimiter::end(const QString& name, std::optional<bool> right, Clock::time_point now)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(keyOf(name));
+        if (it != m_entries.end() && it->inFlight > 0)
+            --it->inFlight;
+    }
+    if (right == true)
+        recordSuccess(name);
+    else if (right == false)
+        recordFailure(name, now);
+}
+
 void LoginLimiter::recordFailure(const QString& name, Clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
@@ -45,7 +73,14 @@ void LoginLimiter::recordFailure(const QString& name, Clock::time_point now)
 void LoginLimiter::recordSuccess(const QString& name)
 {
     std::lock_guard lock(m_mutex);
-    m_entries.remove(keyOf(name));
+    const auto it = m_entries.find(keyOf(name));
+    if (it == m_entries.end())
+        return;
+    // Checks still in flight keep their place; the count starts again.
+    if (it->inFlight > 0)
+        *it = Entry{0, it->inFlight, {}};
+    else
+        m_entries.erase(it);
 }
 
 LoginLimiter& loginLimiter()
@@ -85,14 +120,14 @@ std::optional<OperatorRecord> findOperator(store::Connection& db, const QString&
 void checkLimitedPassword(const QString& who, const QString& stored, const QString& password,
                           const QString& wrongText, LoginLimiter& limiter)
 {
-    const auto wait = limiter.waitLeft(who, LoginLimiter::Clock::now());
+    const auto wait = limiter.begin(who, LoginLimiter::Clock::now());
     if (wait > 0ms)
         throw Refusal(lockedOutText(wait), ResultCode::LockedOut);
-    if (!store::verifyPassword(stored, password)) {
-        limiter.recordFailure(who, LoginLimiter::Clock::now());
+    std::optional<bool> right;
+    const auto ended = qScopeGuard([&] { limiter.end(who, right, LoginLimiter::Clock::now()); });
+    right = store::verifyPassword(stored, password);
+    if (!*right)
         throw Refusal(wrongText, ResultCode::WrongPassword);
-    }
-    limiter.recordSuccess(who);
 }
 
 void checkOperatorPassword(const OperatorRecord& op, const QString& password, const QString& wrongText,
@@ -109,13 +144,13 @@ bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& e
                           {stored, rowid, expected}) == 1;
 }
 
-void recordSession(store::Connection& db, const QString& appId, const QString& userName, const QString& now)
+void recordSession(store::Connection& sessions, const QString& appId, const QString& userName,
+                   const QString& now)
 {
     if (appId.isEmpty())
         throw store::StoreError(QStringLiteral("the login carries no connection id"));
-    store::Connection::ServerScope server(db);
     store::execute(
-        db,
+        sessions,
         QStringLiteral("INSERT INTO srv_session (AppID, U_Name, Login_Time, Last_Seen) VALUES (?, ?, ?, ?) "
                        "ON CONFLICT (AppID) DO UPDATE SET U_Name = excluded.U_Name, "
                        "Login_Time = excluded.Login_Time, Last_Seen = excluded.Last_Seen"),
@@ -136,10 +171,15 @@ void operatorListChanged()
     ++g_operatorListVersion;
 }
 
-void forgetSessionsOf(store::Connection& db, const QString& userName)
+void renameSessionsOf(store::Connection& sessions, const QString& oldName, const QString& newName)
 {
-    store::Connection::ServerScope server(db);
-    store::execute(db, QStringLiteral("DELETE FROM srv_session WHERE U_Name = ?"), {userName});
+    store::execute(sessions, QStringLiteral("UPDATE srv_session SET U_Name = ? WHERE U_Name = ?"),
+                   {newName, oldName});
+}
+
+void forgetSessionsOf(store::Connection& sessions, const QString& userName)
+{
+    store::execute(sessions, QStringLiteral("DELETE FROM srv_session WHERE U_Name = ?"), {userName});
 }
 
 const QString& admittedOperator(CallContext& context)
@@ -149,16 +189,15 @@ const QString& admittedOperator(CallContext& context)
     if (session.operatorsSeen == version)
         return session.operatorName;
     try {
-        store::Connection& db = storeOf(context);
-        store::Connection::ServerScope server(db);
-        // The name as the operator list holds it now.
-        session.operatorName =
-            store::queryValue(
-                db,
-                QStringLiteral("SELECT u.U_Name FROM srv_session s JOIN Users u ON u.U_Name = s.U_Name "
-                               "WHERE s.AppID = ? ORDER BY u.rowid LIMIT 1"),
-                {session.connectionId})
+        const QString recorded =
+            store::queryValue(sessionsOf(context),
+                              QStringLiteral("SELECT U_Name FROM srv_session WHERE AppID = ?"),
+                              {session.connectionId})
                 .toString();
+        // The name as the operator list holds it now.
+        const std::optional<OperatorRecord> op =
+            recorded.isEmpty() ? std::nullopt : findOperator(storeOf(context), recorded);
+        session.operatorName = op ? op->name : QString();
         session.operatorsSeen = version;
     } catch (const store::StoreError&) {
         // Not logged in for this call; the next one looks again.

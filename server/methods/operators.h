@@ -15,9 +15,11 @@ namespace zd::server {
 struct CallContext;
 
 // Consecutive wrong passwords per name (operator names, member numbers; without regard to case),
-// in memory for the server's run and shared by every worker. The first kFreeFailures failures cost nothing;
-// from then on each failure locks the operator for a window that starts at kFirstLock and doubles with every
-// further failure up to kLongestLock. While locked nothing is checked.
+// in memory for the server's run and shared by every worker. The first kFreeFailures failures cost
+// nothing; from then on each failure locks the name for a window that starts at kFirstLock and
+// doubles with every further failure up to kLongestLock. While locked nothing is checked. Each
+// check is begun and ended here: once the name has failed, one check at a time is in flight for
+// it, so that parallel connections cannot each slip a guess in as a lock window ends.
 class LoginLimiter
 {
 public:
@@ -28,6 +30,12 @@ public:
 
     // How long the operator must still wait at `now`; zero when he may try.
     std::chrono::milliseconds waitLeft(const QString& name, Clock::time_point now) const;
+    // Starts a check of his password: zero when it may go, and it is then in flight until end();
+    // otherwise how long to wait (at least a second while another check of his is in flight).
+    // Checks run side by side only while all of them failing would stay within the free failures.
+    std::chrono::milliseconds begin(const QString& name, Clock::time_point now);
+    // Ends a begun check: `right` counts it as a success or a failure; nothing counts it as neither.
+    void end(const QString& name, std::optional<bool> right, Clock::time_point now);
     void recordFailure(const QString& name, Clock::time_point now);
     // A right password clears the count.
     void recordSuccess(const QString& name);
@@ -39,6 +47,7 @@ private:
     struct Entry
     {
         int failures = 0;
+        int inFlight = 0;
         Clock::time_point lockedUntil;
     };
     static QString keyOf(const QString& name) { return name.toCaseFolded(); }
@@ -90,9 +99,10 @@ void checkOperatorPassword(const OperatorRecord& op, const QString& password, co
 bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& expected,
                            const QString& stored);
 
-// Registers the login of a client run (czydl): its connection id, the operator and the time
-// "yyyy-mm-dd hh:mm:ss". A second login of the same run replaces the first.
-void recordSession(store::Connection& db, const QString& appId, const QString& userName, const QString& now);
+// Registers the login of a client run (czydl) in the session file: its connection id, the operator
+// and the time "yyyy-mm-dd hh:mm:ss". A second login of the same run replaces the first.
+void recordSession(store::Connection& sessions, const QString& appId, const QString& userName,
+                   const QString& now);
 
 // Counts the changes of the operator list in this server run, from 1: a session whose operator
 // was read at an older version reads him again, so a renamed operator goes on under his new
@@ -100,8 +110,10 @@ void recordSession(store::Connection& db, const QString& appId, const QString& u
 quint64 operatorListVersion();
 void operatorListChanged();
 
+// The recorded logins of a renamed operator go with his new name.
+void renameSessionsOf(store::Connection& sessions, const QString& oldName, const QString& newName);
 // Ends every recorded login of that operator: his client runs must log in again.
-void forgetSessionsOf(store::Connection& db, const QString& userName);
+void forgetSessionsOf(store::Connection& sessions, const QString& userName);
 
 // The operator admitted for the connection's client run; empty before its login. A login belongs
 // to the run's connection id: when a run opens a new connection with its id (the link dropped, the

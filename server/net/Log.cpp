@@ -31,4 +31,40 @@ QString printable(const QString& text)
     return text.size() > kMax ? out + QStringLiteral("...") : out;
 }
 
+QString withoutValues(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar open = text[i];
+        QChar close;
+        if (open == u'\'' || open == u'"')
+            close = open;
+        else if (open == QChar(0x201C))
+            close = QChar(0x201D);
+        else if (open == QChar(0x2018))
+            close = QChar(0x2019);
+        out += open;
+        if (close.isNull())
+            continue;
+        qsizetype end = i + 1;
+        for (; end < text.size(); ++end) {
+            if (text[end] != close)
+                continue;
+            // T-SQL doubles a quote inside a quoted text.
+            if (close == u'\'' && end + 1 < text.size() && text[end + 1] == u'\'') {
+                ++end;
+                continue;
+            }
+            break;
+        }
+        out += QChar(0x2026);
+        if (end >= text.size())
+            return out;
+        out += close;
+        i = end;
+    }
+    return out;
+}
+
 } // namespace zd::server

@@ -8,12 +8,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zd::server {
 
@@ -21,13 +24,17 @@ namespace {
 
 // How much one read takes from the kernel; a frame's body may need many.
 constexpr qsizetype kReadChunk = 64 * 1024;
+// The largest frame before the opening has been accepted: an opening is a few short texts, and a
+// peer without the connection password must not make the server hold megabytes.
+constexpr qint64 kOpeningFrameLimit = 4096;
 
-QString peerOf(int fd)
+// The peer's address ("?" when unknown) and port.
+std::pair<QString, quint16> peerOf(int fd)
 {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return QStringLiteral("?");
+        return {QStringLiteral("?"), 0};
     QHostAddress host(reinterpret_cast<const sockaddr*>(&address));
     bool v4 = false;
     const quint32 ipv4 = host.toIPv4Address(&v4);
@@ -36,8 +43,11 @@ QString peerOf(int fd)
     const quint16 port = address.ss_family == AF_INET6
                              ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
                              : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
-    return host.toString() + u':' + QString::number(port);
+    return {host.toString(), port};
 }
+
+// How long accepting pauses when the process has no descriptor left for a new connection.
+constexpr int kAcceptPauseMs = 500;
 
 // Notifiers go through the event loop's deleteLater: one may be deleted from its own signal.
 struct DeleteLater
@@ -97,13 +107,13 @@ struct Server::Session
     QByteArray unsent;
     bool closeWhenSent = false;
     std::shared_ptr<SessionState> state;
+    QString peerAddress; // counted in connectionsPerPeer_
 
     explicit Session(qint64 frameLimit) : decoder(frameLimit) {}
 };
 
 Server::Server(ServerConfig config, CallHandler handler, QObject* parent)
-    : QObject(parent), config_(std::move(config)), handler_(std::move(handler)),
-      tcp_([this](int descriptor) { adopt(descriptor); })
+    : QObject(parent), config_(std::move(config)), handler_(std::move(handler))
 {
 }
 
@@ -111,6 +121,7 @@ Server::~Server()
 {
     // Workers first: after this no job can post to a session that is going away.
     pool_.stop();
+    acceptor_.reset();
     tcp_.close();
     for (auto& [id, session] : sessions_)
         ::shutdown(session->link->fd, SHUT_RDWR);
@@ -121,13 +132,51 @@ bool Server::start(QString* error)
     if (!pool_.start(config_.workers, config_.databasePath, workerInit_, error)) {
         return false;
     }
-    if (!tcp_.listen(QHostAddress::Any, config_.port)) {
-        *error = QStringLiteral("cannot listen on port %1: %2")
-                     .arg(QString::number(config_.port), tcp_.errorString());
+    if (!tcp_.listen(config_.listenAddress, config_.port)) {
+        *error =
+            QStringLiteral("cannot listen on %1 port %2: %3")
+                .arg(config_.listenAddress.toString(), QString::number(config_.port), tcp_.errorString());
         pool_.stop();
         return false;
     }
+    // The server accepts by itself: Qt's listener keeps the first accept error it meets, so after
+    // a passing EAGAIN it takes running out of descriptors for a passing error too and spins.
+    tcp_.pauseAccepting();
+    acceptor_.reset(new QSocketNotifier(int(tcp_.socketDescriptor()), QSocketNotifier::Read));
+    connect(acceptor_.get(), &QSocketNotifier::activated, this, [this] { acceptPending(); });
     return true;
+}
+
+void Server::acceptPending()
+{
+    for (;;) {
+        const int fd = ::accept4(int(tcp_.socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            adopt(fd);
+            continue;
+        }
+        switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+            continue;
+        case EAGAIN:
+#if EAGAIN != EWOULDBLOCK
+        case EWOULDBLOCK:
+#endif
+            return;
+        default: {
+            // Out of descriptors or memory: the waiting connection would wake the loop at once
+            // again. Try again a little later, when sessions may have ended.
+            const int error = errno;
+            logLine(QStringLiteral("accepting paused for %1 ms: %2")
+                        .arg(QString::number(kAcceptPauseMs), QString::fromLocal8Bit(std::strerror(error))));
+            acceptor_->setEnabled(false);
+            QTimer::singleShot(kAcceptPauseMs, this, [this] { acceptor_->setEnabled(true); });
+            return;
+        }
+        }
+    }
 }
 
 void Server::adopt(int descriptor)
@@ -140,13 +189,35 @@ void Server::adopt(int descriptor)
     // Answers are single writes that the client waits for: do not hold back their last segment.
     const int one = 1;
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A peer that vanished without closing (a cable pulled) is found within about two minutes, so
+    // that it does not hold its connection id for ever.
+    const int idle = 60;
+    const int interval = 10;
+    const int probes = 5;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+
+    const auto [address, port] = peerOf(descriptor);
+    int& fromPeer = connectionsPerPeer_[address];
+    if (fromPeer >= config_.connectionsPerPeer) {
+        logLine(QStringLiteral("connection from %1 refused: it already has %2 connections")
+                    .arg(address, QString::number(fromPeer)));
+        ::close(descriptor);
+        if (fromPeer == 0)
+            connectionsPerPeer_.remove(address);
+        return;
+    }
+    ++fromPeer;
 
     const quint64 id = nextId_++;
-    auto session = std::make_unique<Session>(config_.frameLimit);
+    auto session = std::make_unique<Session>(std::min(config_.frameLimit, kOpeningFrameLimit));
     session->link = std::make_shared<Link>(descriptor);
+    session->peerAddress = address;
     session->state = std::make_shared<SessionState>();
     session->state->id = id;
-    session->state->peer = peerOf(descriptor);
+    session->state->peer = address + u':' + QString::number(port);
     session->reader.reset(new QSocketNotifier(descriptor, QSocketNotifier::Read));
     session->writer.reset(new QSocketNotifier(descriptor, QSocketNotifier::Write));
     session->writer->setEnabled(false);
@@ -182,7 +253,47 @@ void Server::close(quint64 id)
     }
     // What was sent still arrives before the end; a worker still holding the link writes nowhere.
     ::shutdown(it->second->link->fd, SHUT_RDWR);
+    if (--connectionsPerPeer_[it->second->peerAddress] <= 0)
+        connectionsPerPeer_.remove(it->second->peerAddress);
     sessions_.erase(it);
+    releaseConnectionId(id);
+}
+
+bool Server::claimConnectionId(quint64 session, const std::shared_ptr<Link>& link,
+                               const QString& connectionId)
+{
+    std::lock_guard lock(connectionIdsMutex_);
+    const auto held = connectionIds_.constFind(connectionId);
+    if (held != connectionIds_.constEnd()) {
+        if (const std::shared_ptr<Link> other = held->link.lock()) {
+            // A client that reconnects has closed its old connection, but the event loop may not
+            // have read its end yet: an old connection whose peer has gone does not hold the id.
+            char byte;
+            const ssize_t n = ::recv(other->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
+                return false;
+            }
+            ::shutdown(other->fd, SHUT_RDWR); // the event loop closes its session
+        }
+        claimedIds_.remove(held->session);
+    }
+    connectionIds_.insert(connectionId, {session, link});
+    claimedIds_.insert(session, connectionId);
+    return true;
+}
+
+void Server::releaseConnectionId(quint64 session)
+{
+    std::lock_guard lock(connectionIdsMutex_);
+    const auto claimed = claimedIds_.constFind(session);
+    if (claimed == claimedIds_.constEnd()) {
+        return;
+    }
+    const auto held = connectionIds_.constFind(claimed.value());
+    if (held != connectionIds_.constEnd() && held->session == session) {
+        connectionIds_.erase(held);
+    }
+    claimedIds_.erase(claimed);
 }
 
 void Server::pump(quint64 id)
@@ -231,33 +342,56 @@ void Server::submit(Session& session, QByteArray body)
     std::shared_ptr<SessionState> state = session.state;
     std::shared_ptr<Link> link = session.link;
     pool_.submit([this, id, state, link, body = std::move(body)](WorkerContext& worker) {
-        Outcome outcome;
-        try {
-            outcome = process(*state, worker, body);
-        } catch (...) {
-            // Out of memory or worse: end this session rather than leave it waiting for ever.
-            logLine(QStringLiteral("connection %1 from %2 closed: the call could not be processed")
-                        .arg(QString::number(state->id), state->peer));
-            outcome = {{}, true};
+        std::optional<CallRequest> call;
+        Outcome outcome = guarded(*state, [&] { return process(*state, link, body, &call); });
+        if (call && limitedCalls_ && limitedCalls_(*call)) {
+            // Waits for a thread of the limited share; this one goes on to other sessions.
+            pool_.submitLimited([this, id, state, link, call = std::move(*call)](WorkerContext& other) {
+                answer(id, link, guarded(*state, [&] { return run(*state, other, call); }));
+            });
+            return;
         }
-        // Written from here at once: through the event loop the answer would wait for a wake-up
-        // and another pass. The loop gets what the socket did not take.
-        if (!outcome.frame.isEmpty())
-            outcome.sent = link->sendSome(outcome.frame.constData(), outcome.frame.size());
-        QMetaObject::invokeMethod(
-            this, [this, id, outcome = std::move(outcome)]() mutable { finish(id, std::move(outcome)); },
-            Qt::QueuedConnection);
+        if (call)
+            outcome = guarded(*state, [&] { return run(*state, worker, *call); });
+        answer(id, link, std::move(outcome));
     });
+}
+
+Server::Outcome Server::guarded(const SessionState& state, const std::function<Outcome()>& step) const
+{
+    try {
+        return step();
+    } catch (...) {
+        // Out of memory or worse: end this session rather than leave it waiting for ever.
+        logLine(QStringLiteral("connection %1 from %2 closed: the call could not be processed")
+                    .arg(QString::number(state.id), state.peer));
+        return {{}, true};
+    }
+}
+
+void Server::answer(quint64 id, const std::shared_ptr<Link>& link, Outcome outcome)
+{
+    // Written from here at once: through the event loop the answer would wait for a wake-up
+    // and another pass. The loop gets what the socket did not take.
+    if (!outcome.frame.isEmpty())
+        outcome.sent = link->sendSome(outcome.frame.constData(), outcome.frame.size());
+    QMetaObject::invokeMethod(
+        this, [this, id, outcome = std::move(outcome)]() mutable { finish(id, std::move(outcome)); },
+        Qt::QueuedConnection);
 }
 
 void Server::finish(quint64 id, Outcome outcome)
 {
     const auto it = sessions_.find(id);
     if (it == sessions_.end()) {
+        // Closed while its opening was being accepted.
+        releaseConnectionId(id);
         return;
     }
     Session& s = *it->second;
     s.busy = false;
+    if (!s.opened && s.state->opened)
+        s.decoder.setLimit(config_.frameLimit);
     s.opened = s.state->opened;
     if (outcome.sent < 0) {
         close(id);
@@ -311,7 +445,8 @@ QByteArray Server::frameOf(const QCborMap& message) const
         QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.frameLimit)));
 }
 
-Server::Outcome Server::process(SessionState& state, WorkerContext& worker, const QByteArray& body) const
+Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>& link,
+                                const QByteArray& body, std::optional<CallRequest>* call)
 {
     const QString who = QStringLiteral("connection %1 from %2").arg(QString::number(state.id), state.peer);
     QString error;
@@ -325,6 +460,10 @@ Server::Outcome Server::process(SessionState& state, WorkerContext& worker, cons
         if (request) {
             error = checkOpening(*request, config_.password);
         }
+        // Another client run would take over this one's login and its session record.
+        if (error.isEmpty() && !claimConnectionId(state.id, link, request->user)) {
+            error = QStringLiteral("the connection id is in use by another connection");
+        }
         if (!error.isEmpty()) {
             logLine(QStringLiteral("%1 refused: %2").arg(who, error));
             return {frameOf(openRefused(error)), true};
@@ -334,11 +473,17 @@ Server::Outcome Server::process(SessionState& state, WorkerContext& worker, cons
         logLine(QStringLiteral("%1 opened by %2").arg(who, printable(state.connectionId)));
         return {frameOf(openAccepted()), false};
     }
-    const std::optional<CallRequest> call = readCall(*message, &error);
-    if (!call) {
-        logLine(QStringLiteral("%1: %2").arg(who, error));
+    *call = readCall(*message, &error);
+    if (!*call) {
+        logLine(QStringLiteral("%1: %2").arg(who, printable(withoutValues(error))));
         return {frameOf(errorAnswer(error)), false};
     }
+    return {};
+}
+
+Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const CallRequest& request) const
+{
+    const CallRequest* call = &request;
     CallContext context{worker, state};
     CallOutcome outcome;
     try {
@@ -352,10 +497,11 @@ Server::Outcome Server::process(SessionState& state, WorkerContext& worker, cons
                    QStringLiteral("unknown exception")};
     }
     if (!outcome.failure.isEmpty()) {
-        // One arg() for all: a '%' in the client's text must not take the next argument.
+        // One arg() for all: a '%' in the client's text must not take the next argument. The
+        // reason may quote values of the shop's data; the log gets it without them.
         logLine(QStringLiteral("call %1 on connection %2 (%3) failed: %4")
                     .arg(printable(call->method), QString::number(state.id), printable(state.connectionId),
-                         printable(outcome.failure)));
+                         printable(withoutValues(outcome.failure))));
     }
     return {frameOf(outcome.answer), false};
 }

@@ -1,30 +1,22 @@
 #pragma once
 
 #include "platform/wire/Frame.h"
+#include "platform/wire/Messages.h"
 #include "server/net/CallContext.h"
 #include "server/net/ServerConfig.h"
 #include "server/net/WorkerPool.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace zd::server {
-
-// Accepts connections and hands their sockets on, without making a QTcpSocket of them.
-class Listener : public QTcpServer
-{
-public:
-    explicit Listener(std::function<void(int)> adopt) : m_adopt(std::move(adopt)) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_adopt(int(descriptor)); }
-
-private:
-    std::function<void(int)> m_adopt;
-};
 
 // The listener and its sessions. Sockets are watched by the thread of this object's event loop;
 // each frame of a session becomes one job for the workers, and the worker writes the answer
@@ -41,8 +33,14 @@ public:
 
     // Run on every worker thread before it takes calls (opens the worker's database connection).
     void setWorkerInit(WorkerInit init) { workerInit_ = std::move(init); }
+    // Calls that may run long (the client's SQL) take at most all workers but one at a time, so
+    // that logins, echoes and dedicated methods always find a worker.
+    void setLimitedCalls(std::function<bool(const CallRequest&)> isLimited)
+    {
+        limitedCalls_ = std::move(isLimited);
+    }
 
-    // Starts the workers and listens on every address; false and *error when either fails.
+    // Starts the workers and listens on the configured address; false and *error when either fails.
     bool start(QString* error);
     quint16 port() const { return tcp_.serverPort(); }
     const ServerConfig& config() const { return config_; }
@@ -57,6 +55,7 @@ private:
         qsizetype sent = 0; // by the worker; -1 when the connection broke
     };
 
+    void acceptPending();
     void adopt(int descriptor);
     void pump(quint64 id);
     void writeRest(quint64 id);
@@ -64,15 +63,36 @@ private:
     void closeUnopened(quint64 id);
     void finish(quint64 id, Outcome outcome);
     void close(quint64 id);
-    Outcome process(SessionState& state, WorkerContext& worker, const QByteArray& body) const;
+    // Decodes a frame: the opening's or an error's outcome, or the call to run in *call.
+    Outcome process(SessionState& state, const std::shared_ptr<Link>& link, const QByteArray& body,
+                    std::optional<CallRequest>* call);
+    // Takes the connection id for the session, unless an open connection holds it. Any thread.
+    bool claimConnectionId(quint64 session, const std::shared_ptr<Link>& link, const QString& connectionId);
+    void releaseConnectionId(quint64 session);
+    Outcome run(SessionState& state, WorkerContext& worker, const CallRequest& call) const;
+    Outcome guarded(const SessionState& state, const std::function<Outcome()>& step) const;
+    // Writes what the socket takes of the outcome's answer at once, then hands it to the event loop.
+    void answer(quint64 id, const std::shared_ptr<Link>& link, Outcome outcome);
     QByteArray frameOf(const QCborMap& message) const;
 
     ServerConfig config_;
     CallHandler handler_;
     WorkerInit workerInit_;
-    Listener tcp_;
+    std::function<bool(const CallRequest&)> limitedCalls_;
+    QTcpServer tcp_; // binds and listens; the accepting is ours
+
+    std::unique_ptr<QSocketNotifier> acceptor_;
     WorkerPool pool_;
     std::unordered_map<quint64, std::unique_ptr<Session>> sessions_;
+    struct Claim
+    {
+        quint64 session;
+        std::weak_ptr<Link> link;
+    };
+    std::mutex connectionIdsMutex_;
+    QHash<QString, Claim> connectionIds_; // of the opened sessions
+    QHash<QString, int> connectionsPerPeer_;
+    QHash<quint64, QString> claimedIds_; // the same by session
     quint64 nextId_ = 1;
 };
 

@@ -21,6 +21,14 @@ const QCommandLineOption& portOption()
     return o;
 }
 
+const QCommandLineOption& listenOption()
+{
+    static const QCommandLineOption o(QStringLiteral("listen"),
+                                      QStringLiteral("Address to listen on (default: every address)."),
+                                      QStringLiteral("ADDRESS"));
+    return o;
+}
+
 const QCommandLineOption& dbOption()
 {
     static const QCommandLineOption o(QStringLiteral("db"), QStringLiteral("Database file."),
@@ -61,7 +69,7 @@ int defaultWorkers()
 
 void addServerOptions(QCommandLineParser& parser)
 {
-    parser.addOptions({portOption(), dbOption(), passwordOption(), workersOption()});
+    parser.addOptions({portOption(), listenOption(), dbOption(), passwordOption(), workersOption()});
 }
 
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
@@ -93,6 +101,11 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
         }
         config.port = quint16(*value);
     }
+    if (const auto text = setting("listen", listenOption())) {
+        if (!config.listenAddress.setAddress(text->trimmed())) {
+            return bad(QStringLiteral("listen must be an IP address of this machine, not \"%1\"").arg(*text));
+        }
+    }
     if (const auto text = setting("workers", workersOption())) {
         const auto value = number(*text, 0, kMaxWorkers);
         if (!value) {
@@ -122,6 +135,25 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
                     .arg(text));
         }
         config.openingTimeoutSeconds = int(*value);
+    }
+    if (ini.valueExists(section, QStringLiteral("peer_connections"))) {
+        const QString text = ini.readString(section, QStringLiteral("peer_connections"));
+        const auto value = number(text, 1, 100000);
+        if (!value) {
+            return bad(
+                QStringLiteral("peer_connections must be a number from 1 to 100000, not \"%1\"").arg(text));
+        }
+        config.connectionsPerPeer = int(*value);
+    }
+    if (ini.valueExists(section, QStringLiteral("sql_value_limit"))) {
+        const QString text = ini.readString(section, QStringLiteral("sql_value_limit"));
+        const auto value = number(text, 1024, 64 * 1024 * 1024);
+        if (!value) {
+            return bad(
+                QStringLiteral("sql_value_limit must be a number of bytes from 1024 to 67108864, not \"%1\"")
+                    .arg(text));
+        }
+        config.sqlValueLimit = *value;
     }
     if (const auto text = setting("password", passwordOption())) {
         if (text->isEmpty()) {

@@ -4,6 +4,7 @@
 #include "platform/wire/Messages.h"
 
 #include <QCommandLineParser>
+#include <QHostAddress>
 #include <QString>
 #include <optional>
 
@@ -12,16 +13,25 @@ namespace zd::server {
 inline constexpr char kServerIni[] = "Marovi_Zaduva_Server.ini";
 inline constexpr char kServerSection[] = "server";
 inline constexpr char kDefaultDatabase[] = "Marovi_Zaduva.db";
+// The default bound of a text or blob written through client SQL: far above any remark or
+// template; pictures go through their own method, under the store's general value limit.
+inline constexpr qint64 kDefaultSqlValueLimit = 1024 * 1024;
 
 struct ServerConfig
 {
     quint16 port = kDefaultPort; // 0: any free port
+    // Every address by default, as a chain's server needs; 127.0.0.1 for a server of one machine.
+    QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
     QString databasePath;
     QString password = QString::fromLatin1(kDefaultConnectionPassword);
     int workers = 0;
     qint64 frameLimit = kDefaultFrameLimit;
     // A connection that has not opened within this time is closed.
     int openingTimeoutSeconds = 30;
+    // Connections one peer address may hold at once; a branch behind one address has a few desks.
+    int connectionsPerPeer = 64;
+    // The longest text or blob, in bytes, that one value written through client SQL may hold.
+    qint64 sqlValueLimit = kDefaultSqlValueLimit;
 };
 
 // The number of cores, at least 2.
@@ -29,10 +39,10 @@ int defaultWorkers();
 
 void addServerOptions(QCommandLineParser& parser);
 
-// The INI file kServerIni in folder, section [server] (port, database, password, workers,
-// frame_limit, opening_timeout in seconds), then the options of the parsed command line over it. A relative
-// database in the INI is taken from folder, one on the command line from the working folder. Nothing, and
-// *error, when a value is out of range.
+// The INI file kServerIni in folder, section [server] (port, listen, database, password, workers,
+// frame_limit, opening_timeout in seconds, peer_connections, sql_value_limit in bytes), then the options of
+// the parsed command line over it. A relative database in the INI is taken from folder, one on the command
+// line from the working folder. Nothing, and *error, when a value is out of range.
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
                                              QString* error);
 

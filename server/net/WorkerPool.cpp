@@ -2,6 +2,8 @@
 
 #include "server/net/Log.h"
 
+#include <algorithm>
+
 namespace zd::server {
 
 WorkerPool::~WorkerPool()
@@ -15,6 +17,7 @@ bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit&
         std::lock_guard lock(mutex_);
         stopping_ = false;
         ready_ = 0;
+        count_ = count;
         initError_.clear();
     }
     for (int i = 0; i < count; ++i) {
@@ -40,12 +43,27 @@ void WorkerPool::submit(Job job)
     wake_.notify_one();
 }
 
+void WorkerPool::submitLimited(Job job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        limited_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+int WorkerPool::limitedShare() const
+{
+    return std::max(1, count_ - 1);
+}
+
 void WorkerPool::stop()
 {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         jobs_.clear();
+        limited_.clear();
     }
     wake_.notify_all();
     for (std::thread& t : threads_) {
@@ -80,16 +98,22 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
         ++ready_;
     }
     started_.notify_all();
+    const int share = limitedShare();
     for (;;) {
         Job job;
+        bool limited = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            const auto limitedMayRun = [&] { return !limited_.empty() && limitedRunning_ < share; };
+            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty() || limitedMayRun(); });
             if (stopping_) {
                 return;
             }
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            limited = jobs_.empty();
+            std::deque<Job>& queue = limited ? limited_ : jobs_;
+            job = std::move(queue.front());
+            queue.pop_front();
+            limitedRunning_ += limited ? 1 : 0;
         }
         try {
             job(context);
@@ -97,6 +121,14 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
             logLine(QStringLiteral("worker %1: %2").arg(QString::number(index), QString::fromUtf8(e.what())));
         } catch (...) {
             logLine(QStringLiteral("worker %1: a job failed").arg(index));
+        }
+        if (limited) {
+            {
+                std::lock_guard lock(mutex_);
+                --limitedRunning_;
+            }
+            // A limited job may wait that this thread has just made room for.
+            wake_.notify_one();
         }
     }
 }

@@ -11,7 +11,9 @@
 
 namespace zd::server {
 
-// Threads that run jobs in the order they were submitted, each with its own WorkerContext.
+// Threads that run jobs in the order they were submitted, each with its own WorkerContext. Limited
+// jobs (long client queries) take at most all threads but one at a time, so the other jobs always
+// find a thread; they wait in their own queue meanwhile.
 class WorkerPool
 {
 public:
@@ -26,6 +28,9 @@ public:
     // raises, every thread is stopped and the answer is false with *error saying why.
     bool start(int count, const QString& databasePath, const WorkerInit& init, QString* error);
     void submit(Job job);
+    void submitLimited(Job job);
+    // How many limited jobs run at once: all threads but one, at least one.
+    int limitedShare() const;
     // Lets running jobs finish, drops queued ones, joins the threads.
     void stop();
     int size() const { return int(threads_.size()); }
@@ -37,8 +42,11 @@ private:
     std::condition_variable wake_;
     std::condition_variable started_;
     std::deque<Job> jobs_;
+    std::deque<Job> limited_;
+    int limitedRunning_ = 0;
     std::vector<std::thread> threads_;
     int ready_ = 0;
+    int count_ = 0;
     QString initError_;
     bool stopping_ = false;
 };

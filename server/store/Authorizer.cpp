@@ -145,10 +145,15 @@ int storeAuthorizer(void* p, int action, const char* arg1, const char* arg2, con
     auto* state = static_cast<Connection::State*>(p);
     if (!state->genericSqlArmed)
         return SQLITE_OK;
-    AuthorizerVerdict verdict = judgeGenericSql(action, arg1, arg2, database, state->genericAccess);
-    if (verdict.code == SQLITE_DENY && state->lastDenial.isEmpty())
-        state->lastDenial = verdict.reason;
-    return verdict.code;
+    // No C++ exception may unwind through SQLite: whatever fails here refuses the statement.
+    try {
+        AuthorizerVerdict verdict = judgeGenericSql(action, arg1, arg2, database, state->genericAccess);
+        if (verdict.code == SQLITE_DENY && state->lastDenial.isEmpty())
+            state->lastDenial = verdict.reason;
+        return verdict.code;
+    } catch (...) {
+        return SQLITE_DENY;
+    }
 }
 
 } // namespace zd::store

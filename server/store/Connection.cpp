@@ -12,15 +12,20 @@ namespace {
 // Checked every so many virtual-machine steps; cheap next to the steps themselves.
 constexpr int kProgressSteps = 1000;
 
-int progressHandler(void* p)
+bool timeIsUp(void* p)
 {
     auto* s = static_cast<Connection::State*>(p);
     if (!s->timeLimitArmed)
-        return 0;
+        return false;
     if (std::chrono::steady_clock::now() < s->deadline)
-        return 0;
+        return false;
     s->timeLimitHit = true;
-    return 1;
+    return true;
+}
+
+int progressHandler(void* p)
+{
+    return timeIsUp(p) ? 1 : 0;
 }
 
 void configure(sqlite3* db, int op, int value, const char* what)
@@ -96,6 +101,16 @@ void Connection::armTimeLimit(std::chrono::milliseconds limit)
 void Connection::disarmTimeLimit()
 {
     state_->timeLimitArmed = false;
+}
+
+Connection::TimeCheck Connection::timeCheck() const
+{
+    return timeIsUp;
+}
+
+void* Connection::timeCheckArgument() const
+{
+    return state_.get();
 }
 
 bool Connection::timeLimitHit() const

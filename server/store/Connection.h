@@ -22,7 +22,9 @@ public:
 
 // Longest text or blob one value may hold; well above a photo, well below memory trouble.
 constexpr int kMaxValueBytes = 64 * 1024 * 1024;
-constexpr int kBusyTimeoutMs = 5000;
+// How long a write waits for the lock another connection holds: longer than the longest dedicated
+// method and several times the time limit of a client's statement text.
+constexpr int kBusyTimeoutMs = 20000;
 
 // One SQLite connection, owned by one worker at a time, so it runs without a mutex of its own:
 // never use it from two threads at once. Opened in WAL mode with synchronous=FULL,
@@ -46,6 +48,12 @@ public:
 
     // Statements stepped after arming fail with SQLITE_INTERRUPT once the limit has passed.
     void armTimeLimit(std::chrono::milliseconds limit);
+    // For SQL functions that run long, whose steps SQLite does not watch: the callback answers, for
+    // its argument, whether an armed limit has passed (and records that it was hit). The argument
+    // stays valid as long as the connection, wherever it moves.
+    using TimeCheck = bool (*)(void* state);
+    TimeCheck timeCheck() const;
+    void* timeCheckArgument() const;
     void disarmTimeLimit();
     bool timeLimitHit() const;
 

@@ -435,10 +435,6 @@ QList<TableSpec> buildShopTables()
 QList<TableSpec> buildPrivateTables()
 {
     QList<TableSpec> t;
-    // AppID is the client's run id; it compares exactly.
-    t << Table("srv_session", {exact(V("AppID", 50)), V("U_Name", 50), TS("Login_Time"), TS("Last_Seen")},
-               true)
-             .key({"AppID"});
     // Bill and record numbers: one counter per kind and day.
     t << Table("srv_sequence", {V("Name", 20), D("Day"), I("Value")}, true).key({"Name", "Day"});
     t << Table("srv_wechat_log", {Id(), TS("Date_Time"), T("Log_Text")}, true).index({"Date_Time"});

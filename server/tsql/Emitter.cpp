@@ -716,7 +716,11 @@ QString Emitter::writeValue(const Expr& value, const ColumnInfo& column)
     to.size = column.size;
     qint64 literal = 0;
     const bool isLiteral = isIntegerLiteral(value, &literal);
-    return convert(expr(value), value.type, to, 0, false, true, isLiteral, literal, value.pos);
+    const QString sql = convert(expr(value), value.type, to, 0, false, true, isLiteral, literal, value.pos);
+    // Texts and blobs have a bound of their own, so that one statement cannot add gigabytes.
+    if (column.type == SqlType::VarChar || column.type == SqlType::Text || column.type == SqlType::Blob)
+        return QStringLiteral("tsql_written(") + sql + u')';
+    return sql;
 }
 
 QString Emitter::insert(const Statement& st)

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -553,7 +554,64 @@ bool tokenMatches(const LikeToken& t, char32_t c)
     return false;
 }
 
-bool matchLike(const QVector<LikeToken>& pat, const QList<uint>& value, bool caseSensitive)
+using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+// What each registered function carries as its user data.
+struct Registered
+{
+    Function fn;
+    StopCheck check;
+    qint64 writtenValueLimit;
+};
+
+// The one entry SQLite calls: no C++ exception may unwind through SQLite's C frames, so any
+// failure of the function (out of memory above all) becomes the statement's error.
+void guardedCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    try {
+        static_cast<const Registered*>(sqlite3_user_data(ctx))->fn(ctx, argc, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "an SQL function failed", -1);
+    }
+}
+
+// Counts work steps and asks the stop check every so many of them.
+class WorkMeter
+{
+public:
+    explicit WorkMeter(sqlite3_context* ctx = nullptr)
+        : m_check(ctx ? &static_cast<const Registered*>(sqlite3_user_data(ctx))->check : nullptr)
+    {
+    }
+    // False once the statement must stop.
+    bool step()
+    {
+        if (++m_steps % kStepsPerCheck != 0 || !m_check || !m_check->mustStop)
+            return true;
+        m_stopped = m_stopped || m_check->mustStop(m_check->context);
+        return !m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    static constexpr quint64 kStepsPerCheck = 1 << 16;
+    const StopCheck* m_check;
+    quint64 m_steps = 0;
+    bool m_stopped = false;
+};
+
+void stopped(sqlite3_context* ctx)
+{
+    sqlite3_result_error(ctx, "the statement ran longer than its time limit", -1);
+    sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+}
+
+// Stops early, answering false, when the meter says so.
+bool matchLike(const QVector<LikeToken>& pat, const QList<uint>& value, bool caseSensitive, WorkMeter& meter)
 {
     int vi = 0;
     int pi = 0;
@@ -562,6 +620,8 @@ bool matchLike(const QVector<LikeToken>& pat, const QList<uint>& value, bool cas
     const int vn = static_cast<int>(value.size());
     const int pn = static_cast<int>(pat.size());
     while (vi < vn) {
+        if (!meter.step())
+            return false;
         const char32_t c = caseSensitive ? value[vi] : fold(value[vi]);
         if (pi < pn && pat[pi].kind == LikeToken::Any) {
             starP = pi++;
@@ -711,10 +771,14 @@ void fnCharindex(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     const qint64 n = in.size();
     const qint64 m = find.size();
+    WorkMeter meter(ctx);
     for (qint64 i = start - 1; i + m <= n; ++i) {
         bool hit = true;
-        for (qint64 k = 0; k < m && hit; ++k)
+        for (qint64 k = 0; k < m && hit; ++k) {
+            if (!meter.step())
+                return stopped(ctx);
             hit = in[i + k] == find[k];
+        }
         if (hit)
             return sqlite3_result_int64(ctx, i + 1);
     }
@@ -743,11 +807,19 @@ void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString find = qtext(argv[1]);
     if (find.isEmpty())
         return resultText(ctx, s);
-    const bool exact = sqlite3_value_int(argv[3]) != 0;
-    s.replace(find, qtext(argv[2]), exact ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    if (tooBig(ctx, s.size() * 3LL))
+    const QString with = qtext(argv[2]);
+    const Qt::CaseSensitivity cs = sqlite3_value_int(argv[3]) != 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // The result's length before the result: each UTF-16 unit is at least one byte.
+    qint64 hits = 0;
+    for (qsizetype at = s.indexOf(find, 0, cs); at >= 0; at = s.indexOf(find, at + find.size(), cs))
+        ++hits;
+    if (tooBig(ctx, s.size() + hits * (qint64(with.size()) - find.size())))
         return;
-    resultText(ctx, s);
+    s.replace(find, with, cs);
+    const QByteArray bytes = s.toUtf8();
+    if (tooBig(ctx, bytes.size()))
+        return;
+    sqlite3_result_text(ctx, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
 void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1047,7 +1119,7 @@ void fnCastText(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (n > 0 && s.size() > n) {
         if (numeric)
             return error(ctx,
-                         QStringLiteral("Arithmetic overflow error converting %1 to data type varchar(%2)")
+                         QStringLiteral("Arithmetic overflow error converting '%1' to data type varchar(%2)")
                              .arg(s, QString::number(n)));
         QList<uint> cps = s.toUcs4();
         if (cps.size() > n)
@@ -1243,7 +1315,11 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (!compiled)
             return sqlite3_result_error_nomem(ctx);
     }
-    sqlite3_result_int(ctx, matchLike(compiled->tokens, qtext(argv[0]).toUcs4(), exact) ? 1 : 0);
+    WorkMeter meter(ctx);
+    const bool match = matchLike(compiled->tokens, qtext(argv[0]).toUcs4(), exact, meter);
+    if (meter.stopped())
+        return stopped(ctx);
+    sqlite3_result_int(ctx, match ? 1 : 0);
 }
 
 void fnPlus(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1264,6 +1340,18 @@ void fnPlus(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) + sqlite3_value_double(argv[1]));
 }
 
+// A value on its way into a column, unchanged unless it is too long to be written.
+void fnWritten(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const qint64 limit = static_cast<const Registered*>(sqlite3_user_data(ctx))->writtenValueLimit;
+    const int type = sqlite3_value_type(argv[0]);
+    if (limit > 0 && (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_value_bytes(argv[0]) > limit)
+        return error(ctx,
+                     QStringLiteral("a value of %1 bytes is longer than the %2 bytes client SQL may write")
+                         .arg(QString::number(sqlite3_value_bytes(argv[0])), QString::number(limit)));
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 void fnNewid(sqlite3_context* ctx, int, sqlite3_value**)
 {
     resultText(ctx, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
@@ -1274,10 +1362,11 @@ void fnNewid(sqlite3_context* ctx, int, sqlite3_value**)
 bool tsqlLike(const QString& value, const QString& pattern, QChar escape, bool caseSensitive)
 {
     const auto tokens = compileLike(pattern.toUcs4(), escape.unicode(), !escape.isNull(), caseSensitive);
-    return matchLike(tokens, value.toUcs4(), caseSensitive);
+    WorkMeter unlimited;
+    return matchLike(tokens, value.toUcs4(), caseSensitive, unlimited);
 }
 
-int registerTsqlFunctions(sqlite3* db)
+int registerTsqlFunctions(sqlite3* db, StopCheck check, qint64 writtenValueLimit)
 {
     struct Fn
     {
@@ -1317,6 +1406,7 @@ int registerTsqlFunctions(sqlite3* db)
         {"tsql_like", 4, fnLike, true},
         {"tsql_plus", 2, fnPlus, true},
         {"tsql_newid", 0, fnNewid, false},
+        {"tsql_written", 1, fnWritten, true},
     };
     int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     if (rc == SQLITE_OK)
@@ -1327,7 +1417,9 @@ int registerTsqlFunctions(sqlite3* db)
         int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
         if (f.deterministic)
             flags |= SQLITE_DETERMINISTIC;
-        rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, f.name, f.args, flags,
+                                        new Registered{f.fn, check, writtenValueLimit}, guardedCall, nullptr,
+                                        nullptr, [](void* p) { delete static_cast<Registered*>(p); });
     }
     return rc;
 }

@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace zd::test;
 using zd::ClientDataSet;
@@ -317,6 +319,26 @@ TEST_F(client_CallLayer, ServerAnswersOnlyWhereAServerAcceptsThisClient)
     EXPECT_FALSE(serverAnswers("127.0.0.1", QString::number(server->port()), std::chrono::milliseconds(300)));
 }
 
+// The local server listens on 127.0.0.1 when the client reaches it through loopback, unless its own
+// settings say where to listen.
+TEST_F(client_CallLayer, LocalServerListensOnLoopbackOnly)
+{
+    const QStringList loopbackOnly = {"--listen", "127.0.0.1"};
+    const struct
+    {
+        const char* host;
+        QStringList arguments;
+    } cases[] = {
+        {"127.0.0.1", loopbackOnly}, {"localhost", loopbackOnly}, {"LOCALHOST", loopbackOnly},
+        {"::1", loopbackOnly},       {"127.0.1.1", loopbackOnly}, {"192.168.1.10", {}},
+        {"shop-server", {}},         {"::ffff:10.0.0.1", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(localServerArguments(home->folder(), c.host), c.arguments) << c.host;
+    home->write("Marovi_Zaduva_Server.ini", "server", "listen", "0.0.0.0");
+    EXPECT_EQ(localServerArguments(home->folder(), "127.0.0.1"), QStringList());
+}
+
 TEST_F(client_CallLayer, OpenServerStartsTheLocalServerWhenNoneAnswersOnItsEndpoint)
 {
     // A copy of the server under a name of its own, so that only this test's copies are counted;
@@ -361,6 +383,10 @@ TEST_F(client_CallLayer, OpenServerStartsTheLocalServerWhenNoneAnswersOnItsEndpo
             EXPECT_GE(waited, 1500);
             EXPECT_TRUE(waitUntil([&] { return serverAnswers("127.0.0.1", port, kServerProbeLimit); }));
             EXPECT_EQ(processesOf(copy).size(), before + 1);
+            // It serves this machine only: another address of the loopback device finds nobody.
+            QTcpSocket other;
+            other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port.toUShort());
+            EXPECT_FALSE(other.waitForConnected(1000));
         } else {
             EXPECT_LT(waited, 1500);
             EXPECT_EQ(processesOf(copy).size(), before);

@@ -13,7 +13,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using zd::CallAnswer;
 using zd::test::DirectDb;
@@ -102,10 +106,13 @@ protected:
     {
         return std::make_unique<ClientRun>(server_->port(), runId(n));
     }
-    // A new connection of that client run, as after a dropped link or a server restart.
-    std::unique_ptr<ClientRun> reconnect(const ClientRun& run)
+    // A new connection of that client run in place of its old one, as after a dropped link or a
+    // server restart: the old connection is closed first, as the client does.
+    void reconnect(std::unique_ptr<ClientRun>& run)
     {
-        return std::make_unique<ClientRun>(server_->port(), run.id());
+        const QString id = run->id();
+        run.reset();
+        run = std::make_unique<ClientRun>(server_->port(), id);
     }
 
     // Written straight into the file, with the stored form the server keeps.
@@ -137,7 +144,8 @@ protected:
     QString loggedIn(const ClientRun& r)
     {
         const QList<QVariantList> rows =
-            db().rows(QStringLiteral("SELECT U_Name FROM srv_session WHERE AppID = '%1'").arg(r.id()));
+            DirectDb(dbPath() + QStringLiteral(".sessions"))
+                .rows(QStringLiteral("SELECT U_Name FROM srv_session WHERE AppID = '%1'").arg(r.id()));
         return rows.isEmpty() ? QString() : rows[0][0].toString();
     }
 
@@ -177,7 +185,9 @@ TEST_F(server_login, LoginChecksThePassword)
         }
         EXPECT_EQ(loggedIn(*r), u8(c.recorded));
     }
-    EXPECT_TRUE(db().rows("SELECT * FROM srv_session WHERE AppID LIKE 'marovi-FFFF%'").isEmpty());
+    EXPECT_TRUE(DirectDb(dbPath() + QStringLiteral(".sessions"))
+                    .rows("SELECT * FROM srv_session WHERE AppID LIKE 'marovi-FFFF%'")
+                    .isEmpty());
 }
 
 TEST(server_loginLimiter, LockWindowDoublesUpToAMinute)
@@ -260,6 +270,46 @@ TEST_F(server_login, WrongPasswordsLockTheOperatorForAWhile)
         step(c);
     EXPECT_EQ(storedPassword(u8("Bert")).left(10), u8("$argon2id$"));
     EXPECT_TRUE(zd::store::verifyPassword(storedPassword(u8("Bert")), u8("pw-b")));
+}
+
+// Guesses sent side by side on many connections as a lock window ends: only one is checked, the
+// rest are refused unchecked. Right passwords of an operator who has not failed go side by side.
+TEST_F(server_login, ParallelGuessesGetOneCheckPerLockWindow)
+{
+    addOperator("00002", "Anna", "pw-a");
+    addOperator("00003", "Bert", "pw-b");
+    constexpr int kParallel = 8;
+    std::vector<std::unique_ptr<ClientRun>> runs;
+    for (int i = 0; i < kParallel; ++i)
+        runs.push_back(openRun(10 + i));
+    // Every run tries at once; the codes in the order of the runs.
+    const auto together = [&](int count, const char* name, const char* password) {
+        std::vector<qint64> codes(size_t(count), -1);
+        std::latch start(count);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                codes[size_t(i)] = runs[size_t(i)]->login(u8(name), u8(password));
+            });
+        for (std::thread& t : threads)
+            t.join();
+        return codes;
+    };
+    const auto count = [](const std::vector<qint64>& codes, qint64 code) {
+        return std::count(codes.begin(), codes.end(), code);
+    };
+
+    const std::vector<qint64> right = together(3, "Anna", "pw-a");
+    EXPECT_EQ(count(right, 0), 3);
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(runs[0]->login(u8("Bert"), u8("wrong")), 4) << i;
+    QThread::msleep(1100);
+    const std::vector<qint64> guesses = together(kParallel, "Bert", "guess");
+    EXPECT_EQ(count(guesses, 4), 1);
+    EXPECT_EQ(count(guesses, 6), kParallel - 1);
+    EXPECT_EQ(runs[0]->login(u8("Bert"), u8("pw-b")), 6) << "the one failed check locks him again";
 }
 
 TEST_F(server_login, LockedOperatorIsAdmittedOnceTheWindowHasPassed)
@@ -743,20 +793,21 @@ TEST_F(server_login, LoginSurvivesANewConnectionOfTheSameRun)
     ASSERT_EQ(admin->login(u8("admin"), QString()), 5);
     ASSERT_EQ(anna->login(u8("ANNA"), u8("pw-a")), 0);
 
-    const auto again = reconnect(*admin);
-    EXPECT_EQ(again->exec(u8("update Sys_Parameter set xsw=3")), 0) << again->lastMessage.toStdString();
-    EXPECT_EQ(again->query(u8("select * from Member")), 0);
+    reconnect(admin);
+    EXPECT_EQ(admin->exec(u8("update Sys_Parameter set xsw=3")), 0) << admin->lastMessage.toStdString();
+    EXPECT_EQ(admin->query(u8("select * from Member")), 0);
 
     // Renamed by admin: the login goes with the new name.
     OperatorFields renamed = modified("00002", "Anne");
     ASSERT_EQ(admin->updateUsers(operatorPacket(renamed)), 0) << admin->lastMessage.toStdString();
-    EXPECT_EQ(reconnect(*anna)->exec(u8("update Sys_Parameter set xsw=2")), 0);
+    reconnect(anna);
+    EXPECT_EQ(anna->exec(u8("update Sys_Parameter set xsw=2")), 0);
 
     ASSERT_EQ(admin->call("Delete_Users", {u8("00002")}).result.toInteger(-1), 0)
         << admin->lastMessage.toStdString();
-    const auto gone = reconnect(*anna);
-    EXPECT_EQ(gone->exec(u8("update Sys_Parameter set xsw=1")), 1);
-    EXPECT_EQ(gone->query(u8("select * from Member")), 2);
+    reconnect(anna);
+    EXPECT_EQ(anna->exec(u8("update Sys_Parameter set xsw=1")), 1);
+    EXPECT_EQ(anna->query(u8("select * from Member")), 2);
     EXPECT_EQ(db().rows("SELECT xsw FROM Sys_Parameter").value(0).value(0).toLongLong(), 2);
 }
 
@@ -778,24 +829,26 @@ TEST_F(server_login, RepeatedRequestIsAnsweredAgainWithoutSavingTwice)
     const struct
     {
         const char* what;
-        ClientRun* by;
+        std::unique_ptr<ClientRun>* by;
+        bool anew; // on a new connection of that run
         const char* method;
         QString request;
         qint64 code;
         const char* message;
     } cases[] = {
-        {"the same request", admin.get(), "Update_Users", request, 0, ""},
-        {"the same request on a new connection of the run", nullptr, "Update_Users", request, 0, ""},
-        {"no request", admin.get(), "Update_Users", QString(), 1, "已存在"},
-        {"another request", admin.get(), "Update_Users", u8("1b4e28ba-2fa1-41d2-883f-0016d3cca427"), 1,
+        {"the same request", &admin, false, "Update_Users", request, 0, ""},
+        {"the same request on a new connection of the run", &admin, true, "Update_Users", request, 0, ""},
+        {"no request", &admin, false, "Update_Users", QString(), 1, "已存在"},
+        {"another request", &admin, false, "Update_Users", u8("1b4e28ba-2fa1-41d2-883f-0016d3cca427"), 1,
          "已存在"},
-        {"the id for another method", admin.get(), "Change_Password", request, 1, "请求编号"},
-        {"the id by another run", second.get(), "Update_Users", request, 1, "请求编号"},
+        {"the id for another method", &admin, false, "Change_Password", request, 1, "请求编号"},
+        {"the id by another run", &second, false, "Update_Users", request, 1, "请求编号"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<ClientRun> fresh = c.by ? nullptr : reconnect(*admin);
-        ClientRun& by = c.by ? *c.by : *fresh;
+        if (c.anew)
+            reconnect(*c.by);
+        ClientRun& by = **c.by;
         const CallAnswer a = QByteArray(c.method) == "Update_Users"
                                  ? by.call("Update_Users", {eve}, c.request)
                                  : by.call("Change_Password", {u8("admin"), QString(), u8("x")}, c.request);

@@ -3,6 +3,7 @@
 #include "server/methods/Refusal.h"
 #include "server/methods/operators.h"
 #include "server/store/Passwords.h"
+#include "server/store/SessionFile.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
 
@@ -90,17 +91,22 @@ TEST_F(server_Operators, PasswordCheckKeepsToTheLimiter)
 
 TEST_F(server_Operators, ASessionIsOneRowPerRunHoldingItsLatestLogin)
 {
-    recordSession(db(), "marovi-AAAA", "admin", "2024-06-15 09:00:00");
-    recordSession(db(), "marovi-BBBB", "admin", "2024-06-15 09:05:00");
-    recordSession(db(), "marovi-AAAA", "anna", "2024-06-15 17:30:00");
-    EXPECT_EQ(rows(db(), "SELECT AppID, U_Name, Login_Time, Last_Seen FROM srv_session ORDER BY AppID"),
+    store::Connection sessions = store::openSessionFile(path());
+    recordSession(sessions, "marovi-AAAA", "admin", "2024-06-15 09:00:00");
+    recordSession(sessions, "marovi-BBBB", "admin", "2024-06-15 09:05:00");
+    recordSession(sessions, "marovi-AAAA", "anna", "2024-06-15 17:30:00");
+    EXPECT_EQ(rows(sessions, "SELECT AppID, U_Name, Login_Time, Last_Seen FROM srv_session ORDER BY AppID"),
               QList<QVariantList>({{QString("marovi-AAAA"), QString("anna"), QString("2024-06-15 17:30:00"),
                                     QString("2024-06-15 17:30:00")},
                                    {QString("marovi-BBBB"), QString("admin"), QString("2024-06-15 09:05:00"),
                                     QString("2024-06-15 09:05:00")}}));
     // Run ids compare exactly.
-    EXPECT_TRUE(rows(db(), "SELECT U_Name FROM srv_session WHERE AppID = 'marovi-aaaa'").isEmpty());
-    EXPECT_THROW(recordSession(db(), "", "admin", "2024-06-15 09:00:00"), store::StoreError);
+    EXPECT_TRUE(rows(sessions, "SELECT U_Name FROM srv_session WHERE AppID = 'marovi-aaaa'").isEmpty());
+    EXPECT_THROW(recordSession(sessions, "", "admin", "2024-06-15 09:00:00"), store::StoreError);
+    renameSessionsOf(sessions, "ANNA", "anne");
+    forgetSessionsOf(sessions, "Admin");
+    EXPECT_EQ(rows(sessions, "SELECT AppID, U_Name FROM srv_session"),
+              QList<QVariantList>({{QString("marovi-AAAA"), QString("anne")}}));
 }
 
 TEST_F(server_Operators, PasswordIsReplacedOnlyWhileItHoldsTheCheckedForm)

@@ -157,7 +157,7 @@ TEST_F(server_sqlRunner, AuthorizerRefusesWhatClientSqlMayNotTouch)
         TranslatedStatement statement;
         const char* reason;
     } cases[] = {
-        {select("SELECT AppID, U_Name, Login_Time, Last_Seen FROM srv_session", four), "srv_session"},
+        {select("SELECT Request_ID, AppID, Method, Stored_At FROM srv_request", four), "srv_request"},
         {select("SELECT name, type, sql, tbl_name FROM sqlite_master", four), "sqlite_master"},
         {change("DELETE FROM srv_schema"), "srv_schema"},
         {change("INSERT INTO srv_sequence (Name, Day, Value) VALUES ('XF', '2024-01-01', 1)"),

@@ -9,11 +9,8 @@
 
 namespace zd::test {
 
-namespace {
-const QString kPassword = QStringLiteral("sql-test-pw");
-}
-
 const QString SqlServer::kUser = QStringLiteral("marovi-00112233445566778899AABBCCDDEEFF");
+const QString SqlServer::kPassword = QStringLiteral("sql-test-pw");
 
 SqlServer::SqlServer(const std::function<void(const QString&)>& prepare, bool logIn)
 {

@@ -28,7 +28,8 @@ struct SqlAnswer
 class SqlServer
 {
 public:
-    static const QString kUser; // the connection id the client opened with
+    static const QString kUser;     // the connection id the client opened with
+    static const QString kPassword; // the connection password
 
     // `prepare` may build the database file before the server first opens it.
     explicit SqlServer(const std::function<void(const QString& dbPath)>& prepare = {}, bool logIn = true);
@@ -36,6 +37,8 @@ public:
     bool ready() const { return ready_; }
     QString log() const { return process_->log(); }
     QString dbPath() const { return dir_.filePath(QStringLiteral("t.db")); }
+    quint16 port() const { return process_->port(); }
+    ServerProcess& process() { return *process_; }
 
     // GetSearchData: the packet is decoded and checked the way the client reads it.
     SqlAnswer query(const QString& sql);

@@ -225,7 +225,7 @@ TEST_F(server_sqlLogin, KnownOperatorsAreAdmittedAndRecorded)
         {" ADMIN ", own, 5, "admin", "尚未设置密码"},
         {"nobody", own, 1, "admin", "nobody"},
     };
-    DirectDb db(server.dbPath());
+    DirectDb db(server.dbPath() + QStringLiteral(".sessions"));
     static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

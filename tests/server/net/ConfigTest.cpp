@@ -19,11 +19,14 @@ struct ConfigCase
     // Expected values; a database starting with "@/" is relative to the INI folder, "./" to the
     // working folder. An expected error instead when errorPart is set.
     quint16 port = 8013;
+    const char* listen = ""; // "": every address
     const char* database = "@/Marovi_Zaduva.db";
     const char* password = "qetnub";
     int workers = 0; // 0: the default
     qint64 frameLimit = 64 * 1024 * 1024;
     int openingTimeout = 30;
+    int connectionsPerPeer = 64;
+    qint64 sqlValueLimit = 1024 * 1024;
     const char* errorPart = nullptr;
 };
 
@@ -63,11 +66,16 @@ TEST_P(server_Config, ReadsIniThenOptions)
         database = QDir::current().absoluteFilePath(database.mid(2));
     }
     EXPECT_EQ(config->port, c.port) << c.name;
+    EXPECT_EQ(config->listenAddress,
+              *c.listen ? QHostAddress(QString::fromLatin1(c.listen)) : QHostAddress(QHostAddress::Any))
+        << c.name;
     EXPECT_EQ(config->databasePath, database) << c.name;
     EXPECT_EQ(config->password, QString::fromUtf8(c.password)) << c.name;
     EXPECT_EQ(config->workers, c.workers ? c.workers : zd::server::defaultWorkers()) << c.name;
     EXPECT_EQ(config->frameLimit, c.frameLimit) << c.name;
     EXPECT_EQ(config->openingTimeoutSeconds, c.openingTimeout) << c.name;
+    EXPECT_EQ(config->connectionsPerPeer, c.connectionsPerPeer) << c.name;
+    EXPECT_EQ(config->sqlValueLimit, c.sqlValueLimit) << c.name;
 }
 
 ConfigCase ok(const char* name, const char* ini, QStringList args)
@@ -94,8 +102,10 @@ std::vector<ConfigCase> cases()
     {
         ConfigCase c = ok("INI values",
                           "; shop server\n[Server]\nPort=9001\nDatabase=shop.db\npassword=abcdef\nworkers=3\n"
-                          "frame_limit=2048\nopening_timeout=5\n",
+                          "frame_limit=2048\nopening_timeout=5\npeer_connections=3\nsql_value_limit=4096\n",
                           {});
+        c.connectionsPerPeer = 3;
+        c.sqlValueLimit = 4096;
         c.port = 9001;
         c.database = "@/shop.db";
         c.password = "abcdef";
@@ -127,6 +137,21 @@ std::vector<ConfigCase> cases()
         ConfigCase c = ok("other sections ignored", "[client]\nport=1\n[server]\n", {});
         v.push_back(c);
     }
+    {
+        ConfigCase c = ok("listen in INI", "[server]\nlisten=127.0.0.1\n", {});
+        c.listen = "127.0.0.1";
+        v.push_back(c);
+    }
+    {
+        ConfigCase c = ok("listen option over INI", "[server]\nlisten=127.0.0.1\n", {"--listen", "::1"});
+        c.listen = "::1";
+        v.push_back(c);
+    }
+    v.push_back(refused("listen on a name", nullptr, {"--listen", "shop-server"}, "listen"));
+    v.push_back(refused("listen empty in INI", "[server]\nlisten=\n", {}, "listen"));
+    v.push_back(refused("no connections per peer", "[server]\npeer_connections=0\n", {}, "peer_connections"));
+    v.push_back(refused("value limit over the store's", "[server]\nsql_value_limit=67108865\n", {},
+                        "sql_value_limit"));
     v.push_back(refused("port too big", nullptr, {"--port", "70000"}, "port"));
     v.push_back(refused("port not a number", "[server]\nport=80x\n", {}, "port"));
     v.push_back(refused("negative workers", nullptr, {"--workers", "-1"}, "workers"));

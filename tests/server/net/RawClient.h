@@ -8,7 +8,8 @@
 class RawClient
 {
 public:
-    explicit RawClient(quint16 port);
+    // Connects from `source` (an IPv4 address of this machine) when given.
+    explicit RawClient(quint16 port, const char* source = nullptr);
     ~RawClient();
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;

@@ -6,11 +6,18 @@
 #include "tests/fixtures/SettingsHome.h"
 
 #include <QCborArray>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using zd::ClientTransport;
 using zd::ServerError;
@@ -43,18 +50,20 @@ protected:
         ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
     }
 
-    std::unique_ptr<ClientTransport> connect(const QString& password = kPassword)
+    std::unique_ptr<ClientTransport> connect(const QString& password = kPassword, const QString& user = kUser)
     {
         auto t = std::make_unique<ClientTransport>();
-        t->open("127.0.0.1", server->port(), kUser, password);
+        t->open("127.0.0.1", server->port(), user, password);
         return t;
     }
 
-    // A raw connection that has been through a good opening.
+    // A raw connection that has been through a good opening, with a connection id of its own.
     std::unique_ptr<RawClient> rawOpened()
     {
+        static int opened = 0;
         auto raw = std::make_unique<RawClient>(server->port());
-        raw->sendMessage(zd::openMessage(kUser, kPassword));
+        raw->sendMessage(
+            zd::openMessage(kUser + QStringLiteral("-raw") + QString::number(++opened), kPassword));
         const auto answer = raw->readMessage();
         EXPECT_TRUE(answer && answer->value(QStringLiteral("ok")).toBool());
         return raw;
@@ -216,8 +225,57 @@ TEST_F(server_Real, BrokenFrameClosesOnlyItsConnection)
         EXPECT_TRUE(raw->closedByServer()) << c.name;
         EXPECT_EQ(echo(*survivor, c.name), QString::fromUtf8(c.name)) << c.name;
     }
-    auto fresh = connect();
+    auto fresh = connect(kPassword, kUser + QStringLiteral("-fresh"));
     EXPECT_EQ(echo(*fresh, "fresh"), QStringLiteral("fresh"));
+}
+
+// A connection id belongs to one open connection: a second opening with it is refused (it would
+// take over the first one's login), and the first goes on. A run that closes its connection and
+// opens again at once gets its id back.
+TEST_F(server_Real, ConnectionIdInUseIsRefused)
+{
+    auto first = connect();
+    RawClient twin(server->port());
+    twin.sendMessage(zd::openMessage(kUser, kPassword));
+    const auto answer = twin.readMessage();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(answer->value(QStringLiteral("error")).toString().contains("in use"));
+    EXPECT_TRUE(twin.closedByServer());
+    EXPECT_THROW(connect(), WireError);
+    EXPECT_EQ(echo(*first, "first"), QStringLiteral("first"));
+    EXPECT_EQ(server->openingsBy(kUser), 1);
+
+    for (int i = 0; i < 20; ++i) {
+        first.reset();
+        first = connect();
+        EXPECT_EQ(echo(*first, "again"), QStringLiteral("again")) << i;
+    }
+    EXPECT_EQ(server->openingsBy(kUser), 21);
+}
+
+// Before its opening is accepted a connection may send only a few KiB; afterwards frames up to the
+// frame limit. Sixteen peers announcing 60 MiB each are closed at once and hold nothing, under a
+// cap on the server's address space.
+TEST_F(server_Real, FramesBeforeTheOpeningAreSmall)
+{
+    server->capAddressSpace(300 * 1024 * 1024);
+    std::vector<std::unique_ptr<RawClient>> peers;
+    for (int i = 0; i < 16; ++i) {
+        peers.push_back(std::make_unique<RawClient>(server->port()));
+        peers.back()->send(lengthHeader(60 * 1024 * 1024) + QByteArray(8 * 1024 * 1024, 'x'));
+    }
+    for (const auto& peer : peers)
+        EXPECT_TRUE(peer->closedByServer());
+
+    RawClient longOpening(server->port());
+    longOpening.sendMessage(zd::openMessage(kUser, kPassword + QString(5000, u'p')));
+    EXPECT_TRUE(longOpening.closedByServer());
+
+    auto opened = connect();
+    const QString large(1024 * 1024, u'z');
+    EXPECT_EQ(echo(*opened, large), large);
+    EXPECT_TRUE(server->log().contains("over the limit of 4096")) << server->log().toStdString();
 }
 
 TEST_F(server_Real, CallsOfOneConnectionRunInOrder)
@@ -378,6 +436,129 @@ TEST(server_RealStart, UnopenedConnectionsAreClosedAfterTheLimit)
     EXPECT_EQ(answer.result.toString(), QStringLiteral("still here"));
 }
 
+// Whether a TCP connection to that IPv4 address and port is accepted.
+bool acceptsOn(const char* address, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &a.sin_addr);
+    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return accepted;
+}
+
+// Every address by default; only the one given by --listen or the INI otherwise. 127.0.0.2 is
+// another address of the loopback device, so it shows what 127.0.0.1 alone does not serve.
+TEST(server_RealStart, ListensWhereItIsTold)
+{
+    const struct
+    {
+        const char* name;
+        const char* ini; // the INI's listen, nullptr: none
+        QStringList args;
+        bool otherAddress;
+    } cases[] = {
+        {"default", nullptr, {}, true},
+        {"option", nullptr, {"--listen", "127.0.0.1"}, false},
+        {"INI", "127.0.0.1", {}, false},
+        {"option over INI", "127.0.0.1", {"--listen", "0.0.0.0"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsHome home;
+        if (c.ini)
+            home.write(kServerIni, "server", "listen", c.ini);
+        ServerProcess server(testServerArguments("@DIR@", kPassword) + c.args);
+        ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+        EXPECT_TRUE(acceptsOn("127.0.0.1", server.port()));
+        EXPECT_EQ(acceptsOn("127.0.0.2", server.port()), c.otherAddress);
+    }
+    // An address this machine does not have.
+    ServerProcess elsewhere(testServerArguments("@DIR@", kPassword) + QStringList{"--listen", "192.0.2.77"});
+    EXPECT_EQ(elsewhere.waitExit(), 1);
+    EXPECT_TRUE(elsewhere.log().contains("cannot listen on 192.0.2.77")) << elsewhere.log().toStdString();
+}
+
+// A raw connection's opening with a connection id of its own; true when it was accepted.
+bool opensOn(RawClient& raw, int n)
+{
+    raw.sendMessage(zd::openMessage(kUser + QStringLiteral("-") + QString::number(n), kPassword));
+    const auto answer = raw.readMessage();
+    return answer && answer->value(QStringLiteral("ok")).toBool();
+}
+
+// One peer address holds at most peer_connections connections; others are not held up by it.
+TEST(server_RealStart, ConnectionsOfOnePeerAreCapped)
+{
+    SettingsHome home;
+    home.write(kServerIni, "server", "peer_connections", "3");
+    ServerProcess server(testServerArguments("@DIR@", kPassword));
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawClient>(server.port()));
+        EXPECT_TRUE(opensOn(*held.back(), i)) << i;
+    }
+    RawClient fourth(server.port());
+    EXPECT_TRUE(fourth.closedByServer());
+    RawClient otherPeer(server.port(), "127.0.0.2");
+    EXPECT_TRUE(opensOn(otherPeer, 10));
+    EXPECT_TRUE(server.log().contains("connection from 127.0.0.1 refused")) << server.log().toStdString();
+
+    // A connection that ends makes room again.
+    held.pop_back();
+    bool opened = false;
+    for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
+        RawClient again(server.port());
+        opened = opensOn(again, 20 + attempt);
+        if (!opened)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(opened);
+}
+
+// With no descriptor left the server pauses accepting instead of spinning, and serves new clients
+// again once descriptors are free.
+TEST(server_RealStart, OutOfDescriptorsPausesAcceptingWithoutSpinning)
+{
+    ServerProcess server(testServerArguments("@DIR@", kPassword));
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    if (!server.capOpenFiles(6))
+        GTEST_SKIP() << "no descriptor cap in this build";
+    std::vector<std::unique_ptr<RawClient>> peers;
+    for (int i = 0; i < 20; ++i)
+        peers.push_back(std::make_unique<RawClient>(server.port()));
+    // Measured once the server has run out, so that its start does not count.
+    bool paused = false;
+    for (int i = 0; i < 100 && !paused; ++i) {
+        QThread::msleep(50);
+        paused = server.log().contains("accepting paused");
+    }
+    ASSERT_TRUE(paused) << server.log().toStdString();
+    const double before = server.cpuSeconds();
+    QThread::msleep(1000);
+    const double used = server.cpuSeconds() - before;
+    EXPECT_GE(before, 0.0);
+    EXPECT_LT(used, 0.3) << server.log().toStdString();
+
+    peers.clear();
+    bool served = false;
+    for (int attempt = 0; attempt < 10 && !served; ++attempt) {
+        try {
+            ClientTransport t;
+            t.setConnectTimeout(std::chrono::milliseconds(1000));
+            t.open("127.0.0.1", server.port(), kUser, kPassword);
+            served = t.call(serverMethod("EchoString"), {QStringLiteral("back")}).result ==
+                     QCborValue(QStringLiteral("back"));
+        } catch (const std::exception&) {
+            QThread::msleep(200);
+        }
+    }
+    EXPECT_TRUE(served) << server.log().toStdString();
+}
+
 TEST(server_RealStart, BadOptionsEndWithAMessage)
 {
     const struct
@@ -385,7 +566,11 @@ TEST(server_RealStart, BadOptionsEndWithAMessage)
         QStringList args;
         const char* part;
     } cases[] = {
-        {{"--port", "70000"}, "port"}, {{"--workers", "many"}, "workers"}, {{"--password", ""}, "password"}};
+        {{"--port", "70000"}, "port"},
+        {{"--workers", "many"}, "workers"},
+        {{"--password", ""}, "password"},
+        {{"--listen", "shop-server"}, "listen"},
+    };
     for (const auto& c : cases) {
         ServerProcess server(c.args);
         EXPECT_EQ(server.waitExit(), 2) << c.part;

@@ -20,7 +20,7 @@ protected:
         TempDatabase::SetUp();
         prepareDatabase(db(), "2024-06-15");
         execute(db(), "UPDATE Users SET U_Pass = ? WHERE U_Name = 'admin'", {hashPassword("open sesame")});
-        execute(db(), "INSERT INTO srv_session (AppID, U_Name) VALUES ('marovi-0123', 'admin')");
+        execute(db(), "INSERT INTO srv_sequence (Name, Day, Value) VALUES ('XF', '2024-06-15', 7)");
     }
 
     // Runs one statement the way generic SQL runs: armed, to its end.
@@ -54,12 +54,12 @@ TEST_F(store_Authorizer, RefusesEverythingButReadingAndChangingShopTables)
         "SELECT * FROM pragma_table_info('Users')",
         "SELECT * FROM sqlite_master",
         "SELECT name FROM sqlite_schema",
-        "SELECT * FROM srv_session",
+        "SELECT * FROM srv_request",
         "SELECT Version FROM srv_schema",
         "INSERT INTO srv_sequence (Name, Day, Value) VALUES ('XF', '2024-06-15', 1)",
         "UPDATE srv_schema SET Version = 99",
         "DELETE FROM srv_wechat_log",
-        "SELECT m.Member_ID FROM Member m JOIN srv_session s ON s.U_Name = m.Member_Name",
+        "SELECT m.Member_ID FROM Member m JOIN srv_sequence s ON s.Name = m.Member_Name",
         "UPDATE Users SET Basic_Settings = '1111111111'",
         "update users set U_Name = 'x' where U_Name = 'admin'",
         "INSERT INTO Users (id, U_Name) VALUES ('00009', 'admin2')",
@@ -176,7 +176,7 @@ TEST_F(store_Authorizer, PasswordHashReadsAsNullOnlyForGenericSql)
         EXPECT_FALSE(scalar(db(), "SELECT max(U_Pass) FROM Users").isValid());
     }
     EXPECT_TRUE(isPasswordHash(scalar(db(), "SELECT U_Pass FROM Users").toString()));
-    EXPECT_EQ(scalar(db(), "SELECT U_Name FROM srv_session").toString(), "admin");
+    EXPECT_EQ(scalar(db(), "SELECT Value FROM srv_sequence").toInt(), 7);
 }
 
 // Of a member's password generic SQL sees only whether there is one.

@@ -2,6 +2,7 @@
 
 #include "server/store/Passwords.h"
 #include "server/store/Schema.h"
+#include "server/store/SessionFile.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
 #include "server/store/Upgrade.h"
@@ -143,6 +144,33 @@ TEST_F(store_UpgradeRefusal, FailedUpgradeChangesNothing)
     }
     EXPECT_EQ(dump(db()), before);
     EXPECT_EQ(schemaVersion(db()), 0);
+}
+
+class store_SessionMove : public TempDatabase
+{
+};
+
+// Logins an older database kept in its own table move to the session file once; the table goes.
+TEST_F(store_SessionMove, RecordedLoginsMoveToTheSessionFile)
+{
+    db().exec(
+        "CREATE TABLE srv_session (AppID TEXT PRIMARY KEY, U_Name TEXT, Login_Time TEXT, Last_Seen TEXT);"
+        "INSERT INTO srv_session VALUES ('marovi-AA', 'anna', '2024-06-15 09:00:00', '2024-06-15 09:10:00');"
+        "INSERT INTO srv_session VALUES ('marovi-BB', 'admin', '2024-06-15 10:00:00', '2024-06-15 "
+        "10:00:00')");
+    Connection sessions = openSessionFile(path());
+    execute(sessions, "INSERT INTO srv_session VALUES ('marovi-BB', 'bert', '2024-06-16 08:00:00', "
+                      "'2024-06-16 08:00:00')");
+    const QList<QVariantList> want = {{QString("marovi-AA"), QString("anna"), QString("2024-06-15 09:00:00"),
+                                       QString("2024-06-15 09:10:00")},
+                                      {QString("marovi-BB"), QString("bert"), QString("2024-06-16 08:00:00"),
+                                       QString("2024-06-16 08:00:00")}};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        moveSessionsOutOf(db(), sessions);
+        EXPECT_EQ(rows(sessions, "SELECT * FROM srv_session ORDER BY AppID"), want);
+        EXPECT_TRUE(rows(db(), "SELECT name FROM sqlite_master WHERE name = 'srv_session'").isEmpty());
+    }
 }
 
 } // namespace

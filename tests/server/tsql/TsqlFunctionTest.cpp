@@ -232,7 +232,7 @@ TEST_F(tsql_Value, ConversionFailuresStopTheStatement)
         {"cast('maybe' as bit)",
          "Conversion failed when converting the varchar value 'maybe' to data type bit"},
         {"cast(cast(123.45 as money) as varchar(3))",
-         "Arithmetic overflow error converting 123.45 to data type varchar(3)"},
+         "Arithmetic overflow error converting '123.45' to data type varchar(3)"},
         {"dateadd(year, 9000, '2024-01-01')", "Adding a value to a 'datetime' column caused an overflow"},
         {"datediff(ms, '1900-01-01', '2024-01-01')", "The datediff function resulted in an overflow"},
     };
