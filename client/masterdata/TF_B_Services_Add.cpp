@@ -6,11 +6,10 @@
 #include "platform/ui/NumberEdit.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -76,9 +75,8 @@ TF_B_Services_Add::TF_B_Services_Add(QWidget* parent)
     addRow(QStringLiteral("项目状态："), State1);
     addRow(QStringLiteral("备注信息："), Edit6);
 
-    auto* other = new QVBoxLayout(GroupBox2);
-    other->addWidget(daysRow(CheckBox2, QStringLiteral("消费该项目后"), Edit7, QStringLiteral("天后回访")));
-    other->addWidget(daysRow(CheckBox3, QStringLiteral("该项目每隔"), Edit8, QStringLiteral("天护理一次")));
+    addDaysRow(0, CheckBox2, QStringLiteral("消费该项目后"), Edit7, QStringLiteral("天后回访"));
+    addDaysRow(1, CheckBox3, QStringLiteral("该项目每隔"), Edit8, QStringLiteral("天护理一次"));
     setFixedWidth(420);
 
     requireText(Edit1, QStringLiteral("项目编号不能为空！"), kError);
@@ -88,28 +86,28 @@ TF_B_Services_Add::TF_B_Services_Add(QWidget* parent)
     setEnterOrder({Edit2, Edit3->Edit, Edit4, Edit5, Edit6});
 }
 
-QWidget* TF_B_Services_Add::daysRow(QCheckBox* box, const QString& before, zd::NumberEdit* days,
-                                    const QString& after)
+void TF_B_Services_Add::addDaysRow(int row, QCheckBox* box, const QString& before, zd::NumberEdit* days,
+                                   const QString& after)
 {
-    auto* row = new QWidget(GroupBox2);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* unit = new QLabel(after, row);
+    auto* rows = qobject_cast<QGridLayout*>(GroupBox2->layout());
+    if (!rows) {
+        rows = new QGridLayout(GroupBox2);
+        rows->setColumnMinimumWidth(1, 12);
+        rows->setColumnStretch(5, 1);
+    }
+    auto* unit = new QLabel(after, GroupBox2);
     days->setMaximumWidth(60);
-    line->addWidget(box);
-    line->addSpacing(12);
-    line->addWidget(new QLabel(before, row));
-    line->addWidget(days);
-    line->addWidget(unit);
-    line->addStretch();
+    rows->addWidget(box, row, 0);
+    rows->addWidget(new QLabel(before, GroupBox2), row, 2, Qt::AlignRight);
+    rows->addWidget(days, row, 3);
+    rows->addWidget(unit, row, 4);
     // The days and their unit take part only while the box is ticked.
     const auto follow = [days, unit](bool on) {
         days->setEnabled(on);
         unit->setEnabled(on);
     };
     follow(false);
-    connect(box, &QCheckBox::toggled, row, follow);
-    return row;
+    connect(box, &QCheckBox::toggled, this, follow);
 }
 
 void TF_B_Services_Add::setCategoryTree(const CategoryTree& tree)

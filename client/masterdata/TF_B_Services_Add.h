@@ -42,5 +42,6 @@ protected:
     void resetForNext() override;
 
 private:
-    QWidget* daysRow(QCheckBox* box, const QString& before, zd::NumberEdit* days, const QString& after);
+    void addDaysRow(int row, QCheckBox* box, const QString& before, zd::NumberEdit* days,
+                    const QString& after);
 };
