@@ -10,27 +10,13 @@
 using namespace zd::test;
 using zd::MessageBox;
 
-namespace {
-
-// root 00000001 ( 00000002 面部 ( 00000003 补水 ) 00000004 身体 )
-const QStringList kTree = {
-    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
-    "values('00000001','00000002','面部',0,0,'00000002')",
-    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
-    "values('00000002','00000003','补水',0,0,'00000003')",
-    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
-    "values('00000001','00000004','身体',0,0,'00000004')",
-};
-
-} // namespace
-
 class client_CategoryPanel : public MasterdataTest
 {
 protected:
     void SetUp() override
     {
         MasterdataTest::SetUp();
-        exec(kTree);
+        exec(kServiceCategories);
         panel = std::make_unique<CategoryPanel>(kServicesLb);
         panel->resize(300, 400);
         show(*panel);

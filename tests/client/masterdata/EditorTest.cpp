@@ -23,14 +23,6 @@ using namespace zd::test;
 using zd::MessageBox;
 using zd::ModalRun;
 
-namespace {
-
-const QString kCategory =
-    QStringLiteral("insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,"
-                   "Services_Lb) values('00000001','00000002','面部',0,0,'00000002')");
-
-} // namespace
-
 class client_Editors : public MasterdataTest
 {
 protected:
@@ -87,7 +79,7 @@ TEST_F(client_Editors, TheCodeProposalIsTheLargestNumberPlusOne)
 
 TEST_F(client_Editors, ServiceChecksRunInOrderAndFocusTheirField)
 {
-    exec(kCategory);
+    exec(kServiceCategories);
     auto e = servicesEditor();
     EXPECT_EQ(e->windowTitle(), "服务项目添加");
     EXPECT_EQ(e->Edit1->text(), "00001");
@@ -124,7 +116,7 @@ TEST_F(client_Editors, ServiceChecksRunInOrderAndFocusTheirField)
 
 TEST_F(client_Editors, ContinueAddSavesResetsAndProposesTheNextCode)
 {
-    exec(kCategory);
+    exec(kServiceCategories);
     auto e = servicesEditor();
     ASSERT_TRUE(e->CheckBox1->isChecked());
     e->Edit2->setText(" 洁面 ");
@@ -172,7 +164,7 @@ TEST_F(client_Editors, ContinueAddSavesResetsAndProposesTheNextCode)
 
 TEST_F(client_Editors, ThePickerOffersEveryCategoryButTheRoot)
 {
-    exec(kCategory);
+    exec(kServiceCategories);
     auto e = servicesEditor();
     e->Edit3->openPanel();
     EXPECT_TRUE(e->Edit3->Panel->isVisible());
@@ -299,7 +291,7 @@ TEST_F(client_Editors, AChangeKeepsTheCodeAndTheListFindsTheRowAgain)
 
 TEST_F(client_Editors, TheListShowsWhatWasSavedAlsoWhenTheEditorEndsWithoutOk)
 {
-    exec(kCategory);
+    exec(kServiceCategories);
     TF_B_Services list;
     ModalRun::setNextHandler([&](QDialog& d) {
         auto& e = static_cast<TF_B_Services_Add&>(d);

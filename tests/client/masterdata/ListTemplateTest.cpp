@@ -26,14 +26,8 @@ const QStringList kCardTypes = {
     "insert into Card_Type(id,Card_Name,Card_Name_Code,Card_zt) values('00005','','',0)",
 };
 
-// root ( 00000002 面部 ( 00000003 补水 ) 00000004 身体 ); S05's category row is missing.
+// Services of the categories; S05's category row is missing.
 const QStringList kServices = {
-    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
-    "values('00000001','00000002','面部',0,0,'00000002')",
-    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
-    "values('00000002','00000003','补水',0,0,'00000003')",
-    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
-    "values('00000001','00000004','身体',0,0,'00000004')",
     "insert into Services(S_ID,S_Name,S_Name_Code,Services_Lb,S_ZT) values('S01','洁面','jm','00000002',0)",
     "insert into Services(S_ID,S_Name,S_Name_Code,Services_Lb,S_ZT) "
     "values('S02','补水面膜','bsmm','00000003',0)",
@@ -114,6 +108,7 @@ TEST_F(client_ListTemplate, AListMayQueryWhenItOpens)
 
 TEST_F(client_ListTemplate, TheTreeFiltersBySubtreeAndTheSearchByText)
 {
+    exec(kServiceCategories);
     exec(kServices);
     TF_B_Services w;
     EXPECT_FALSE(w.CDS->active()) << "no query when the window opens";
@@ -220,6 +215,7 @@ TEST_F(client_ListTemplate, AFailedDeleteLeavesTheRowAndTheLogAlone)
 
 TEST_F(client_ListTemplate, AServiceInUseOrHeldInPackagesIsNotDeleted)
 {
+    exec(kServiceCategories);
     exec(kServices);
     struct Case
     {
@@ -312,6 +308,7 @@ TEST_F(client_ListTemplate, KeysToolBarAndStatusOfTheServiceList)
     QTest::keyClick(w.DBGridEh1->view(), Qt::Key_F4);
     EXPECT_TRUE(MessageBox::records().isEmpty());
     EXPECT_TRUE(editorRuns().isEmpty());
+    exec(kServiceCategories);
     exec(kServices);
     w.BitBtn1->click();
     QTest::keyClick(w.DBGridEh1->view(), Qt::Key_F2);

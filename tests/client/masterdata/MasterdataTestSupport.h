@@ -8,6 +8,16 @@
 
 namespace zd::test {
 
+// Service categories under the root: 00000002 面部 ( 00000003 补水 ) 00000004 身体.
+inline const QStringList kServiceCategories = {
+    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
+    "values('00000001','00000002','面部',0,0,'00000002')",
+    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
+    "values('00000002','00000003','补水',0,0,'00000003')",
+    "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
+    "values('00000001','00000004','身体',0,0,'00000004')",
+};
+
 // A real server with a fresh database, "admin" logged in, and the shop's data of a test.
 class MasterdataTest : public FreshServerTest
 {
