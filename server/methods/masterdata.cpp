@@ -222,7 +222,6 @@ struct KeyedTable
     QString entity;     // "服务项目", as the messages name the record
     QString nameColumn; // whose initials go into nameCodeColumn
     QString nameCodeColumn;
-    QString operatorColumn; // written with the session's operator; empty: none
 };
 
 // What an editor's packet gives one record: its code and the columns to write, in order.
@@ -274,10 +273,6 @@ void saveKeyed(DedicatedCall& call, const KeyedTable& t, const KeyedRow& row)
         columns << t.nameCodeColumn;
         values << GetStrPYIndex(row.value(t.nameColumn).toString());
     }
-    if (!t.operatorColumn.isEmpty()) {
-        columns << t.operatorColumn;
-        values << call.operatorName();
-    }
     const QString where = QStringLiteral(" WHERE ") + t.key + QStringLiteral(" = ?");
     if (row.isNew) {
         if (store::queryValue(db, QStringLiteral("SELECT 1 FROM ") + t.table + where, {row.key}).isValid())
@@ -309,9 +304,8 @@ QVariant money(const PacketReader& packet, const char* field)
     return packet.currency(0, field).toDouble();
 }
 
-const KeyedTable kServices{QStringLiteral("Services"),    QStringLiteral("S_ID"),
-                           QStringLiteral("服务项目"),    QStringLiteral("S_Name"),
-                           QStringLiteral("S_Name_Code"), {}};
+const KeyedTable kServices{QStringLiteral("Services"), QStringLiteral("S_ID"), QStringLiteral("服务项目"),
+                           QStringLiteral("S_Name"), QStringLiteral("S_Name_Code")};
 
 KeyedRow readService(const PacketReader& packet)
 {
@@ -353,9 +347,8 @@ QCborValue updateServices(CallContext& context, CallArgs& args)
         });
 }
 
-const KeyedTable kCardTypes{QStringLiteral("Card_Type"),      QStringLiteral("id"),
-                            QStringLiteral("会员卡类型"),     QStringLiteral("Card_Name"),
-                            QStringLiteral("Card_Name_Code"), {}};
+const KeyedTable kCardTypes{QStringLiteral("Card_Type"), QStringLiteral("id"), QStringLiteral("会员卡类型"),
+                            QStringLiteral("Card_Name"), QStringLiteral("Card_Name_Code")};
 
 // A discount factor: 0 (free) to 1 (no discount).
 double factor(const PacketReader& packet, const char* field, const QString& what)
