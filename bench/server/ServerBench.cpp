@@ -1,3 +1,4 @@
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/Messages.h"
@@ -17,12 +18,24 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
-// GetSearchData through the real server against the same SQL run by SQLite in this process,
-// over a generated shop of 100k members and 1M bill lines. Set ZD_BENCH_SHOP_DB to a file name
-// to generate the shop once and reuse it in later runs.
+// The server's speed on a generated shop of 100k members and 1M bill lines: the wire's floor,
+// the smallest call, lookups, the whole member list against SQLite in this process, a bill
+// write, and lookups from many connections at once. The ratios at the end are what the server
+// is held to; every figure of one run is taken on the same machine in the same state. Set
+// ZD_BENCH_SHOP_DB to a file name to generate the shop once and reuse it in later runs, and
+// ZD_BENCH_SECONDS for the length of each concurrency step (default 3).
 
 using zd::test::kMemberListQuery;
 using zd::test::ServerProcess;
@@ -31,11 +44,20 @@ namespace {
 
 constexpr int kMembers = 100000;
 const QString kPassword = QStringLiteral("bench-pw");
+const QString kConnectionId = QStringLiteral("marovi-BENCH");
 
 QString lookupQuery(int n)
 {
-    return QString::fromUtf8(kMemberListQuery) +
-           QStringLiteral(" where Member.Member_ID='%1'").arg(n % kMembers + 1, 6, 10, QLatin1Char('0'));
+    return QString::fromUtf8(kMemberListQuery) + QStringLiteral(" where Member.Member_ID='") +
+           QStringLiteral("%1").arg(n % kMembers + 1, 6, 10, QLatin1Char('0')) + u'\'';
+}
+
+// The desk's "contains" search over number, name and initials.
+QString fragmentQuery(const QString& fragment)
+{
+    const QString like = QStringLiteral(" like '%") + fragment + QStringLiteral("%'");
+    return QString::fromUtf8(kMemberListQuery) + QStringLiteral(" where Member.Member_ID") + like +
+           QStringLiteral(" or Member_Name") + like + QStringLiteral(" or Member_Name_Code") + like;
 }
 
 QString allMembersQuery()
@@ -43,13 +65,44 @@ QString allMembersQuery()
     return QString::fromUtf8(kMemberListQuery);
 }
 
-// The shop, its server and a connection of this process, made on first use.
+// One bill of five lines as one generic statement batch; every bill gets its own number.
+QString billBatch(int n)
+{
+    const QString number = QStringLiteral("XFB%1").arg(n, 8, 10, QLatin1Char('0'));
+    const QString member = QStringLiteral("%1").arg(n % kMembers + 1, 6, 10, QLatin1Char('0'));
+    const QString when = QStringLiteral("'2024-05-01 10:00:00'");
+    QString sql = QStringLiteral("insert into Member_Account (Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, "
+                                 "U_Name, Chain_ID, Chain_Name, xj) values ('") +
+                  member + QStringLiteral("', ") + when + QStringLiteral(", 500, 500, 0, '") + number +
+                  QStringLiteral("', '消费', 'admin', '01', '总店', 500);");
+    for (int k = 1; k <= 5; ++k)
+        sql += QStringLiteral(" insert into Member_Consumption (Consumption_id, Member_ID, T_ID, T_Name, dj, "
+                              "sl, zt, Date_Time, Chain_ID, Chain_Name, u_name) values ('") +
+               number + QStringLiteral("', '") + member + QStringLiteral("', 'S00") + QString::number(k) +
+               QStringLiteral("', '护理', 100, 1, 1, ") + when + QStringLiteral(", '01', '总店', 'admin');");
+    return sql;
+}
+
+// A connection of this process to the bench server, logged in as admin: members and bills are
+// read only by a logged-in operator.
+std::unique_ptr<zd::ClientTransport> connectTo(quint16 port, const QString& connectionId, QString* error)
+{
+    auto transport = std::make_unique<zd::ClientTransport>();
+    transport->setFrameLimit(512LL * 1024 * 1024);
+    transport->open(QStringLiteral("127.0.0.1"), port, connectionId, kPassword);
+    const qint64 login = zd::test::logInAsAdmin(*transport, connectionId);
+    if (login != 0 && login != 5)
+        *error = QStringLiteral("the admin login was refused: ") + QString::number(login);
+    return transport;
+}
+
+// The shop, its server with its default settings and a connection of this process, made on first use.
 struct Shop
 {
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<ServerProcess> server;
-    zd::ClientTransport transport;
+    std::unique_ptr<zd::ClientTransport> transport;
     std::unique_ptr<zd::server::WorkerStore> local;
     QString error;
 
@@ -67,20 +120,12 @@ struct Shop
                          timer.elapsed() / 1000.0);
         }
         server = std::make_unique<ServerProcess>(
-            QStringList{"--port", "0", "--db", path, "--password", kPassword, "--workers", "2"});
+            QStringList{"--port", "0", "--db", path, "--password", kPassword});
         if (!server->waitReady()) {
             error = QStringLiteral("the server did not start: ") + server->log();
             return;
         }
-        transport.setFrameLimit(512LL * 1024 * 1024);
-        transport.open(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("marovi-BENCH"),
-                       kPassword);
-        // Members and bills are read only by a logged-in operator.
-        const qint64 login = zd::test::logInAsAdmin(transport, QStringLiteral("marovi-BENCH"));
-        if (login != 0 && login != 5) {
-            error = QStringLiteral("the admin login was refused: ") + QString::number(login);
-            return;
-        }
+        transport = connectTo(server->port(), kConnectionId, &error);
         local = zd::server::openWorkerStore(path);
     }
 };
@@ -100,14 +145,27 @@ bool ready(benchmark::State& state)
     return true;
 }
 
-// The client's round trip: the call and its answer, with the packet decoded as Select_SQL does.
-qsizetype serverRows(const QString& sql)
+zd::CallAnswer searchData(zd::ClientTransport& transport, const QString& sql)
 {
-    const zd::CallAnswer a = shop().transport.call(zd::serverMethod(QStringLiteral("GetSearchData")),
-                                                   {QString(), sql, QCborMap()});
+    zd::CallAnswer a =
+        transport.call(zd::serverMethod(QStringLiteral("GetSearchData")), {QString(), sql, QCborMap()});
     if (a.result.toInteger(-1) != 0)
         throw std::runtime_error(a.params.at(0).toString().toStdString());
-    return zd::DataPacket::fromCbor(a.params.at(2)).rows.size();
+    return a;
+}
+
+// The client's round trip: the call and its answer, with the packet read into a dataset as
+// Select_SQL does.
+int serverRows(zd::ClientTransport& transport, const QString& sql, zd::ClientDataSet& into)
+{
+    into.loadPacket(zd::DataPacket::fromCbor(searchData(transport, sql).params.at(2)));
+    return into.recordCount();
+}
+
+int serverRows(const QString& sql)
+{
+    zd::ClientDataSet data;
+    return serverRows(*shop().transport, sql, data);
 }
 
 // Plain SQLite: the translated text stepped with every value read.
@@ -140,6 +198,66 @@ qsizetype sqliteRows(const zd::tsql::TranslatedStatement& query)
     return rows;
 }
 
+// The floor under every call: 100 bytes there and back between two threads over loopback TCP.
+void BM_PingPongFloor(benchmark::State& state)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    const int peer = ::accept(listener, nullptr, nullptr);
+    const int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    constexpr int kBytes = 100;
+    const auto exchange = [](int fd, char* buffer, bool sendFirst) {
+        const auto all = [&](auto op) {
+            for (int done = 0; done < kBytes;) {
+                const ssize_t n = op(fd, buffer + done, size_t(kBytes - done));
+                if (n <= 0)
+                    return false;
+                done += int(n);
+            }
+            return true;
+        };
+        const auto sendOp = [](int f, char* b, size_t n) { return ::send(f, b, n, MSG_NOSIGNAL); };
+        const auto recvOp = [](int f, char* b, size_t n) { return ::recv(f, b, n, 0); };
+        return sendFirst ? all(sendOp) && all(recvOp) : all(recvOp) && all(sendOp);
+    };
+    std::thread echo([&] {
+        char buffer[kBytes];
+        while (exchange(peer, buffer, false)) {
+        }
+    });
+    char buffer[kBytes] = {};
+    for (auto _ : state)
+        exchange(client, buffer, true);
+    ::shutdown(client, SHUT_RDWR);
+    echo.join();
+    ::close(client);
+    ::close(peer);
+    ::close(listener);
+}
+
+void BM_EchoString(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const QString text(100, u'x');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            shop().transport->call(zd::serverMethod(QStringLiteral("EchoString")), {text}));
+}
+
 void BM_MemberLookup_Server(benchmark::State& state)
 {
     if (!ready(state))
@@ -158,6 +276,16 @@ void BM_MemberLookup_SqliteInProcess(benchmark::State& state)
         const auto query = zd::server::shopTranslator().translateQuery(lookupQuery(n += 7919));
         benchmark::DoNotOptimize(sqliteRows(query));
     }
+}
+
+void BM_MemberFragment_Server(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int rows = 0;
+    for (auto _ : state)
+        rows = serverRows(fragmentQuery(QString::fromUtf8("丽娜")));
+    state.counters["rows"] = double(rows);
 }
 
 void BM_AllMembers_Server(benchmark::State& state)
@@ -192,6 +320,21 @@ void BM_AllMembers_PacketInProcess(benchmark::State& state)
             zd::server::runQuery(shop().local->db(), query, zd::store::GenericAccess::Operator));
 }
 
+void BM_BillWrite(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    static int bill = 0;
+    for (auto _ : state) {
+        const zd::CallAnswer a = shop().transport->call(zd::serverMethod(QStringLiteral("Exe_SQL")),
+                                                        {QString(), billBatch(++bill)});
+        if (a.result.toInteger(-1) != 0) {
+            state.SkipWithError(a.params.at(0).toString().toStdString().c_str());
+            return;
+        }
+    }
+}
+
 void BM_TranslateMemberLookup(benchmark::State& state)
 {
     const QString text = lookupQuery(4711);
@@ -204,12 +347,142 @@ void medians(benchmark::internal::Benchmark* b)
     b->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(BM_PingPongFloor)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EchoString)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TranslateMemberLookup)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemberLookup_SqliteInProcess)->Apply(medians);
 BENCHMARK(BM_MemberLookup_Server)->Apply(medians);
+BENCHMARK(BM_MemberFragment_Server)->Apply(medians);
+BENCHMARK(BM_BillWrite)->Apply(medians);
 BENCHMARK(BM_AllMembers_SqliteInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_PacketInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_Server)->Apply(medians)->Iterations(3);
+
+// Remembers each benchmark's median real time in seconds for the ratios.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median" && !run.error_occurred)
+                m_seconds[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    // 0 when the benchmark did not run.
+    double seconds(const std::string& name) const
+    {
+        const auto it = m_seconds.find(name);
+        return it == m_seconds.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+struct Load
+{
+    int connections = 0;
+    double perSecond = 0;
+    double p99Ms = 0;
+    int failures = 0;
+};
+
+// Lookups by member number from that many connections at once for a fixed time, each
+// connection waiting for its answer before the next call.
+Load lookupsUnderLoad(int connections, double seconds)
+{
+    Load load;
+    load.connections = connections;
+    std::vector<std::unique_ptr<zd::ClientTransport>> transports;
+    for (int i = 0; i < connections; ++i) {
+        QString error;
+        transports.push_back(
+            connectTo(shop().server->port(), kConnectionId + u'-' + QString::number(i), &error));
+        if (!error.isEmpty()) {
+            ++load.failures;
+            return load;
+        }
+    }
+    std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
+    std::atomic<int> failures{0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    QElapsedTimer wall;
+    wall.start();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < connections; ++i)
+        threads.emplace_back([&, i] {
+            zd::ClientDataSet data;
+            int n = i * 1237;
+            while (std::chrono::steady_clock::now() < end) {
+                const auto start = std::chrono::steady_clock::now();
+                try {
+                    serverRows(*transports[size_t(i)], lookupQuery(n += 7919), data);
+                } catch (const std::exception&) {
+                    ++failures;
+                    return;
+                }
+                latencies[size_t(i)].push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const double elapsed = wall.nsecsElapsed() / 1e9;
+    std::vector<double> all;
+    for (const auto& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    load.failures = failures;
+    load.perSecond = double(all.size()) / elapsed;
+    load.p99Ms = all.empty() ? 0 : all[std::min(all.size() - 1, size_t(double(all.size()) * 0.99))];
+    return load;
+}
+
+double ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+
+void printRatios(const MedianReporter& r, const std::vector<Load>& loads)
+{
+    const double floor = r.seconds("BM_PingPongFloor");
+    const double echo = r.seconds("BM_EchoString");
+    const double lookup = r.seconds("BM_MemberLookup_Server");
+    const double list = r.seconds("BM_AllMembers_Server");
+    const double listInProcess = r.seconds("BM_AllMembers_SqliteInProcess");
+    const double cacheHit = r.seconds("BM_TranslationCacheHit");
+    std::printf("\nFigures (medians)\n");
+    std::printf("  bare ping-pong floor            %10.1f us\n", floor * 1e6);
+    std::printf("  EchoString (100 characters)     %10.1f us\n", echo * 1e6);
+    std::printf("  member lookup by number         %10.3f ms\n", lookup * 1e3);
+    std::printf("  member lookup by name fragment  %10.3f ms\n", r.seconds("BM_MemberFragment_Server") * 1e3);
+    std::printf("  bill of 5 lines written         %10.3f ms\n", r.seconds("BM_BillWrite") * 1e3);
+    std::printf("  100k members into a dataset     %10.1f ms\n", list * 1e3);
+    std::printf("  the same rows read in process   %10.1f ms\n", listInProcess * 1e3);
+    std::printf("  translation cache hit           %10.2f us\n", cacheHit * 1e6);
+    std::printf("\nLookups from many connections\n");
+    for (const Load& l : loads)
+        std::printf("  %3d connections  %8.1f lookups/s  p99 %8.2f ms%s\n", l.connections, l.perSecond,
+                    l.p99Ms, l.failures ? "  (failures)" : "");
+    const auto at = [&](int n) {
+        for (const Load& l : loads)
+            if (l.connections == n)
+                return l;
+        return Load{};
+    };
+    std::printf("\nRatios (target)\n");
+    std::printf("  EchoString / ping-pong floor        %6.2f  (<= 5)\n", ratio(echo, floor));
+    std::printf("  member list / read in process       %6.2f  (<= 1.5)\n", ratio(list, listInProcess));
+    std::printf("  lookups/s 8 connections / 1         %6.2f  (>= 5)\n",
+                ratio(at(8).perSecond, at(1).perSecond));
+    std::printf("  lookups/s 64 connections / 8        %6.2f  (>= 1, p99 %.2f ms < 20)\n",
+                ratio(at(64).perSecond, at(8).perSecond), at(64).p99Ms);
+    std::printf("  translation cache hit               %6.2f us (< 10)\n", cacheHit * 1e6);
+    std::printf("  lookup by number / EchoString       %6.2f  (<= 3)\n", ratio(lookup, echo));
+}
 
 } // namespace
 
@@ -221,7 +494,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(setUp));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<Load> loads;
+    if (shop().error.isEmpty()) {
+        const double seconds = qEnvironmentVariable("ZD_BENCH_SECONDS", QStringLiteral("3")).toDouble();
+        for (int connections : {1, 8, 32, 64})
+            loads.push_back(lookupsUnderLoad(connections, seconds > 0 ? seconds : 3));
+    }
+    printRatios(reporter, loads);
     benchmark::Shutdown();
     return 0;
 }
