@@ -316,8 +316,8 @@ void BM_AllMembers_PacketInProcess(benchmark::State& state)
         return;
     const auto query = zd::server::shopTranslator().translateQuery(allMembersQuery());
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            zd::server::runQuery(shop().local->db(), query, zd::store::GenericAccess::Operator));
+        benchmark::DoNotOptimize(zd::server::encodeQuery(
+            shop().local->db(), query, zd::store::GenericAccess::Operator, 512 * 1024 * 1024));
 }
 
 void BM_BillWrite(benchmark::State& state)

@@ -1,8 +1,11 @@
 #include "platform/wire/Messages.h"
 
+#include "platform/data/CborWriter.h"
+#include "platform/wire/Frame.h"
 #include "platform/wire/WireError.h"
 
 #include <QUuid>
+#include <QtEndian>
 
 namespace zd {
 
@@ -116,6 +119,29 @@ QCborMap answerMessage(const QCborArray& params, const QCborValue& result)
     m.insert(key("params"), params);
     m.insert(key("result"), result);
     return m;
+}
+
+QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray encoded,
+                       const QCborValue& result)
+{
+    Q_ASSERT(index >= 0 && index < params.size());
+    QByteArray start(kFrameHeaderSize, '\0');
+    CborWriter head(start);
+    head.startMap(2);
+    head.latin1Key("params");
+    head.startArray(quint64(params.size()));
+    QByteArray end;
+    CborWriter tail(end);
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (i != index)
+            (i < index ? head : tail).encoded(params.at(i).toCbor());
+    }
+    tail.latin1Key("result");
+    tail.encoded(result.toCbor());
+    encoded.prepend(start);
+    encoded.append(end);
+    qToBigEndian<quint32>(quint32(encoded.size() - kFrameHeaderSize), encoded.data());
+    return encoded;
 }
 
 QCborMap errorAnswer(const QString& text)

@@ -59,6 +59,12 @@ QCborMap callMessage(const QString& method, const QCborArray& params, const QStr
 // carries a "request" that is not a UUID text.
 std::optional<CallRequest> readCall(const QCborMap& message, QString* error);
 QCborMap answerMessage(const QCborArray& params, const QCborValue& result);
+// The frame of answerMessage(params, result) with parameter `index` given as its CBOR bytes
+// (one value, which replaces what params hold there): the same bytes encodeFrame() would
+// give. Built around `encoded` in place, so a large value is not copied when it has room for
+// the frame's start in front of it (QByteArray's free space at its beginning).
+QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray encoded,
+                       const QCborValue& result);
 QCborMap errorAnswer(const QString& text);
 // The client's reading of an answer: ServerError for an error answer, WireError for a
 // map that is neither an answer nor an error answer.

@@ -65,7 +65,24 @@ void CallArgs::setCurrency(const QString& name, qint64 value)
 
 void CallArgs::setVariant(const QString& name, const QCborValue& value)
 {
-    m_values[writable(name, ParamType::Variant)] = value;
+    const int i = writable(name, ParamType::Variant);
+    m_values[i] = value;
+    if (i == m_encodedIndex) {
+        m_encodedIndex = -1;
+        m_encoded = QByteArray();
+    }
+}
+
+void CallArgs::setEncodedVariant(const QString& name, QByteArray cbor)
+{
+    const int i = writable(name, ParamType::Variant);
+    if (m_encodedIndex >= 0 && m_encodedIndex != i) {
+        throw std::logic_error(
+            QStringLiteral("%1 gives two parameters as bytes").arg(m_spec.name).toStdString());
+    }
+    m_values[i] = QCborValue(nullptr);
+    m_encodedIndex = i;
+    m_encoded = std::move(cbor);
 }
 
 } // namespace zd::server

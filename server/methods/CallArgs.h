@@ -4,6 +4,7 @@
 
 #include <QCborArray>
 #include <QString>
+#include <utility>
 
 namespace zd::server {
 
@@ -24,7 +25,12 @@ public:
     // The request id the call carries (a UUID text), or empty.
     const QString& request() const { return m_request; }
     // Replaces every value, for an answer given again; `values` must fit the table.
-    void setValues(QCborArray values) { m_values = std::move(values); }
+    void setValues(QCborArray values)
+    {
+        m_values = std::move(values);
+        m_encodedIndex = -1;
+        m_encoded = QByteArray();
+    }
 
     QString text(const QString& name) const;
     qint32 integer(const QString& name) const;
@@ -35,6 +41,11 @@ public:
     void setInteger(const QString& name, qint32 value);
     void setCurrency(const QString& name, qint64 value);
     void setVariant(const QString& name, const QCborValue& value);
+    // A Variant given as its CBOR bytes, for a value too large to build as a tree first (a query's
+    // packet). At most one per call; the answer carries these bytes in that parameter's place.
+    void setEncodedVariant(const QString& name, QByteArray cbor);
+    int encodedIndex() const { return m_encodedIndex; }
+    QByteArray takeEncoded() { return std::exchange(m_encoded, QByteArray()); }
 
     QString resultStr() const { return text(QString::fromLatin1(kResultStr)); }
     void setResultStr(const QString& value) { setText(QString::fromLatin1(kResultStr), value); }
@@ -46,6 +57,8 @@ private:
     const MethodSpec& m_spec;
     QCborArray m_values;
     QString m_request;
+    int m_encodedIndex = -1;
+    QByteArray m_encoded;
 };
 
 } // namespace zd::server

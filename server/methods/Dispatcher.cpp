@@ -85,6 +85,9 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
     if (spec->result == ResultType::Integer && result.toInteger() != 0) {
         failure = QStringLiteral("result %1: %2").arg(QString::number(result.toInteger()), args.resultStr());
     }
+    if (args.encodedIndex() >= 0) {
+        return {{}, failure, answerFrame(args.values(), args.encodedIndex(), args.takeEncoded(), result)};
+    }
     return {answerMessage(args.values(), result), failure};
 }
 

@@ -1,18 +1,20 @@
 #include "server/methods/SqlRunner.h"
 
+#include "platform/data/CborWriter.h"
 #include "platform/data/Currency.h"
+#include "platform/wire/Frame.h"
 #include "server/store/Connection.h"
 #include "server/store/Schema.h"
 #include "server/store/Statement.h"
 #include "server/store/Transaction.h"
 
-#include <QCborArray>
 #include <QSet>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -20,36 +22,66 @@ namespace zd::server {
 
 namespace {
 
-const QLatin1String kFields("fields");
-const QLatin1String kRows("rows");
-const QLatin1String kName("name");
-const QLatin1String kType("type");
-const QLatin1String kSize("size");
-
 QString cellText(sqlite3_stmt* stmt, int column)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)) : QString();
 }
 
-// Text as a CBOR value without a QString in between: most cells (numbers, codes, dates) are
-// ASCII and go in as they are; the rest are decoded into a buffer kept between cells.
-QCborValue textCell(sqlite3_stmt* stmt, int column)
+// Whether SQLite's bytes can go into the packet as they are: valid UTF-8 without a leading
+// byte order mark, which reading them as text would drop.
+bool plainUtf8(const uchar* p, qsizetype n)
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    const int n = sqlite3_column_bytes(stmt, column);
-    if (!p)
-        return QLatin1StringView();
-    bool ascii = true;
-    for (int i = 0; i < n && ascii; ++i)
-        ascii = uchar(p[i]) < 0x80;
-    if (ascii)
-        return QLatin1StringView(p, n);
+    if (n >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf)
+        return false;
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0;
+        if (c >= 0xc2 && c <= 0xdf) {
+            length = 2;
+            code = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            length = 3;
+            code = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3f);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Text as it would be after reading it into a QString: most cells go in as SQLite holds them;
+// anything else is decoded (as the client would) and written again.
+void textCell(CborWriter& out, const char* p, qsizetype n)
+{
+    if (plainUtf8(reinterpret_cast<const uchar*>(p), n)) {
+        out.utf8(QByteArrayView(p, n));
+        return;
+    }
     thread_local QVarLengthArray<QChar, 256> buffer;
     buffer.resize(n);
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QChar* end = decoder.appendToBuffer(buffer.data(), QByteArrayView(p, n));
-    return QStringView(buffer.data(), end - buffer.data());
+    out.text(QStringView(buffer.data(), end - buffer.data()));
 }
 
 [[noreturn]] void misfit(const FieldDef& field, qint64 row, const QString& value, const char* what)
@@ -129,29 +161,55 @@ bool toBoolean(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column
     return value != 0.0;
 }
 
-QCborValue cell(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column)
+[[noreturn]] void overLimit(qint64 byteLimit)
+{
+    throw store::StoreError(QStringLiteral("the result is larger than the %1 bytes one answer may carry; "
+                                           "narrow the query")
+                                .arg(byteLimit));
+}
+
+// Writes one value in its field's type; false, writing nothing, when a text or blob is longer
+// than `room`.
+bool cell(CborWriter& out, const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column, qint64 room)
 {
     const int storage = sqlite3_column_type(stmt, column);
-    if (storage == SQLITE_NULL)
-        return QCborValue(nullptr);
+    if (storage == SQLITE_NULL) {
+        out.null();
+        return true;
+    }
     switch (field.type) {
     case FieldType::String:
-    case FieldType::Memo:
-        return textCell(stmt, column);
+    case FieldType::Memo: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const int n = sqlite3_column_bytes(stmt, column);
+        if (n > room)
+            return false;
+        textCell(out, p ? p : "", p ? n : 0);
+        return true;
+    }
     case FieldType::Integer:
-        return toInteger(field, row, stmt, column, storage);
+        out.integer(toInteger(field, row, stmt, column, storage));
+        return true;
     case FieldType::Float:
-        return toFloat(field, row, stmt, column, storage);
+        out.real(toFloat(field, row, stmt, column, storage));
+        return true;
     case FieldType::Currency:
-        return toMoney(field, row, stmt, column, storage);
+        out.integer(toMoney(field, row, stmt, column, storage));
+        return true;
     case FieldType::Boolean:
-        return toBoolean(field, row, stmt, column, storage);
+        out.boolean(toBoolean(field, row, stmt, column, storage));
+        return true;
     case FieldType::Blob: {
         const void* p = sqlite3_column_blob(stmt, column);
-        return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt, column));
+        const int n = sqlite3_column_bytes(stmt, column);
+        if (n > room)
+            return false;
+        out.bytes(QByteArrayView(static_cast<const char*>(p), p ? n : 0));
+        return true;
     }
     }
-    return QCborValue(nullptr);
+    out.null();
+    return true;
 }
 
 } // namespace
@@ -188,18 +246,36 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
     return fields;
 }
 
-QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
-                  std::chrono::milliseconds limit)
+QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
+                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
+                       std::chrono::milliseconds limit)
 {
     if (query.kind != tsql::TranslatedStatement::Kind::Select)
         throw store::StoreError(QStringLiteral("only a query can return rows"));
     const QList<FieldDef> fields = packetFields(query.columns);
 
-    QCborArray fieldArray;
-    for (const FieldDef& f : fields)
-        fieldArray.append(QCborMap{{kName, f.name}, {kType, fieldTypeName(f.type)}, {kSize, f.size}});
+    // The row count is known only at the end; its head goes into the widest room kept for it,
+    // and what comes before it is moved up to meet it.
+    constexpr qsizetype kCountRoom = 9;
+    QByteArray bytes(headroom, Qt::Uninitialized);
+    CborWriter out(bytes);
+    out.startMap(2);
+    out.latin1Key("fields");
+    out.startArray(quint64(fields.size()));
+    for (const FieldDef& f : fields) {
+        out.startMap(3);
+        out.latin1Key("name");
+        out.text(f.name);
+        out.latin1Key("type");
+        out.text(fieldTypeName(f.type));
+        out.latin1Key("size");
+        out.integer(f.size);
+    }
+    out.latin1Key("rows");
+    const qsizetype countAt = bytes.size();
+    bytes.resize(countAt + kCountRoom);
 
-    QCborArray rows;
+    quint64 rows = 0;
     {
         store::GenericSqlGuard generic(db, access);
         store::TimeLimitGuard timeLimit(db, limit);
@@ -210,14 +286,31 @@ QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
             throw store::StoreError(QStringLiteral("the query returns %1 columns where %2 were expected")
                                         .arg(width)
                                         .arg(fields.size()));
-        for (qint64 r = 0; statement.step(); ++r) {
-            QCborArray row;
+        // Counted while stepping: a result over the limit stops here, not after filling memory.
+        // The count's room may shrink to one byte, so the exact check comes at the end.
+        const qint64 end = headroom + byteLimit + kCountRoom - 1;
+        for (; statement.step(); ++rows) {
+            out.startArray(quint64(width));
             for (int c = 0; c < width; ++c)
-                row.append(cell(fields[c], r, stmt, c));
-            rows.append(std::move(row));
+                if (!cell(out, fields[c], qint64(rows), stmt, c, end - bytes.size()) || bytes.size() > end)
+                    overLimit(byteLimit);
         }
     }
-    return QCborMap{{kFields, fieldArray}, {kRows, rows}};
+    const qsizetype used = CborWriter::headSize(rows);
+    const qsizetype shift = kCountRoom - used;
+    if (bytes.size() - headroom - shift > byteLimit)
+        overLimit(byteLimit);
+    char* data = bytes.data();
+    std::memmove(data + headroom + shift, data + headroom, size_t(countAt - headroom));
+    CborWriter::writeHead(data + countAt + shift, 4, rows);
+    bytes.remove(0, headroom + shift); // moves the start: the room stays free in front
+    return bytes;
+}
+
+QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
+                  std::chrono::milliseconds limit)
+{
+    return QCborValue::fromCbor(encodeQuery(db, query, access, kDefaultFrameLimit, 0, limit)).toMap();
 }
 
 int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& statements,

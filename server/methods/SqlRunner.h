@@ -32,11 +32,18 @@ const tsql::TsqlTranslator& shopTranslator();
 QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns);
 
 // Runs one translated SELECT with the generic-SQL authorizer armed for `access` over prepare and
-// every step, under the time limit, and returns the DataPacket CBOR form of its result: the fields of the
-// translator's columns (also for no rows) and the rows with each value in its field's type.
-// Money is rounded to 4 places, Booleans are 0 or not, NULL stays null. A value that does not
-// fit its field, an SQLite error, a refusal of the authorizer or the time limit throws
-// store::StoreError with the reason.
+// every step, under the time limit, and writes the DataPacket CBOR form of its result as the
+// statement steps: the fields of the translator's columns (also for no rows) and the rows with
+// each value in its field's type. Money is rounded to 4 places, Booleans are 0 or not, NULL stays
+// null. The bytes have `headroom` bytes of free space in front of them (QByteArray's room at its
+// beginning), where an answer's start fits without copying them. A packet longer than byteLimit,
+// a value that does not fit its field, an SQLite error, a refusal of the authorizer or the time
+// limit throws store::StoreError with the reason.
+QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
+                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom = 0,
+                       std::chrono::milliseconds limit = kGenericSqlTimeLimit);
+
+// The same packet as a map, within the default frame limit.
 QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
                   std::chrono::milliseconds limit = kGenericSqlTimeLimit);
 

@@ -45,7 +45,10 @@ QCborValue getSearchData(CallContext& context, CallArgs& args)
                                             ? store::GenericAccess::BeforeLogin
                                             : store::GenericAccess::Operator;
     try {
-        args.setVariant(QStringLiteral("V1"), runQuery(storeOf(context), query, access));
+        // Room in front for the answer's start: the frame header, the keys and the texts before it.
+        const qsizetype headroom = 64 + sql.size() * 3;
+        args.setEncodedVariant(QStringLiteral("V1"),
+                               encodeQuery(storeOf(context), query, access, context.answerLimit, headroom));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("查询失败：") + e.message());
         return ResultCode::NotRun;

@@ -44,13 +44,17 @@ struct CallContext
 {
     WorkerContext& worker;
     SessionState& session;
+    // The most bytes one answer frame may carry; a handler stops building a larger one early.
+    qint64 answerLimit = 64 * 1024 * 1024;
 };
 
 // What a call produced: the answer to send and, for the log, why it failed (empty when it did not).
+// A large answer may come as its whole frame, written as it was read; `answer` is empty then.
 struct CallOutcome
 {
     QCborMap answer;
     QString failure;
+    QByteArray frame = {};
 };
 
 using CallHandler = std::function<CallOutcome(CallContext&, const CallRequest&)>;

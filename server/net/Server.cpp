@@ -484,7 +484,7 @@ Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>
 Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const CallRequest& request) const
 {
     const CallRequest* call = &request;
-    CallContext context{worker, state};
+    CallContext context{worker, state, config_.frameLimit};
     CallOutcome outcome;
     try {
         outcome = handler_(context, *call);
@@ -502,6 +502,16 @@ Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const Ca
         logLine(QStringLiteral("call %1 on connection %2 (%3) failed: %4")
                     .arg(printable(call->method), QString::number(state.id), printable(state.connectionId),
                          printable(withoutValues(outcome.failure))));
+    }
+    if (!outcome.frame.isEmpty()) {
+        if (outcome.frame.size() - kFrameHeaderSize <= config_.frameLimit) {
+            return {std::move(outcome.frame), false};
+        }
+        outcome.frame = QByteArray(); // let it go before the error answer is made
+        return {
+            frameOf(errorAnswer(
+                QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.frameLimit))),
+            false};
     }
     return {frameOf(outcome.answer), false};
 }

@@ -1,11 +1,13 @@
 #include "server/methods/SqlRunner.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
+#include "platform/wire/Frame.h"
 #include "platform/wire/Messages.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/WorkerStore.h"
 #include "server/store/Statement.h"
 
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -224,6 +226,102 @@ TEST_F(server_sqlRunner, TimeLimitStopsARunawayQuery)
         runQuery(db(), select("SELECT count(*) FROM Chain", {{"n", SqlType::Int, 0}}), kOperator));
     EXPECT_EQ(p.rows[0][0], QVariant(qint64(1)));
     EXPECT_EQ(count("SELECT count(*) FROM Sys_Log"), 3000);
+}
+
+// A packet of every field type and the texts SQLite may hold, over row counts whose CBOR heads
+// differ in length.
+class server_sqlRunnerBytes : public server_sqlRunner
+{
+protected:
+    void SetUp() override
+    {
+        server_sqlRunner::SetUp();
+        db().exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 65536) "
+                  "INSERT INTO Sys_Log (id, nr) SELECT x, CASE x % 11 "
+                  "WHEN 0 THEN 'plain' WHEN 1 THEN '会员卡' WHEN 2 THEN CAST(x'41c3' AS TEXT) "
+                  "WHEN 3 THEN CAST(x'efbbbf41' AS TEXT) WHEN 4 THEN CAST(x'eda080' AS TEXT) "
+                  "WHEN 5 THEN CAST(x'c0af' AS TEXT) WHEN 6 THEN CAST(x'f4908080' AS TEXT) "
+                  "WHEN 7 THEN '' WHEN 8 THEN 'null' WHEN 9 THEN 'a' || char(0) || 'b' "
+                  "ELSE CAST(x'f09f9880e282ac' AS TEXT) END FROM c");
+    }
+    static TranslatedStatement everyKind(int rows)
+    {
+        return select(QStringLiteral("SELECT id, nullif(nr, 'null'), id * 1.23456, id / 3.0, id % 2, "
+                                     "CAST(nullif(nr, 'null') AS BLOB), id "
+                                     "FROM Sys_Log ORDER BY id LIMIT ") +
+                          QString::number(rows),
+                      {{"id", SqlType::Int, 0},
+                       {"nr", SqlType::Text, 0},
+                       {"m", SqlType::Money, 0},
+                       {"f", SqlType::Float, 0},
+                       {"b", SqlType::Bit, 0},
+                       {"raw", SqlType::Blob, 0},
+                       {"t", SqlType::VarChar, 10}});
+    }
+};
+
+// The packet written while stepping is byte for byte the one Qt's value tree gives for the same
+// values, and its texts are what reading SQLite's bytes as text gives.
+TEST_F(server_sqlRunnerBytes, PacketIsTheValueTreesEncoding)
+{
+    for (int rows : {0, 1, 23, 24, 255, 256, 65536}) {
+        SCOPED_TRACE(rows);
+        const QByteArray bytes = encodeQuery(db(), everyKind(rows), kOperator, zd::kDefaultFrameLimit);
+        const DataPacket p = DataPacket::fromCborBytes(bytes);
+        ASSERT_EQ(p.rows.size(), rows);
+        EXPECT_TRUE(bytes == p.toCborBytes());
+        for (int r = 0; r < std::min(rows, 11); ++r) {
+            const QByteArray raw = p.rows[r][5].toByteArray();
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString asText = p.rows[r][5].isValid() ? QString(decoder(raw)) : QString();
+            EXPECT_EQ(p.rows[r][1].toString(), asText) << raw.toHex().constData();
+            EXPECT_EQ(p.rows[r][1].isValid(), p.rows[r][5].isValid());
+        }
+    }
+}
+
+// The packet stops at its byte limit with the reason, not after the whole result is in memory.
+TEST_F(server_sqlRunnerBytes, PacketStopsAtItsByteLimit)
+{
+    const TranslatedStatement query = everyKind(5000);
+    const qint64 size = encodeQuery(db(), query, kOperator, zd::kDefaultFrameLimit).size();
+    const struct
+    {
+        qint64 limit;
+        bool fits;
+    } cases[] = {{size, true}, {size - 1, false}, {size / 2, false}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        try {
+            EXPECT_EQ(encodeQuery(db(), query, kOperator, c.limit).size(), size);
+            EXPECT_TRUE(c.fits);
+        } catch (const zd::store::StoreError& e) {
+            EXPECT_FALSE(c.fits);
+            EXPECT_TRUE(e.message().contains(QString::number(c.limit) + " bytes")) << e.what();
+        }
+        EXPECT_FALSE(db().genericSqlArmed());
+    }
+}
+
+// The answer is put around the packet in the room left in front of it: the same frame as
+// encoding the whole answer, without moving the packet.
+TEST_F(server_sqlRunnerBytes, AnswerFrameIsBuiltAroundThePacket)
+{
+    const QString sql = QStringLiteral("select * from Sys_Log -- 会员");
+    for (qsizetype headroom : {qsizetype(0), qsizetype(64 + sql.size() * 3)}) {
+        SCOPED_TRACE(headroom);
+        QByteArray packet = encodeQuery(db(), everyKind(300), kOperator, zd::kDefaultFrameLimit, headroom);
+        const QByteArray packetBytes(packet.constData(), packet.size()); // a copy that shares nothing
+        const char* packetAt = packet.constData();
+        const QCborArray params{QStringLiteral("结果"), sql, QCborValue(nullptr)};
+        QCborArray whole = params;
+        whole[2] = QCborValue::fromCbor(packetBytes);
+        const QByteArray frame = zd::answerFrame(params, 2, std::move(packet), 0);
+        EXPECT_TRUE(frame == *zd::encodeFrame(zd::answerMessage(whole, 0)));
+        if (headroom > 0) {
+            EXPECT_EQ(frame.constData() + frame.indexOf(packetBytes), packetAt);
+        }
+    }
 }
 
 TEST_F(server_sqlRunner, LoginSetsTheSessionOperator)

@@ -1,0 +1,43 @@
+#include "platform/data/CborWriter.h"
+
+#include <QtEndian>
+#include <cstring>
+
+namespace zd {
+
+void CborWriter::writeHead(char* at, int major, quint64 value)
+{
+    const char type = char(major << 5);
+    if (value < 24) {
+        at[0] = char(type | char(value));
+    } else if (value <= 0xff) {
+        at[0] = char(type | 24);
+        at[1] = char(value);
+    } else if (value <= 0xffff) {
+        at[0] = char(type | 25);
+        qToBigEndian<quint16>(quint16(value), at + 1);
+    } else if (value <= 0xffffffffu) {
+        at[0] = char(type | 26);
+        qToBigEndian<quint32>(quint32(value), at + 1);
+    } else {
+        at[0] = char(type | 27);
+        qToBigEndian<quint64>(value, at + 1);
+    }
+}
+
+void CborWriter::real(double v)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    char buffer[9];
+    buffer[0] = char(0xfb);
+    qToBigEndian<quint64>(bits, buffer + 1);
+    m_out.append(buffer, 9);
+}
+
+void CborWriter::text(QStringView text)
+{
+    utf8(text.toUtf8());
+}
+
+} // namespace zd
