@@ -16,6 +16,9 @@ int main(int argc, char** argv)
 {
     // A client that goes away mid-answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
+    // The plain event loop: the server needs none of the desktop's, and each pass costs less.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Marovi_Zaduva_Server"));
 

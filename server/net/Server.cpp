@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -67,7 +68,18 @@ using Notifier = std::unique_ptr<QSocketNotifier, DeleteLater>;
 // system has meanwhile given to another connection.
 struct Server::Link
 {
+    // Who has the session: the event loop (Idle), or a worker with its call (Busy); Parked is
+    // Busy after the event loop has stopped watching for the next frame, which the worker must
+    // then hand back. A worker that ends without trouble sets Idle itself, so the loop wakes only
+    // for the client's next frame, not once more for every answer.
+    enum Phase
+    {
+        Idle,
+        Busy,
+        Parked
+    };
     int fd;
+    std::atomic<int> phase{Idle};
 
     explicit Link(int descriptor) : fd(descriptor) {}
     ~Link() { ::close(fd); }
@@ -99,9 +111,8 @@ struct Server::Session
     Notifier reader;
     Notifier writer;
     FrameDecoder decoder;
-    bool busy = false;
     bool closing = false;
-    // Copied from the state when a job has finished, so the event loop reads it without racing the worker.
+    // Copied from the state while the loop has the session, so it reads it without racing a worker.
     bool opened = false;
     // The part of an answer the socket did not take at once; nothing is read meanwhile.
     QByteArray unsent;
@@ -236,7 +247,7 @@ void Server::closeUnopened(quint64 id)
     }
     Session& s = *it->second;
     // A busy session is being opened right now; its answer decides.
-    if (s.opened || s.busy || s.closing) {
+    if (s.link->phase.load(std::memory_order_acquire) != Link::Idle || s.opened || s.closing) {
         return;
     }
     logLine(QStringLiteral("connection %1 from %2 closed: not opened within %3 s")
@@ -303,7 +314,16 @@ void Server::pump(quint64 id)
         return;
     }
     Session& s = *it->second;
-    while (!s.busy && !s.closing && s.unsent.isEmpty()) {
+    int phase = s.link->phase.load(std::memory_order_acquire);
+    if (phase == Link::Busy && s.link->phase.compare_exchange_strong(phase, Link::Parked)) {
+        // The next frame waits in the kernel until the worker hands the session back.
+        s.reader->setEnabled(false);
+        return;
+    }
+    if (phase != Link::Idle) {
+        return;
+    }
+    while (!s.closing && s.unsent.isEmpty() && s.link->phase.load(std::memory_order_relaxed) == Link::Idle) {
         QByteArray body;
         switch (s.decoder.takeBody(&body)) {
         case FrameDecoder::Status::Frame:
@@ -336,24 +356,25 @@ void Server::pump(quint64 id)
 
 void Server::submit(Session& session, QByteArray body)
 {
-    session.busy = true;
-    session.reader->setEnabled(false);
+    session.link->phase.store(Link::Busy, std::memory_order_release);
     const quint64 id = session.state->id;
     std::shared_ptr<SessionState> state = session.state;
     std::shared_ptr<Link> link = session.link;
-    pool_.submit([this, id, state, link, body = std::move(body)](WorkerContext& worker) {
+    // Bytes of a next frame already read: only the loop can go on with them.
+    const bool more = session.decoder.buffered() > 0;
+    pool_.submit([this, id, state, link, more, body = std::move(body)](WorkerContext& worker) {
         std::optional<CallRequest> call;
         Outcome outcome = guarded(*state, [&] { return process(*state, link, body, &call); });
         if (call && limitedCalls_ && limitedCalls_(*call)) {
             // Waits for a thread of the limited share; this one goes on to other sessions.
-            pool_.submitLimited([this, id, state, link, call = std::move(*call)](WorkerContext& other) {
-                answer(id, link, guarded(*state, [&] { return run(*state, other, call); }));
+            pool_.submitLimited([this, id, state, link, more, call = std::move(*call)](WorkerContext& other) {
+                answer(id, link, more, guarded(*state, [&] { return run(*state, other, call); }));
             });
             return;
         }
         if (call)
             outcome = guarded(*state, [&] { return run(*state, worker, *call); });
-        answer(id, link, std::move(outcome));
+        answer(id, link, more, std::move(outcome));
     });
 }
 
@@ -369,12 +390,17 @@ Server::Outcome Server::guarded(const SessionState& state, const std::function<O
     }
 }
 
-void Server::answer(quint64 id, const std::shared_ptr<Link>& link, Outcome outcome)
+void Server::answer(quint64 id, const std::shared_ptr<Link>& link, bool more, Outcome outcome)
 {
     // Written from here at once: through the event loop the answer would wait for a wake-up
     // and another pass. The loop gets what the socket did not take.
     if (!outcome.frame.isEmpty())
         outcome.sent = link->sendSome(outcome.frame.constData(), outcome.frame.size());
+    // An opening goes back through the loop: it raises the frame limit and may have to let go of
+    // the connection id of a session closed meanwhile.
+    const bool done = !more && !outcome.close && !outcome.opening && outcome.sent == outcome.frame.size();
+    if (done && link->phase.exchange(Link::Idle, std::memory_order_acq_rel) == Link::Busy)
+        return;
     QMetaObject::invokeMethod(
         this, [this, id, outcome = std::move(outcome)]() mutable { finish(id, std::move(outcome)); },
         Qt::QueuedConnection);
@@ -389,7 +415,8 @@ void Server::finish(quint64 id, Outcome outcome)
         return;
     }
     Session& s = *it->second;
-    s.busy = false;
+    s.link->phase.store(Link::Idle, std::memory_order_release);
+    s.reader->setEnabled(true);
     if (!s.opened && s.state->opened)
         s.decoder.setLimit(config_.frameLimit);
     s.opened = s.state->opened;
@@ -401,6 +428,7 @@ void Server::finish(quint64 id, Outcome outcome)
         outcome.frame.remove(0, outcome.sent); // moves the start, copies nothing
         s.unsent = std::move(outcome.frame);
         s.closeWhenSent = outcome.close;
+        s.reader->setEnabled(false);
         s.writer->setEnabled(true);
         return;
     }
@@ -429,6 +457,7 @@ void Server::writeRest(quint64 id)
     }
     s.unsent = QByteArray();
     s.writer->setEnabled(false);
+    s.reader->setEnabled(true);
     if (s.closeWhenSent) {
         close(id);
         return;
@@ -448,11 +477,14 @@ QByteArray Server::frameOf(const QCborMap& message) const
 Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>& link,
                                 const QByteArray& body, std::optional<CallRequest>* call)
 {
-    const QString who = QStringLiteral("connection %1 from %2").arg(QString::number(state.id), state.peer);
+    // Made only for a log line: most calls write none.
+    const auto who = [&state] {
+        return QStringLiteral("connection %1 from %2").arg(QString::number(state.id), state.peer);
+    };
     QString error;
     const std::optional<QCborMap> message = decodeMessage(body, &error);
     if (!message) {
-        logLine(QStringLiteral("%1 closed: %2").arg(who, error));
+        logLine(QStringLiteral("%1 closed: %2").arg(who(), error));
         return {{}, true};
     }
     if (!state.opened) {
@@ -465,17 +497,17 @@ Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>
             error = QStringLiteral("the connection id is in use by another connection");
         }
         if (!error.isEmpty()) {
-            logLine(QStringLiteral("%1 refused: %2").arg(who, error));
+            logLine(QStringLiteral("%1 refused: %2").arg(who(), error));
             return {frameOf(openRefused(error)), true};
         }
         state.opened = true;
         state.connectionId = request->user;
-        logLine(QStringLiteral("%1 opened by %2").arg(who, printable(state.connectionId)));
-        return {frameOf(openAccepted()), false};
+        logLine(QStringLiteral("%1 opened by %2").arg(who(), printable(state.connectionId)));
+        return {frameOf(openAccepted()), false, 0, true};
     }
     *call = readCall(*message, &error);
     if (!*call) {
-        logLine(QStringLiteral("%1: %2").arg(who, printable(withoutValues(error))));
+        logLine(QStringLiteral("%1: %2").arg(who(), printable(withoutValues(error))));
         return {frameOf(errorAnswer(error)), false};
     }
     return {};

@@ -53,6 +53,7 @@ private:
         QByteArray frame; // empty: nothing to send
         bool close = false;
         qsizetype sent = 0; // by the worker; -1 when the connection broke
+        bool opening = false;
     };
 
     void acceptPending();
@@ -71,8 +72,9 @@ private:
     void releaseConnectionId(quint64 session);
     Outcome run(SessionState& state, WorkerContext& worker, const CallRequest& call) const;
     Outcome guarded(const SessionState& state, const std::function<Outcome()>& step) const;
-    // Writes what the socket takes of the outcome's answer at once, then hands it to the event loop.
-    void answer(quint64 id, const std::shared_ptr<Link>& link, Outcome outcome);
+    // Writes what the socket takes of the outcome's answer at once; the event loop gets the session
+    // back by itself when all went, else through finish().
+    void answer(quint64 id, const std::shared_ptr<Link>& link, bool more, Outcome outcome);
     QByteArray frameOf(const QCborMap& message) const;
 
     ServerConfig config_;
