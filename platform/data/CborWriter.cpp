@@ -1,6 +1,7 @@
 #include "platform/data/CborWriter.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace zd {
@@ -29,10 +30,16 @@ void CborWriter::real(double v)
 {
     quint64 bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
-    char buffer[9];
-    buffer[0] = char(0xfb);
-    qToBigEndian<quint64>(bits, buffer + 1);
-    m_out.append(buffer, 9);
+    char* at = room(9);
+    at[0] = char(0xfb);
+    qToBigEndian<quint64>(bits, at + 1);
+}
+
+void CborWriter::grow(qsizetype n)
+{
+    // Doubling keeps the copies of a growing packet to about its own size in all.
+    m_out.resize(std::max({m_out.size() * 2, m_used + n, qsizetype(256)}));
+    m_data = m_out.data();
 }
 
 void CborWriter::text(QStringView text)

@@ -3,17 +3,28 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
+#include <cstring>
 
 namespace zd {
 
-// Writes CBOR values one after another into a byte array, in the encoding QCborValue::toCbor()
-// gives the same values: shortest heads, definite lengths, every floating-point number in eight
-// bytes. Arrays and maps are opened with their element count; the caller writes that many
-// values (twice as many for a map) after them.
+// Writes CBOR values one after another at the end of a byte array, in the encoding
+// QCborValue::toCbor() gives the same values: shortest heads, definite lengths, every
+// floating-point number in eight bytes. Arrays and maps are opened with their element count;
+// the caller writes that many values (twice as many for a map) after them.
+//
+// While the writer works the array may hold unwritten room at its end; finish(), or the
+// destructor, cuts it to what was written. Read or change the array only after that.
 class CborWriter
 {
 public:
-    explicit CborWriter(QByteArray& out) : m_out(out) {}
+    explicit CborWriter(QByteArray& out) : m_out(out), m_used(out.size()), m_data(out.data()) {}
+    ~CborWriter()
+    {
+        if (!m_finished)
+            finish();
+    }
+    CborWriter(const CborWriter&) = delete;
+    CborWriter& operator=(const CborWriter&) = delete;
 
     void startArray(quint64 count) { head(4, count); }
     void startMap(quint64 count) { head(5, count); }
@@ -25,25 +36,38 @@ public:
             head(1, quint64(-1 - v));
     }
     void real(double v);
-    void boolean(bool v) { m_out.append(char(v ? 0xf5 : 0xf4)); }
-    void null() { m_out.append(char(0xf6)); }
+    void boolean(bool v) { *room(1) = char(v ? 0xf5 : 0xf4); }
+    void null() { *room(1) = char(0xf6); }
     // Text already in valid UTF-8.
     void utf8(QByteArrayView text)
     {
         head(3, quint64(text.size()));
-        m_out.append(text);
+        raw(text);
     }
     void latin1Key(const char* key) { utf8(QByteArrayView(key)); }
     void text(QStringView text);
     void bytes(QByteArrayView data)
     {
         head(2, quint64(data.size()));
-        m_out.append(data);
+        raw(data);
     }
     // One value encoded elsewhere.
-    void encoded(QByteArrayView value) { m_out.append(value); }
+    void encoded(QByteArrayView value) { raw(value); }
+    // Leaves n bytes to be filled later; their offset in the array.
+    qsizetype skip(qsizetype n)
+    {
+        room(n);
+        return m_used - n;
+    }
 
-    qsizetype size() const { return m_out.size(); }
+    // Bytes in the array, written ones only.
+    qsizetype size() const { return m_used; }
+    // Ends the writing; the array may be changed freely after it.
+    void finish()
+    {
+        m_out.resize(m_used);
+        m_finished = true;
+    }
 
     // The length of the shortest head for that argument, and that head written at `at`.
     static qsizetype headSize(quint64 value)
@@ -53,14 +77,33 @@ public:
     static void writeHead(char* at, int major, quint64 value);
 
 private:
+    char* room(qsizetype n)
+    {
+        if (m_used + n > m_out.size())
+            grow(n);
+        char* at = m_data + m_used;
+        m_used += n;
+        return at;
+    }
+    void grow(qsizetype n);
     void head(int major, quint64 value)
     {
-        char buffer[9];
-        writeHead(buffer, major, value);
-        m_out.append(buffer, headSize(value));
+        if (value < 24) {
+            *room(1) = char((major << 5) | int(value));
+            return;
+        }
+        writeHead(room(headSize(value)), major, value);
+    }
+    void raw(QByteArrayView data)
+    {
+        if (!data.isEmpty())
+            std::memcpy(room(data.size()), data.data(), size_t(data.size()));
     }
 
     QByteArray& m_out;
+    qsizetype m_used;
+    char* m_data;
+    bool m_finished = false;
 };
 
 } // namespace zd

@@ -138,6 +138,8 @@ QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray enc
     }
     tail.latin1Key("result");
     tail.encoded(result.toCbor());
+    head.finish();
+    tail.finish();
     encoded.prepend(start);
     encoded.append(end);
     qToBigEndian<quint32>(quint32(encoded.size() - kFrameHeaderSize), encoded.data());

@@ -35,6 +35,12 @@ bool plainUtf8(const uchar* p, qsizetype n)
     if (n >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf)
         return false;
     for (qsizetype i = 0; i < n;) {
+        // Eight characters at a time while they are ASCII, as most are.
+        quint64 word = 0;
+        if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+            i += 8;
+            continue;
+        }
         const uchar c = p[i];
         if (c < 0x80) {
             ++i;
@@ -272,8 +278,7 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         out.integer(f.size);
     }
     out.latin1Key("rows");
-    const qsizetype countAt = bytes.size();
-    bytes.resize(countAt + kCountRoom);
+    const qsizetype countAt = out.skip(kCountRoom);
 
     quint64 rows = 0;
     {
@@ -292,12 +297,13 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         for (; statement.step(); ++rows) {
             out.startArray(quint64(width));
             for (int c = 0; c < width; ++c)
-                if (!cell(out, fields[c], qint64(rows), stmt, c, end - bytes.size()) || bytes.size() > end)
+                if (!cell(out, fields[c], qint64(rows), stmt, c, end - out.size()) || out.size() > end)
                     overLimit(byteLimit);
         }
     }
     const qsizetype used = CborWriter::headSize(rows);
     const qsizetype shift = kCountRoom - used;
+    out.finish();
     if (bytes.size() - headroom - shift > byteLimit)
         overLimit(byteLimit);
     char* data = bytes.data();
