@@ -145,20 +145,16 @@ bool ready(benchmark::State& state)
     return true;
 }
 
-zd::CallAnswer searchData(zd::ClientTransport& transport, const QString& sql)
-{
-    zd::CallAnswer a =
-        transport.call(zd::serverMethod(QStringLiteral("GetSearchData")), {QString(), sql, QCborMap()});
-    if (a.result.toInteger(-1) != 0)
-        throw std::runtime_error(a.params.at(0).toString().toStdString());
-    return a;
-}
-
-// The client's round trip: the call and its answer, with the packet read into a dataset as
-// Select_SQL does.
+// The client's round trip as Select_SQL makes it: the call, and the packet's bytes read
+// straight into a dataset.
 int serverRows(zd::ClientTransport& transport, const QString& sql, zd::ClientDataSet& into)
 {
-    into.loadPacket(zd::DataPacket::fromCbor(searchData(transport, sql).params.at(2)));
+    zd::EncodedValue packet;
+    const zd::CallAnswer a = transport.call(zd::serverMethod(QStringLiteral("GetSearchData")),
+                                            {QString(), sql, QCborMap()}, QString(), 2, &packet);
+    if (a.result.toInteger(-1) != 0)
+        throw std::runtime_error(a.params.at(0).toString().toStdString());
+    into.loadPacketBytes(packet.bytes());
     return into.recordCount();
 }
 
@@ -293,8 +289,14 @@ void BM_AllMembers_Server(benchmark::State& state)
     if (!ready(state))
         return;
     qsizetype rows = 0;
-    for (auto _ : state)
-        rows = serverRows(allMembersQuery());
+    for (auto _ : state) {
+        auto data = std::make_unique<zd::ClientDataSet>();
+        rows = serverRows(*shop().transport, allMembersQuery(), *data);
+        // Into the dataset is the figure; freeing it afterwards is not.
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
+    }
     state.counters["rows"] = double(rows);
 }
 

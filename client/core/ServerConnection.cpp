@@ -63,3 +63,9 @@ zd::CallAnswer ServerConnection::call(const QString& method, const QCborArray& p
 {
     return transport_.call(method, params, request);
 }
+
+zd::CallAnswer ServerConnection::call(const QString& method, const QCborArray& params, const QString& request,
+                                      qsizetype keep, zd::EncodedValue* kept)
+{
+    return transport_.call(method, params, request, keep, kept);
+}

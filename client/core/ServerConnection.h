@@ -31,6 +31,9 @@ public:
     // One call on the open connection, with its request id when it has one; raises
     // zd::WireError or zd::ServerError.
     zd::CallAnswer call(const QString& method, const QCborArray& params, const QString& request = {});
+    // The same with parameter `keep` of the answer left as its bytes in *kept.
+    zd::CallAnswer call(const QString& method, const QCborArray& params, const QString& request,
+                        qsizetype keep, zd::EncodedValue* kept);
 
     zd::ClientTransport& transport() { return transport_; }
 

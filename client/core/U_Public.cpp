@@ -270,16 +270,13 @@ bool Test_Net()
 bool Select_SQL(const QString& SQL_Str, zd::ClientDataSet& CDS_Select)
 {
     zd::HourglassGuard hourglass;
-    zd::DataPacket packet;
+    // The packet's bytes go straight into the dataset's rows, without a value tree between.
+    zd::EncodedValue v1;
     try {
         if (!Test_Net()) {
             linkFailed();
         }
-        Variant v1 = zd::DataPacket().toCbor();
         iRet = _Server->GetSearchData(Result_Str, SQL_Str, v1);
-        if (iRet == 0) {
-            packet = zd::DataPacket::fromCbor(v1);
-        }
     } catch (const std::exception& e) {
         hourglass.restore();
         showLocalError(errorText(e));
@@ -292,7 +289,7 @@ bool Select_SQL(const QString& SQL_Str, zd::ClientDataSet& CDS_Select)
     }
     try {
         CDS_Select.setIndexName(QString());
-        CDS_Select.loadPacket(std::move(packet));
+        CDS_Select.loadPacketBytes(v1.bytes());
     } catch (const std::exception& e) {
         hourglass.restore();
         showLocalError(errorText(e));

@@ -2,6 +2,7 @@
 
 #include "client/core/ServerConnection.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataPacket.h"
 #include "platform/wire/Messages.h"
 #include "platform/wire/WireError.h"
 
@@ -82,6 +83,11 @@ ProxyArg var(Variant& v)
 {
     return {Kind::Variant, true, v, [&v](const QCborValue& back) { v = back; }};
 }
+// Sent as an empty packet; the answer's value comes back as its bytes.
+ProxyArg var(zd::EncodedValue& v)
+{
+    return {Kind::Variant, true, zd::DataPacket().toCbor(), {}, &v};
+}
 
 } // namespace
 
@@ -136,7 +142,13 @@ QCborValue ServerMethodCommand::execute(std::initializer_list<ProxyArg> args)
     }
     QCborArray params;
     int ordinal = 0;
+    int encodedAt = -1;
+    zd::EncodedValue* encoded = nullptr;
     for (const ProxyArg& arg : args) {
+        if (arg.encoded) {
+            encodedAt = ordinal;
+            encoded = arg.encoded;
+        }
         const ProxyParam& p = method_.params.at(ordinal++);
         if (arg.kind != p.kind || arg.isVar != p.isVar) {
             throw std::logic_error(QStringLiteral("%1: the proxy's parameter %2 does not match the method")
@@ -146,10 +158,12 @@ QCborValue ServerMethodCommand::execute(std::initializer_list<ProxyArg> args)
         params.append(arg.value);
     }
 
-    zd::CallAnswer answer = connection_.call(text_, params, CallRequestScope::current());
+    zd::CallAnswer answer =
+        encoded ? connection_.call(text_, params, CallRequestScope::current(), encodedAt, encoded)
+                : connection_.call(text_, params, CallRequestScope::current());
     ordinal = 0;
     for (const ProxyArg& arg : args) {
-        if (arg.isVar) {
+        if (arg.isVar && !arg.encoded) {
             arg.readBack(answer.params.at(ordinal));
         }
         ++ordinal;
@@ -219,6 +233,11 @@ int TServerMethods1Client::Exe_SQL(QString& Result_Str, const QString& SqlStr)
 }
 
 int TServerMethods1Client::GetSearchData(QString& Result_Str, const QString& SqlStr, Variant& V1)
+{
+    return integerCall(M::GetSearchData, {var(Result_Str), in(SqlStr), var(V1)});
+}
+
+int TServerMethods1Client::GetSearchData(QString& Result_Str, const QString& SqlStr, zd::EncodedValue& V1)
 {
     return integerCall(M::GetSearchData, {var(Result_Str), in(SqlStr), var(V1)});
 }

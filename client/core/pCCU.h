@@ -2,6 +2,7 @@
 
 #include "common/ServerMethods.h"
 #include "platform/data/Currency.h"
+#include "platform/wire/Messages.h"
 
 #include <QCborValue>
 #include <QList>
@@ -55,6 +56,8 @@ struct ProxyArg
     bool isVar;
     QCborValue value;
     std::function<void(const QCborValue&)> readBack;
+    // Where a var value that may be large comes back as its bytes instead (at most one per call).
+    zd::EncodedValue* encoded = nullptr;
 };
 
 // While it lives, every call this thread makes through a proxy carries `id` as its request id,
@@ -119,6 +122,8 @@ public:
     QString ReverseString(const QString& Value);
     int Exe_SQL(QString& Result_Str, const QString& SqlStr);
     int GetSearchData(QString& Result_Str, const QString& SqlStr, Variant& V1);
+    // The same with the packet left as its bytes, read once by whoever loads it.
+    int GetSearchData(QString& Result_Str, const QString& SqlStr, zd::EncodedValue& V1);
     int czydl(QString& Result_Str, const QString& U_Name, const QString& AppID, int Client_Ver,
               const QString& U_Pass);
     int Update_Date(QString& Result_Str);

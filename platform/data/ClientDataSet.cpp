@@ -324,6 +324,15 @@ void ClientDataSet::loadPacket(DataPacket&& packet)
     replaceContent(std::move(defs), std::move(rows), false);
 }
 
+void ClientDataSet::loadPacketBytes(QByteArrayView cbor)
+{
+    // Read packets hold only values of their fields' types: no second check of every value.
+    DataPacket packet = DataPacket::fromCborBytes(cbor);
+    QList<FieldDef> defs = std::move(packet.fields);
+    std::vector<Row> rows = rowsFromPacket(std::move(packet));
+    replaceContent(std::move(defs), std::move(rows), false);
+}
+
 DataPacket ClientDataSet::toPacket(bool withChanges) const
 {
     DataPacket p;

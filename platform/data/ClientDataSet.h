@@ -94,6 +94,8 @@ public:
     // goes to the first record. A packet that does not validate throws PacketError and changes nothing.
     void loadPacket(const DataPacket& packet);
     void loadPacket(DataPacket&& packet);
+    // The same from a packet's CBOR bytes, each value read once into the dataset's rows.
+    void loadPacketBytes(QByteArrayView cbor);
     // The posted content in natural order: an unposted insert is left out, a record being edited
     // gives its values from before edit(). The filter does not apply. A closed dataset gives its
     // definitions and no rows.

@@ -1,5 +1,6 @@
 #include "platform/data/DataPacket.h"
 
+#include "platform/data/CborReader.h"
 #include "platform/data/Currency.h"
 
 #include <QCborArray>
@@ -396,10 +397,115 @@ DataPacket DataPacket::fromCbor(const QCborValue& value)
     return p;
 }
 
-DataPacket DataPacket::fromCborBytes(const QByteArray& bytes)
+namespace {
+
+PacketRow readRow(CborReader& r, const QList<FieldDef>& fields)
 {
+    if (r.arrayLength() != quint64(fields.size()))
+        throw CborReader::Unsupported();
+    PacketRow row;
+    row.reserve(fields.size());
+    for (const FieldDef& f : fields) {
+        if (r.nextIsNull()) {
+            r.null();
+            row.emplace_back();
+            continue;
+        }
+        switch (f.type) {
+        case FieldType::String:
+        case FieldType::Memo:
+            row.emplace_back(r.text());
+            break;
+        case FieldType::Integer:
+            row.emplace_back(QVariant::fromValue<qint64>(r.integer()));
+            break;
+        case FieldType::Float:
+            row.emplace_back(r.real());
+            break;
+        case FieldType::Currency:
+            row.emplace_back(QVariant::fromValue(Currency::fromRaw(r.integer())));
+            break;
+        case FieldType::Boolean:
+            row.emplace_back(r.boolean());
+            break;
+        case FieldType::Blob: {
+            const QByteArrayView data = r.bytes();
+            row.emplace_back(QByteArray(data.data(), data.size()));
+            break;
+        }
+        }
+    }
+    return row;
+}
+
+FieldDef readFieldDef(CborReader& r)
+{
+    const quint64 keys = r.mapLength();
+    std::optional<QString> name;
+    std::optional<FieldType> type;
+    std::optional<int> size;
+    for (quint64 k = 0; k < keys; ++k) {
+        const QByteArrayView key = r.textBytes();
+        if (key == "name" && !name) {
+            name = r.text();
+        } else if (key == "type" && !type) {
+            type = fieldTypeFromName(r.text());
+            if (!type)
+                throw CborReader::Unsupported();
+        } else if (key == "size" && !size) {
+            const qint64 n = r.integer();
+            if (n < 0 || n > std::numeric_limits<int>::max())
+                throw CborReader::Unsupported();
+            size = int(n);
+        } else {
+            throw CborReader::Unsupported();
+        }
+    }
+    if (!name || !type)
+        throw CborReader::Unsupported();
+    return FieldDef{*name, *type, size.value_or(0)};
+}
+
+// The plain packets this system sends, read in place: fields, then rows, no change log. Any
+// other shape, and anything the general reading would refuse, raises CborReader::Unsupported.
+DataPacket readPlainPacket(CborReader& r)
+{
+    if (r.mapLength() != 2 || r.textBytes() != "fields")
+        throw CborReader::Unsupported();
+    DataPacket p;
+    const quint64 fieldCount = r.arrayLength();
+    p.fields.reserve(qsizetype(fieldCount));
+    for (quint64 i = 0; i < fieldCount; ++i)
+        p.fields.append(readFieldDef(r));
+    if (r.textBytes() != "rows")
+        throw CborReader::Unsupported();
+    const quint64 rowCount = r.arrayLength();
+    p.rows.reserve(qsizetype(rowCount));
+    for (quint64 i = 0; i < rowCount; ++i)
+        p.rows.append(readRow(r, p.fields));
+    try {
+        validateStructure(p);
+    } catch (const PacketError&) {
+        throw CborReader::Unsupported();
+    }
+    return p;
+}
+
+} // namespace
+
+DataPacket DataPacket::fromCborBytes(QByteArrayView bytes)
+{
+    try {
+        CborReader r(bytes);
+        DataPacket p = readPlainPacket(r);
+        if (r.atEnd())
+            return p;
+    } catch (const CborReader::Unsupported&) {
+    }
+    // Everything else the general way, which also says what is wrong.
     QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(bytes, &error);
+    const QCborValue value =
+        QCborValue::fromCbor(reinterpret_cast<const quint8*>(bytes.data()), bytes.size(), &error);
     if (error.error != QCborError::NoError)
         fail(QStringLiteral("not CBOR at byte %1: %2")
                  .arg(QString::number(error.offset), error.errorString()));

@@ -60,7 +60,9 @@ struct DataPacket
     QByteArray toCborBytes() const;
     // Throw PacketError on anything that is not a well-formed packet; never return half a packet.
     static DataPacket fromCbor(const QCborValue& value);
-    static DataPacket fromCborBytes(const QByteArray& bytes);
+    // The bytes of a packet, read in place without a value tree in between for the plain packets
+    // this system sends; the same result, or error, as fromCbor() of their value.
+    static DataPacket fromCborBytes(QByteArrayView bytes);
 
     // Throws PacketError when a field definition is unusable (empty or duplicate name, negative size),
     // a row has the wrong width, a value the wrong type, or the change log points outside the rows.

@@ -51,21 +51,41 @@ void ClientTransport::open(const QString& host, quint16 port, const QString& use
 
 CallAnswer ClientTransport::call(const QString& method, const QCborArray& params, const QString& request)
 {
+    return exchange(method, params, request, [](const QByteArray& body) {
+        QString error;
+        const std::optional<QCborMap> message = decodeMessage(body, &error);
+        if (!message) {
+            throw WireError(QStringLiteral("bad answer from the server: %1").arg(error));
+        }
+        return readAnswer(*message);
+    });
+}
+
+CallAnswer ClientTransport::call(const QString& method, const QCborArray& params, const QString& request,
+                                 qsizetype keep, EncodedValue* kept)
+{
+    return exchange(method, params, request,
+                    [keep, kept](const QByteArray& body) { return readAnswerBody(body, keep, kept); });
+}
+
+CallAnswer ClientTransport::exchange(const QString& method, const QCborArray& params, const QString& request,
+                                     const std::function<CallAnswer(const QByteArray&)>& read)
+{
     std::lock_guard lock(mutex_);
     if (!stream_) {
         throw WireError(QStringLiteral("not connected to the server"));
     }
     const Deadline deadline = after(callTimeout_);
-    QCborMap answer;
+    QByteArray body;
     try {
         send(callMessage(method, params, request), deadline);
-        answer = receive(deadline);
+        body = receiveBody(deadline);
     } catch (...) {
         drop();
         throw;
     }
     try {
-        CallAnswer result = readAnswer(answer);
+        CallAnswer result = read(body);
         if (result.params.size() != params.size()) {
             throw WireError(QStringLiteral("the server answered %1 parameters for %2 sent")
                                 .arg(result.params.size())
@@ -102,6 +122,17 @@ void ClientTransport::send(const QCborMap& message, Deadline deadline)
 
 QCborMap ClientTransport::receive(Deadline deadline)
 {
+    const QByteArray body = receiveBody(deadline);
+    QString error;
+    std::optional<QCborMap> message = decodeMessage(body, &error);
+    if (!message) {
+        throw WireError(QStringLiteral("bad answer from the server: %1").arg(error));
+    }
+    return *message;
+}
+
+QByteArray ClientTransport::receiveBody(Deadline deadline)
+{
     char header[kFrameHeaderSize];
     readExactly(header, kFrameHeaderSize, deadline);
     const quint32 length = frameLength(header);
@@ -111,12 +142,7 @@ QCborMap ClientTransport::receive(Deadline deadline)
     }
     QByteArray body(qsizetype(length), Qt::Uninitialized);
     readExactly(body.data(), body.size(), deadline);
-    QString error;
-    std::optional<QCborMap> message = decodeMessage(body, &error);
-    if (!message) {
-        throw WireError(QStringLiteral("bad answer from the server: %1").arg(error));
-    }
-    return *message;
+    return body;
 }
 
 void ClientTransport::readExactly(char* data, qsizetype size, Deadline deadline)

@@ -45,12 +45,19 @@ public:
     // method as on the wire, e.g. serverMethod("EchoString"); params in declaration order;
     // a non-empty request id travels with the call.
     CallAnswer call(const QString& method, const QCborArray& params, const QString& request = {});
+    // The same with parameter `keep` of the answer left as its CBOR bytes in *kept (null in the
+    // answer), for a value too large to build twice, such as a query's packet.
+    CallAnswer call(const QString& method, const QCborArray& params, const QString& request, qsizetype keep,
+                    EncodedValue* kept);
     void close();
     bool isOpen() const { return open_; }
 
 private:
     void send(const QCborMap& message, Deadline deadline);
     QCborMap receive(Deadline deadline);
+    QByteArray receiveBody(Deadline deadline);
+    CallAnswer exchange(const QString& method, const QCborArray& params, const QString& request,
+                        const std::function<CallAnswer(const QByteArray&)>& read);
     void readExactly(char* data, qsizetype size, Deadline deadline);
     void drop();
 

@@ -1,5 +1,6 @@
 #include "platform/wire/Messages.h"
 
+#include "platform/data/CborReader.h"
 #include "platform/data/CborWriter.h"
 #include "platform/wire/Frame.h"
 #include "platform/wire/WireError.h"
@@ -166,6 +167,58 @@ CallAnswer readAnswer(const QCborMap& message)
         throw WireError(QStringLiteral("the server's answer is malformed"));
     }
     return CallAnswer{params.toArray(), result};
+}
+
+CallAnswer readAnswerBody(const QByteArray& body, qsizetype keep, EncodedValue* kept)
+{
+    const auto valueAt = [&body](qsizetype begin, qsizetype end) {
+        return QCborValue::fromCbor(reinterpret_cast<const quint8*>(body.constData()) + begin, end - begin);
+    };
+    std::optional<QCborMap> message;
+    try {
+        CborReader r(body);
+        QCborMap m;
+        for (quint64 n = r.mapLength(); n > 0; --n) {
+            const QString name = r.text();
+            if (name != QLatin1String("params")) {
+                const qsizetype begin = r.offset();
+                r.skip();
+                m.insert(name, valueAt(begin, r.offset()));
+                continue;
+            }
+            QCborArray params;
+            const quint64 count = r.arrayLength();
+            for (quint64 i = 0; i < count; ++i) {
+                const qsizetype begin = r.offset();
+                r.skip();
+                if (qsizetype(i) == keep) {
+                    *kept = EncodedValue(body, begin, r.offset() - begin);
+                    params.append(QCborValue(nullptr));
+                } else {
+                    params.append(valueAt(begin, r.offset()));
+                }
+            }
+            m.insert(name, params);
+        }
+        if (r.atEnd())
+            message = std::move(m);
+    } catch (const CborReader::Unsupported&) {
+    }
+    if (!message) {
+        // The general way for anything else, which also says what is wrong.
+        QString error;
+        message = decodeMessage(body, &error);
+        if (!message)
+            throw WireError(QStringLiteral("bad answer from the server: %1").arg(error));
+        CallAnswer answer = readAnswer(*message);
+        if (keep < answer.params.size()) {
+            const QByteArray value = answer.params.at(keep).toCbor();
+            *kept = EncodedValue(value, 0, value.size());
+            answer.params[keep] = QCborValue(nullptr);
+        }
+        return answer;
+    }
+    return readAnswer(*message);
 }
 
 } // namespace zd

@@ -70,4 +70,26 @@ QCborMap errorAnswer(const QString& text);
 // map that is neither an answer nor an error answer.
 CallAnswer readAnswer(const QCborMap& message);
 
+// One value of an answer left as its CBOR bytes, inside the frame body it came in.
+class EncodedValue
+{
+public:
+    EncodedValue() = default;
+    EncodedValue(QByteArray body, qsizetype begin, qsizetype size)
+        : m_body(std::move(body)), m_begin(begin), m_size(size)
+    {
+    }
+    QByteArrayView bytes() const { return QByteArrayView(m_body).sliced(m_begin, m_size); }
+
+private:
+    QByteArray m_body;
+    qsizetype m_begin = 0;
+    qsizetype m_size = 0;
+};
+
+// readAnswer() of a frame body, with parameter `keep` not built as a value but left as its
+// bytes in *kept (the answer holds null in its place): a large packet is then read once, by
+// whoever needs it. A body that does not decode raises WireError.
+CallAnswer readAnswerBody(const QByteArray& body, qsizetype keep, EncodedValue* kept);
+
 } // namespace zd

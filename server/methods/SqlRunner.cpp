@@ -1,5 +1,6 @@
 #include "server/methods/SqlRunner.h"
 
+#include "platform/data/CborReader.h"
 #include "platform/data/CborWriter.h"
 #include "platform/data/Currency.h"
 #include "platform/wire/Frame.h"
@@ -22,64 +23,17 @@ namespace zd::server {
 
 namespace {
 
-QString cellText(sqlite3_stmt* stmt, int column)
+QString cellText(sqlite3_value* v)
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)) : QString();
-}
-
-// Whether SQLite's bytes can go into the packet as they are: valid UTF-8 without a leading
-// byte order mark, which reading them as text would drop.
-bool plainUtf8(const uchar* p, qsizetype n)
-{
-    if (n >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf)
-        return false;
-    for (qsizetype i = 0; i < n;) {
-        // Eight characters at a time while they are ASCII, as most are.
-        quint64 word = 0;
-        if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ULL) == 0)) {
-            i += 8;
-            continue;
-        }
-        const uchar c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t code = 0;
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            code = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            code = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < length)
-            return false;
-        for (int k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i + k] & 0x3f);
-        }
-        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += length;
-    }
-    return true;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
 // Text as it would be after reading it into a QString: most cells go in as SQLite holds them;
 // anything else is decoded (as the client would) and written again.
 void textCell(CborWriter& out, const char* p, qsizetype n)
 {
-    if (plainUtf8(reinterpret_cast<const uchar*>(p), n)) {
+    if (isPlainUtf8(QByteArrayView(p, n))) {
         out.utf8(QByteArrayView(p, n));
         return;
     }
@@ -98,15 +52,15 @@ void textCell(CborWriter& out, const char* p, qsizetype n)
 }
 
 // Whole numbers as T-SQL converts them: reals lose their fraction, text must be a number.
-qint64 toInteger(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column, int storage)
+qint64 toInteger(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
 {
     double real = 0;
     if (storage == SQLITE_INTEGER)
-        return sqlite3_column_int64(stmt, column);
+        return sqlite3_value_int64(v);
     if (storage == SQLITE_FLOAT) {
-        real = sqlite3_column_double(stmt, column);
+        real = sqlite3_value_double(v);
     } else {
-        const QString text = cellText(stmt, column).trimmed();
+        const QString text = cellText(v).trimmed();
         bool ok = false;
         const qint64 whole = text.toLongLong(&ok);
         if (ok)
@@ -120,11 +74,11 @@ qint64 toInteger(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int colu
     return qint64(std::trunc(real));
 }
 
-double toFloat(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column, int storage)
+double toFloat(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
 {
     if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-        return sqlite3_column_double(stmt, column);
-    const QString text = cellText(stmt, column).trimmed();
+        return sqlite3_value_double(v);
+    const QString text = cellText(v).trimmed();
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok)
@@ -132,30 +86,30 @@ double toFloat(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column
     return value;
 }
 
-qint64 toMoney(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column, int storage)
+qint64 toMoney(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
 {
     try {
         if (storage == SQLITE_INTEGER)
-            return Currency(sqlite3_column_int64(stmt, column)).raw();
+            return Currency(sqlite3_value_int64(v)).raw();
         if (storage == SQLITE_FLOAT)
-            return Currency::fromDouble(sqlite3_column_double(stmt, column)).raw();
+            return Currency::fromDouble(sqlite3_value_double(v)).raw();
     } catch (const std::exception&) {
-        misfit(field, row, cellText(stmt, column), "an amount of money in range");
+        misfit(field, row, cellText(v), "an amount of money in range");
     }
-    const QString text = cellText(stmt, column);
+    const QString text = cellText(v);
     const std::optional<Currency> money = Currency::parse(text);
     if (!money)
         misfit(field, row, text, "an amount of money");
     return money->raw();
 }
 
-bool toBoolean(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column, int storage)
+bool toBoolean(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
 {
     if (storage == SQLITE_INTEGER)
-        return sqlite3_column_int64(stmt, column) != 0;
+        return sqlite3_value_int64(v) != 0;
     if (storage == SQLITE_FLOAT)
-        return sqlite3_column_double(stmt, column) != 0.0;
-    const QString text = cellText(stmt, column).trimmed();
+        return sqlite3_value_double(v) != 0.0;
+    const QString text = cellText(v).trimmed();
     if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return true;
     if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
@@ -175,10 +129,11 @@ bool toBoolean(const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column
 }
 
 // Writes one value in its field's type; false, writing nothing, when a text or blob is longer
-// than `room`.
-bool cell(CborWriter& out, const FieldDef& field, qint64 row, sqlite3_stmt* stmt, int column, qint64 room)
+// than `room`. The value is read straight from the statement's column, which only this worker's
+// thread uses (that is what makes sqlite3_value_* on it safe).
+bool cell(CborWriter& out, const FieldDef& field, qint64 row, sqlite3_value* v, qint64 room)
 {
-    const int storage = sqlite3_column_type(stmt, column);
+    const int storage = sqlite3_value_type(v);
     if (storage == SQLITE_NULL) {
         out.null();
         return true;
@@ -186,28 +141,28 @@ bool cell(CborWriter& out, const FieldDef& field, qint64 row, sqlite3_stmt* stmt
     switch (field.type) {
     case FieldType::String:
     case FieldType::Memo: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const int n = sqlite3_column_bytes(stmt, column);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
         if (n > room)
             return false;
         textCell(out, p ? p : "", p ? n : 0);
         return true;
     }
     case FieldType::Integer:
-        out.integer(toInteger(field, row, stmt, column, storage));
+        out.integer(toInteger(field, row, v, storage));
         return true;
     case FieldType::Float:
-        out.real(toFloat(field, row, stmt, column, storage));
+        out.real(toFloat(field, row, v, storage));
         return true;
     case FieldType::Currency:
-        out.integer(toMoney(field, row, stmt, column, storage));
+        out.integer(toMoney(field, row, v, storage));
         return true;
     case FieldType::Boolean:
-        out.boolean(toBoolean(field, row, stmt, column, storage));
+        out.boolean(toBoolean(field, row, v, storage));
         return true;
     case FieldType::Blob: {
-        const void* p = sqlite3_column_blob(stmt, column);
-        const int n = sqlite3_column_bytes(stmt, column);
+        const void* p = sqlite3_value_blob(v);
+        const int n = sqlite3_value_bytes(v);
         if (n > room)
             return false;
         out.bytes(QByteArrayView(static_cast<const char*>(p), p ? n : 0));
@@ -297,7 +252,8 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         for (; statement.step(); ++rows) {
             out.startArray(quint64(width));
             for (int c = 0; c < width; ++c)
-                if (!cell(out, fields[c], qint64(rows), stmt, c, end - out.size()) || out.size() > end)
+                if (!cell(out, fields[c], qint64(rows), sqlite3_column_value(stmt, c), end - out.size()) ||
+                    out.size() > end)
                     overLimit(byteLimit);
         }
     }

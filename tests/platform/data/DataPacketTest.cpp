@@ -6,7 +6,9 @@
 #include <QCborMap>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 using zd::Currency;
 using zd::DataPacket;
@@ -280,3 +282,78 @@ TEST(DataPacketValidation, CodeBuiltPacketsMustHoldStoredTypes)
 }
 
 } // namespace
+
+namespace {
+
+// What the value-tree reading makes of the bytes: the packet, or the refusal's text.
+std::pair<std::optional<DataPacket>, std::string> readThroughValue(const QByteArray& bytes)
+{
+    QCborParserError error;
+    const QCborValue value = QCborValue::fromCbor(bytes, &error);
+    if (error.error != QCborError::NoError)
+        return {std::nullopt, "not CBOR"};
+    try {
+        return {DataPacket::fromCbor(value), {}};
+    } catch (const PacketError& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+} // namespace
+
+// Bytes are read in place only in their plain forms; every other form, valid or not, gives what
+// reading the value tree gives.
+TEST(DataPacketBytes, InPlaceReadingAgreesWithTheValueTree)
+{
+    // One field of that type and one row whose only value is given as its bytes.
+    const auto one = [](const char* type, const char* valueHex) {
+        const QCborMap def{{QLatin1String("name"), QLatin1String("a")},
+                           {QLatin1String("type"), QLatin1String(type)},
+                           {QLatin1String("size"), 0}};
+        const QByteArray withNull =
+            QCborValue(QCborMap{{QLatin1String("fields"), QCborArray{def}},
+                                {QLatin1String("rows"), QCborArray{QCborArray{QCborValue(nullptr)}}}})
+                .toCbor();
+        return withNull.left(withNull.size() - 1) + QByteArray::fromHex(valueHex);
+    };
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"plain text", one("memo", "63616263")},
+        {"Chinese text", one("string", "66e4bc9ae59198")},
+        {"text with a byte order mark", one("memo", "64efbbbf41")},
+        {"text not in UTF-8", one("memo", "6241c3")},
+        {"encoded surrogate", one("memo", "63eda080")},
+        {"null", one("memo", "f6")},
+        {"undefined", one("memo", "f7")},
+        {"integer for text", one("memo", "01")},
+        {"indefinite text", one("memo", "7f6161ff")},
+        {"float in eight bytes", one("float", "fb3ff8000000000000")},
+        {"float in four bytes", one("float", "fa3fc00000")},
+        {"float in two bytes", one("float", "f93e00")},
+        {"integer for a float", one("float", "02")},
+        {"largest integer", one("integer", "1b7fffffffffffffff")},
+        {"integer past 64 bits signed", one("integer", "1bffffffffffffffff")},
+        {"smallest integer", one("integer", "3b7fffffffffffffff")},
+        {"integer in a longer head", one("integer", "1900ff")},
+        {"tagged integer", one("integer", "c101")},
+        {"money", one("currency", "3a000f423f")},
+        {"boolean", one("boolean", "f5")},
+        {"blob", one("blob", "4200ff")},
+        {"text for a blob", one("blob", "6141")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray& bytes = c.bytes;
+        const auto [want, refusal] = readThroughValue(bytes);
+        try {
+            const DataPacket got = DataPacket::fromCborBytes(bytes);
+            ASSERT_TRUE(want) << "accepted what the value tree refuses: " << refusal;
+            EXPECT_EQ(got, *want);
+        } catch (const PacketError& e) {
+            EXPECT_FALSE(want) << "refused: " << e.what();
+        }
+    }
+}

@@ -131,4 +131,47 @@ TEST(wire_Messages, ReadAnswer)
     }
 }
 
+// Reading a frame body with one parameter kept as bytes gives the answer readAnswer() gives,
+// that parameter's value in the kept bytes, and the same errors, whatever form the body takes.
+TEST(wire_Messages, ReadAnswerBodyKeepsOneParameterAsBytes)
+{
+    const QCborMap packet{{QLatin1String("fields"), QCborArray{}}, {QLatin1String("rows"), QCborArray{}}};
+    const QCborMap answer = zd::answerMessage(QCborArray{"", "select 1", packet}, 0);
+    const QByteArray plain = QCborValue(answer).toCbor();
+    // The same answer with its parameter array of indefinite length, which only the general
+    // reading takes.
+    QByteArray indefinite = plain;
+    indefinite.replace(indefinite.indexOf(char(0x83)), 1, QByteArray(1, char(0x9f)));
+    indefinite.insert(indefinite.lastIndexOf("result") - 1, char(0xff));
+    const struct
+    {
+        const char* what;
+        QByteArray body;
+        bool serverError;
+        bool wireError;
+    } cases[] = {
+        {"plain", plain, false, false},
+        {"indefinite parameters", indefinite, false, false},
+        {"error answer", QCborValue(zd::errorAnswer("坏了")).toCbor(), true, false},
+        {"no result", QCborValue(json(R"({"params": [1, 2, 3]})")).toCbor(), false, true},
+        {"bytes after the answer", plain + QByteArray(1, '\0'), false, true},
+        {"cut short", plain.left(plain.size() - 1), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zd::EncodedValue kept;
+        try {
+            const zd::CallAnswer got = zd::readAnswerBody(c.body, 2, &kept);
+            EXPECT_FALSE(c.serverError || c.wireError) << "accepted";
+            EXPECT_EQ(got.params, (QCborArray{"", "select 1", QCborValue(nullptr)}));
+            EXPECT_EQ(got.result, QCborValue(0));
+            EXPECT_EQ(QCborValue::fromCbor(kept.bytes().toByteArray()), QCborValue(packet));
+        } catch (const zd::ServerError& e) {
+            EXPECT_TRUE(c.serverError) << e.what();
+        } catch (const zd::WireError& e) {
+            EXPECT_TRUE(c.wireError) << e.what();
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <exception>
+
+namespace zd {
+
+// Reads CBOR values in place, one after another, for the large values this system sends
+// itself (result packets). It takes the plain forms only: definite lengths, integers that fit
+// 64 bits signed, eight-byte floating-point numbers, false, true and null, text in valid UTF-8
+// without a leading byte order mark. Anything else, and bytes that end too early, raise
+// Unsupported: the caller then reads the value the general way (QCborValue), which accepts or
+// refuses it with its own reasons.
+class CborReader
+{
+public:
+    struct Unsupported : std::exception
+    {
+        const char* what() const noexcept override { return "not a plain CBOR value"; }
+    };
+
+    enum class Kind
+    {
+        Unsigned,
+        Negative,
+        Bytes,
+        Text,
+        Array,
+        Map,
+        Tag,
+        Simple
+    };
+
+    explicit CborReader(QByteArrayView bytes)
+        : m_at(reinterpret_cast<const uchar*>(bytes.data())), m_end(m_at + bytes.size()), m_start(m_at)
+    {
+    }
+
+    bool atEnd() const { return m_at == m_end; }
+    qsizetype offset() const { return m_at - m_start; }
+    // The kind of the next value, without reading it.
+    Kind next() const
+    {
+        need(1);
+        return Kind(*m_at >> 5);
+    }
+    bool nextIsNull() const { return m_at < m_end && *m_at == 0xf6; }
+
+    quint64 arrayLength() { return counted(4); }
+    quint64 mapLength() { return counted(5); }
+    qint64 integer();
+    double real();
+    bool boolean();
+    void null();
+    QByteArrayView textBytes();
+    QString text();
+    QByteArrayView bytes();
+    // Passes over one whole value.
+    void skip();
+
+private:
+    void need(qsizetype n) const
+    {
+        if (m_end - m_at < n)
+            throw Unsupported();
+    }
+    quint64 argument(int major);
+    quint64 counted(int major);
+
+    const uchar* m_at;
+    const uchar* m_end;
+    const uchar* m_start;
+};
+
+// Valid UTF-8 without a leading byte order mark: text that reads into a QString and back
+// unchanged.
+bool isPlainUtf8(QByteArrayView text);
+
+} // namespace zd
