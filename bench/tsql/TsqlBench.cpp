@@ -1,3 +1,4 @@
+#include "server/tsql/Lexer.h"
 #include "server/tsql/TsqlTranslator.h"
 #include "tests/server/tsql/ShopFixture.h"
 
@@ -57,6 +58,24 @@ void BM_TranslateQuery(benchmark::State& state)
     state.SetLabel(std::vector<const char*>{"lookup", "list", "dates", "union"}[state.range(0)]);
 }
 BENCHMARK(BM_TranslateQuery)->DenseRange(0, 3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What every statement costs before any cache can answer: cutting it into tokens.
+void BM_Tokenize(benchmark::State& state)
+{
+    const QString text = QString::fromUtf8(kStatements[state.range(0)]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tokenize(text));
+}
+BENCHMARK(BM_Tokenize)->DenseRange(0, 3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same cutting when only the literals are wanted, as the translation cache does.
+void BM_LiteralSpans(benchmark::State& state)
+{
+    const QString text = QString::fromUtf8(kStatements[state.range(0)]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(literalSpans(text));
+}
+BENCHMARK(BM_LiteralSpans)->DenseRange(0, 3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_TranslateBatch(benchmark::State& state)
 {

@@ -59,48 +59,80 @@ bool isHexDigit(QChar c)
 
 } // namespace
 
-QList<Token> tokenize(const QString& text)
+namespace {
+
+// Where one token lies and what it is, without its text: [pos, end) in the statement, and for
+// literals and quoted names the part between the quotes (or after 0x) as [bodyPos, bodyEnd).
+struct Span
 {
-    QList<Token> tokens;
+    TokenKind kind = TokenKind::End;
+    int pos = 0;
+    int end = 0;
+    int bodyPos = 0;
+    int bodyEnd = 0;
+    bool national = false;
+};
+
+// The text between quotes with each doubled closer standing for one.
+QString undoubled(const QString& text, int from, int to, QChar close)
+{
+    QString value;
+    value.reserve(to - from);
+    for (int k = from; k < to; ++k) {
+        value += text[k];
+        if (text[k] == close)
+            ++k;
+    }
+    return value;
+}
+
+// The one cutting of T-SQL text into tokens, for tokenize() and literalSpans() alike: calls
+// `sink` with each token's span in order. Throws TsqlError on an unclosed literal, name or
+// comment and on a character that starts no token.
+template <typename Sink> void scan(const QString& text, Sink&& sink)
+{
     const int n = static_cast<int>(text.size());
+    const QChar* d = text.constData();
     int i = 0;
-    auto at = [&](int k) { return k < n ? text[k] : QChar(); };
-    // The text from k up to the closing character, a doubled one standing for itself; k ends
-    // after the closer. False when the text ends first.
-    auto readQuoted = [&](int& k, QChar close, QString& value) {
+    auto at = [&](int k) { return k < n ? d[k] : QChar(); };
+    // From k up to the closing character, a doubled one standing for itself; k ends after the
+    // closer, *bodyEnd before it. False when the text ends first.
+    auto skipQuoted = [&](int& k, QChar close, int* bodyEnd) {
         while (k < n) {
-            if (text[k] == close) {
+            if (d[k] == close) {
                 if (at(k + 1) != close) {
+                    *bodyEnd = k;
                     ++k;
                     return true;
                 }
                 ++k;
             }
-            value += text[k++];
+            ++k;
         }
         return false;
     };
 
     while (i < n) {
-        const QChar c = text[i];
-        if (c.isSpace()) {
+        const QChar c = d[i];
+        const char16_t u = c.unicode();
+        if (u == ' ' || u == '\n' || u == '\r' || u == '\t' || c.isSpace()) {
             ++i;
             continue;
         }
-        if (c == QLatin1Char('-') && at(i + 1) == QLatin1Char('-')) {
-            while (i < n && text[i] != QLatin1Char('\n'))
+        if (u == '-' && at(i + 1) == QLatin1Char('-')) {
+            while (i < n && d[i] != QLatin1Char('\n'))
                 ++i;
             continue;
         }
-        if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
+        if (u == '/' && at(i + 1) == QLatin1Char('*')) {
             // T-SQL block comments nest.
             const int start = i;
             int depth = 0;
             do {
-                if (text[i] == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
+                if (d[i] == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
                     ++depth;
                     i += 2;
-                } else if (text[i] == QLatin1Char('*') && at(i + 1) == QLatin1Char('/')) {
+                } else if (d[i] == QLatin1Char('*') && at(i + 1) == QLatin1Char('/')) {
                     --depth;
                     i += 2;
                 } else {
@@ -112,48 +144,47 @@ QList<Token> tokenize(const QString& text)
             continue;
         }
 
-        Token t;
+        Span t;
         t.pos = i;
-        const bool national =
-            (c == QLatin1Char('N') || c == QLatin1Char('n')) && at(i + 1) == QLatin1Char('\'');
-        if (c == QLatin1Char('\'') || national) {
+        const bool national = (u == 'N' || u == 'n') && at(i + 1) == QLatin1Char('\'');
+        if (u == '\'' || national) {
             t.kind = TokenKind::String;
             t.national = national;
             int k = national ? i + 2 : i + 1;
-            QString value;
-            if (!readQuoted(k, QLatin1Char('\''), value))
+            t.bodyPos = k;
+            if (!skipQuoted(k, QLatin1Char('\''), &t.bodyEnd))
                 fail(text, i,
-                     QStringLiteral("Unclosed quotation mark after the character string '%1'").arg(value));
-            t.text = value;
+                     QStringLiteral("Unclosed quotation mark after the character string '%1'")
+                         .arg(undoubled(text, t.bodyPos, n, QLatin1Char('\''))));
             i = k;
-        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+        } else if (u == '[' || u == '"') {
+            const QChar close = u == '[' ? QLatin1Char(']') : QLatin1Char('"');
             t.kind = TokenKind::QuotedName;
             int k = i + 1;
-            QString value;
-            if (!readQuoted(k, close, value))
-                fail(text, i, QStringLiteral("Unclosed quoted name ") + c + value);
-            if (value.isEmpty())
+            t.bodyPos = k;
+            if (!skipQuoted(k, close, &t.bodyEnd))
+                fail(text, i,
+                     QStringLiteral("Unclosed quoted name ") + c + undoubled(text, t.bodyPos, n, close));
+            if (t.bodyEnd == t.bodyPos)
                 fail(text, i, QStringLiteral("An empty quoted name is not allowed"));
-            t.text = value;
             i = k;
-        } else if (c == QLatin1Char('0') &&
-                   (at(i + 1) == QLatin1Char('x') || at(i + 1) == QLatin1Char('X'))) {
+        } else if (u == '0' && (at(i + 1) == QLatin1Char('x') || at(i + 1) == QLatin1Char('X'))) {
             int k = i + 2;
-            while (k < n && isHexDigit(text[k]))
+            while (k < n && isHexDigit(d[k]))
                 ++k;
             t.kind = TokenKind::Binary;
-            t.text = text.mid(i + 2, k - i - 2);
+            t.bodyPos = i + 2;
+            t.bodyEnd = k;
             i = k;
-        } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i + 1)))) {
+        } else if (isDigit(c) || (u == '.' && isDigit(at(i + 1)))) {
             int k = i;
-            while (k < n && isDigit(text[k]))
+            while (k < n && isDigit(d[k]))
                 ++k;
             t.kind = TokenKind::Integer;
             if (at(k) == QLatin1Char('.')) {
                 t.kind = TokenKind::Decimal;
                 ++k;
-                while (k < n && isDigit(text[k]))
+                while (k < n && isDigit(d[k]))
                     ++k;
             }
             if (at(k) == QLatin1Char('e') || at(k) == QLatin1Char('E')) {
@@ -162,38 +193,39 @@ QList<Token> tokenize(const QString& text)
                     ++e;
                 if (!isDigit(at(e)))
                     fail(text, i, QStringLiteral("Incorrect number '%1'").arg(text.mid(i, e - i)));
-                while (e < n && isDigit(text[e]))
+                while (e < n && isDigit(d[e]))
                     ++e;
                 t.kind = TokenKind::Float;
                 k = e;
             }
-            t.text = text.mid(i, k - i);
+            t.bodyPos = i;
+            t.bodyEnd = k;
             i = k;
         } else if (isNameStart(c)) {
             int k = i + 1;
-            while (k < n && isNamePart(text[k]))
+            while (k < n && isNamePart(d[k]))
                 ++k;
-            QString word = text.mid(i, k - i);
-            if (word.startsWith(QLatin1String("@@"))) {
+            t.bodyPos = i;
+            if (u == '@' && at(i + 1) == QLatin1Char('@')) {
                 t.kind = TokenKind::SystemVariable;
-                word = word.mid(2);
-            } else if (word.startsWith(QLatin1Char('@'))) {
+                t.bodyPos = i + 2;
+            } else if (u == '@') {
                 t.kind = TokenKind::Variable;
-                word = word.mid(1);
+                t.bodyPos = i + 1;
             } else {
                 t.kind = TokenKind::Word;
             }
-            t.text = word;
+            t.bodyEnd = k;
             i = k;
         } else {
             static const char* const twoChar[] = {
                 "<>", "!=", "<=", ">=", "!<", "!>", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "::"};
             t.kind = TokenKind::Symbol;
-            QString two = text.mid(i, 2);
+            t.bodyPos = i;
+            const QChar next = at(i + 1);
             bool matched = false;
             for (const char* s : twoChar) {
-                if (two == QLatin1String(s)) {
-                    t.text = two;
+                if (u == char16_t(s[0]) && next.unicode() == char16_t(s[1])) {
                     i += 2;
                     matched = true;
                     break;
@@ -203,19 +235,67 @@ QList<Token> tokenize(const QString& text)
                 static const QString single = QStringLiteral("(),.;+-*/%=<>&|^~");
                 if (!single.contains(c))
                     fail(text, i, QStringLiteral("Incorrect syntax near '%1'").arg(c));
-                t.text = QString(c);
                 ++i;
             }
+            t.bodyEnd = i;
         }
         t.end = i;
-        tokens.append(std::move(t));
+        sink(t);
     }
+}
+
+} // namespace
+
+QList<Token> tokenize(const QString& text)
+{
+    QList<Token> tokens;
+    scan(text, [&](const Span& s) {
+        Token t;
+        t.kind = s.kind;
+        t.pos = s.pos;
+        t.end = s.end;
+        t.national = s.national;
+        if (s.kind == TokenKind::String)
+            t.text = undoubled(text, s.bodyPos, s.bodyEnd, QLatin1Char('\''));
+        else if (s.kind == TokenKind::QuotedName)
+            t.text = undoubled(text, s.bodyPos, s.bodyEnd,
+                               text[s.pos] == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'));
+        else
+            t.text = text.mid(s.bodyPos, s.bodyEnd - s.bodyPos);
+        tokens.append(std::move(t));
+    });
     Token end;
     end.kind = TokenKind::End;
-    end.pos = n;
-    end.end = n;
+    end.pos = static_cast<int>(text.size());
+    end.end = end.pos;
     tokens.append(end);
     return tokens;
+}
+
+QList<LiteralSpan> literalSpans(const QString& text)
+{
+    QList<LiteralSpan> spans;
+    scan(text, [&](const Span& s) {
+        switch (s.kind) {
+        case TokenKind::String:
+        case TokenKind::Integer:
+        case TokenKind::Decimal:
+        case TokenKind::Float:
+        case TokenKind::Binary:
+            spans.append(LiteralSpan{s.kind, s.pos, s.end, s.bodyPos, s.bodyEnd, s.national});
+            break;
+        default:
+            break;
+        }
+    });
+    return spans;
+}
+
+QString literalValue(const QString& text, const LiteralSpan& span)
+{
+    if (span.kind == TokenKind::String)
+        return undoubled(text, span.bodyPos, span.bodyEnd, QLatin1Char('\''));
+    return text.mid(span.bodyPos, span.bodyEnd - span.bodyPos);
 }
 
 } // namespace zd::tsql

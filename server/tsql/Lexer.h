@@ -36,6 +36,24 @@ struct Token
 // comments, -- comments. Throws TsqlError on an unclosed literal, name or comment.
 QList<Token> tokenize(const QString& text);
 
+// Where a literal lies in the statement text: the whole token [pos, end), and its value's
+// characters [bodyPos, bodyEnd) (between the quotes, after 0x, or the number itself).
+struct LiteralSpan
+{
+    TokenKind kind = TokenKind::String;
+    int pos = 0;
+    int end = 0;
+    int bodyPos = 0;
+    int bodyEnd = 0;
+    bool national = false;
+};
+
+// The literals of the text, cut exactly as tokenize() cuts it but without making tokens.
+// Throws TsqlError where tokenize() would.
+QList<LiteralSpan> literalSpans(const QString& text);
+// A literal's value as tokenize() gives it in Token::text.
+QString literalValue(const QString& text, const LiteralSpan& span);
+
 // "line L, column C" of an offset, for messages.
 QString describePosition(const QString& text, int pos);
 
