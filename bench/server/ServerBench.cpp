@@ -6,6 +6,7 @@
 #include "server/methods/WorkerStore.h"
 #include "server/store/SqliteSetup.h"
 #include "server/store/Statement.h"
+#include "server/tsql/TranslationCache.h"
 #include "tests/fixtures/MemberQuery.h"
 #include "tests/fixtures/ServerLogin.h"
 #include "tests/fixtures/ServerProcess.h"
@@ -344,6 +345,17 @@ void BM_TranslateMemberLookup(benchmark::State& state)
         benchmark::DoNotOptimize(zd::server::shopTranslator().translateQuery(text));
 }
 
+// A worker's translation of the member lookup once the shape is known: another number each time.
+void BM_TranslationCacheHit(benchmark::State& state)
+{
+    zd::tsql::TranslationCache cache(zd::server::shopTranslator());
+    cache.translateQuery(lookupQuery(1));
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.translateQuery(lookupQuery(n += 7919)));
+    state.counters["hits"] = double(cache.hits());
+}
+
 void medians(benchmark::internal::Benchmark* b)
 {
     b->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -352,6 +364,7 @@ void medians(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_PingPongFloor)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EchoString)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TranslateMemberLookup)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TranslationCacheHit)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemberLookup_SqliteInProcess)->Apply(medians);
 BENCHMARK(BM_MemberLookup_Server)->Apply(medians);
 BENCHMARK(BM_MemberFragment_Server)->Apply(medians);

@@ -630,6 +630,7 @@ void Analyzer::analyzeExpr(Expr& e, const Scope& scope)
         }
         if (e.kind == ExprKind::Like && e.args.size() == 3) {
             const Expr& esc = *e.args[2];
+            LiteralReadLog::note(esc);
             if (esc.kind != ExprKind::Literal || esc.literal != LiteralKind::String || esc.text.size() != 1)
                 fail(esc.pos, QStringLiteral("The escape of LIKE must be one character"));
         }
@@ -951,6 +952,7 @@ void Analyzer::analyzeFunction(Expr& e, const Scope& scope)
         e.type = makeType(SqlType::Int);
     } else if (f == QLatin1String("ident_current")) {
         const Expr& a = *e.args[0];
+        LiteralReadLog::note(a);
         if (a.kind != ExprKind::Literal || a.literal != LiteralKind::String)
             fail(a.pos, QStringLiteral("ident_current needs the table's name as a quoted text"));
         QString name = a.text;

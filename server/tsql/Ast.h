@@ -251,6 +251,29 @@ struct Statement
 
 using StatementPtr = std::unique_ptr<Statement>;
 
+// While one lives on a thread, the literals whose values the translation looks at (beyond
+// printing them) are noted by their positions in the text: such a value shapes the translation.
+class LiteralReadLog
+{
+public:
+    LiteralReadLog() : m_previous(s_current) { s_current = this; }
+    ~LiteralReadLog() { s_current = m_previous; }
+    LiteralReadLog(const LiteralReadLog&) = delete;
+    LiteralReadLog& operator=(const LiteralReadLog&) = delete;
+
+    static void note(const Expr& literal)
+    {
+        if (s_current)
+            s_current->m_positions.push_back(literal.pos);
+    }
+    const std::vector<int>& positions() const { return m_positions; }
+
+private:
+    static inline thread_local LiteralReadLog* s_current = nullptr;
+    LiteralReadLog* m_previous;
+    std::vector<int> m_positions;
+};
+
 // An integer literal, with any signs in front of it; its value into *value when given.
 inline bool isIntegerLiteral(const Expr& e, qint64* value = nullptr)
 {
@@ -265,8 +288,10 @@ inline bool isIntegerLiteral(const Expr& e, qint64* value = nullptr)
         return false;
     bool ok = false;
     const qint64 v = p->text.toLongLong(&ok);
-    if (ok && value)
+    if (ok && value) {
         *value = negative ? -v : v;
+        LiteralReadLog::note(*p);
+    }
     return ok;
 }
 

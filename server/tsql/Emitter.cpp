@@ -20,6 +20,29 @@ QString quoteText(const QString& value)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
+QString literalSql(LiteralKind kind, const QString& value)
+{
+    switch (kind) {
+    case LiteralKind::Null:
+        return QStringLiteral("NULL");
+    case LiteralKind::Integer:
+    case LiteralKind::Float:
+        return value;
+    case LiteralKind::Decimal:
+        return value.endsWith(QLatin1Char('.')) ? value + QLatin1Char('0') : value;
+    case LiteralKind::String:
+        return quoteText(value);
+    case LiteralKind::Binary:
+        return QStringLiteral("X'") + value + QLatin1Char('\'');
+    }
+    return {};
+}
+
+QString literalMark(int pos)
+{
+    return kLiteralMarkStart + QString::number(pos) + kLiteralMarkEnd;
+}
+
 namespace {
 
 // SQLite's round() gives a REAL and carries about 15 significant digits.
@@ -236,20 +259,9 @@ QString Emitter::expr(const Expr& e)
 {
     switch (e.kind) {
     case ExprKind::Literal:
-        switch (e.literal) {
-        case LiteralKind::Null:
-            return QStringLiteral("NULL");
-        case LiteralKind::Integer:
-        case LiteralKind::Float:
-            return e.text;
-        case LiteralKind::Decimal:
-            return e.text.endsWith(QLatin1Char('.')) ? e.text + QLatin1Char('0') : e.text;
-        case LiteralKind::String:
-            return quoteText(e.text);
-        case LiteralKind::Binary:
-            return QStringLiteral("X'%1'").arg(e.text);
-        }
-        return {};
+        if (markLiterals_ && e.literal != LiteralKind::Null)
+            return literalMark(e.pos);
+        return literalSql(e.literal, e.text);
     case ExprKind::Column:
         if (e.hidden)
             return QStringLiteral("NULL");

@@ -6,6 +6,15 @@
 
 namespace zd::tsql {
 
+// A literal of that kind and value (as the lexer gives it) as SQLite SQL.
+QString literalSql(LiteralKind kind, const QString& value);
+
+// What a marking emitter prints for the literal at `pos`; neither character is ever printed
+// otherwise, unless the statement's own text holds it.
+inline constexpr QChar kLiteralMarkStart{0xFFFF};
+inline constexpr QChar kLiteralMarkEnd{0xFFFE};
+QString literalMark(int pos);
+
 // Prints an analysed statement as SQLite SQL, fully parenthesised, with the T-SQL semantics the
 // types call for: '+' as || or addition, money rounded to 4 places, Boolean columns 0/1, text
 // compared without regard to case, T-SQL functions as the tsql_* functions of TsqlFunctions.h.
@@ -14,11 +23,15 @@ class Emitter
 public:
     explicit Emitter(const QString& text);
 
+    // Each literal printed as it is written comes out as literalMark(its position) instead.
+    void setMarkLiterals(bool on) { markLiterals_ = on; }
+
     // outputNames, when given, name the result columns of a SELECT (renamed duplicates).
     QString statement(const Statement& st, const QStringList* outputNames = nullptr);
 
 private:
     const QString& text_;
+    bool markLiterals_ = false;
 
     [[noreturn]] void fail(int pos, const QString& what) const;
 

@@ -1,6 +1,7 @@
 #include "server/tsql/TsqlTranslator.h"
 
 #include "server/tsql/Analyzer.h"
+#include "server/tsql/Ast.h"
 #include "server/tsql/Emitter.h"
 #include "server/tsql/Lexer.h"
 #include "server/tsql/Parser.h"
@@ -51,6 +52,33 @@ TsqlTranslator::TsqlTranslator(const Catalogue& catalogue) : catalogue_(catalogu
 
 TranslatedStatement TsqlTranslator::translateQuery(const QString& text) const
 {
+    return query(text, false);
+}
+
+QList<TranslatedStatement> TsqlTranslator::translateBatch(const QString& text) const
+{
+    return batch(text, false);
+}
+
+TranslatedStatement TsqlTranslator::translateQueryMarked(const QString& text, std::vector<int>* read) const
+{
+    LiteralReadLog log;
+    TranslatedStatement out = query(text, true);
+    *read = log.positions();
+    return out;
+}
+
+QList<TranslatedStatement> TsqlTranslator::translateBatchMarked(const QString& text,
+                                                                std::vector<int>* read) const
+{
+    LiteralReadLog log;
+    QList<TranslatedStatement> out = batch(text, true);
+    *read = log.positions();
+    return out;
+}
+
+TranslatedStatement TsqlTranslator::query(const QString& text, bool mark) const
+{
     std::vector<StatementPtr> statements = parseBatch(text);
     if (statements.empty())
         throw TsqlError(QStringLiteral("The query text is empty"));
@@ -68,7 +96,9 @@ TranslatedStatement TsqlTranslator::translateQuery(const QString& text) const
     const QStringList names = uniqueNames(st.query->outputs);
     TranslatedStatement out;
     out.kind = TranslatedStatement::Kind::Select;
-    out.sql = Emitter(text).statement(st, &names);
+    Emitter emitter(text);
+    emitter.setMarkLiterals(mark);
+    out.sql = emitter.statement(st, &names);
     for (size_t i = 0; i < st.query->outputs.size(); ++i) {
         const OutputColumn& c = st.query->outputs[i];
         ResultColumn r;
@@ -82,7 +112,7 @@ TranslatedStatement TsqlTranslator::translateQuery(const QString& text) const
     return out;
 }
 
-QList<TranslatedStatement> TsqlTranslator::translateBatch(const QString& text) const
+QList<TranslatedStatement> TsqlTranslator::batch(const QString& text, bool mark) const
 {
     std::vector<StatementPtr> statements = parseBatch(text);
     if (statements.empty())
@@ -96,7 +126,9 @@ QList<TranslatedStatement> TsqlTranslator::translateBatch(const QString& text) c
         Analyzer(catalogue_, text).analyze(*st);
         TranslatedStatement t;
         t.kind = kindOf(st->kind);
-        t.sql = Emitter(text).statement(*st);
+        Emitter emitter(text);
+        emitter.setMarkLiterals(mark);
+        t.sql = emitter.statement(*st);
         t.table = st->target->name;
         out << t;
     }

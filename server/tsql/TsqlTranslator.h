@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace zd::tsql {
 
@@ -36,6 +37,11 @@ struct TranslatedStatement
     QString sql;                 // SQLite text; needs registerTsqlFunctions() on the connection
     QList<ResultColumn> columns; // SELECT only
     QString table;               // INSERT, UPDATE, DELETE: the table changed, as the catalogue names it
+
+    bool operator==(const TranslatedStatement& o) const
+    {
+        return kind == o.kind && sql == o.sql && columns == o.columns && table == o.table;
+    }
 };
 
 // Translates the client's T-SQL into SQLite SQL through a parse tree typed from the catalogue.
@@ -51,7 +57,17 @@ public:
     // in one transaction. A SELECT here is refused. Throws TsqlError.
     QList<TranslatedStatement> translateBatch(const QString& text) const;
 
+    // The same with every literal the SQLite text prints as written left as literalMark(its
+    // offset in `text`), and the offsets of the literals whose values the translation looked at
+    // (a TOP count, an ORDER BY position, a length or style given to a function, ...) in *read.
+    // The translation cache fills the marks in again for texts that differ only in literals.
+    TranslatedStatement translateQueryMarked(const QString& text, std::vector<int>* read) const;
+    QList<TranslatedStatement> translateBatchMarked(const QString& text, std::vector<int>* read) const;
+
 private:
+    TranslatedStatement query(const QString& text, bool mark) const;
+    QList<TranslatedStatement> batch(const QString& text, bool mark) const;
+
     const Catalogue& catalogue_;
 };
 

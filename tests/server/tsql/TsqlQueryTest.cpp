@@ -637,6 +637,49 @@ INSTANTIATE_TEST_SUITE_P(tsql_shop, TsqlQueryCase, ::testing::ValuesIn(kCases),
                              return printable(test.param.label);
                          });
 
+// The whole table through the translation cache, with other literals: exactly the translator's
+// answers, and most of them from the cache.
+TEST(tsql_TranslationCache, QueryCasesGiveTheTranslatorsAnswers)
+{
+    const Catalogue catalogue = shopCatalogue();
+    const TsqlTranslator translator(catalogue);
+    TranslationCache cache(translator);
+    for (const QueryCase& c : kCases)
+        expectCacheAgreesWithChangedLiterals(translator, cache, QString::fromUtf8(c.tsql), true);
+    EXPECT_GE(cache.hits(), qint64(std::size(kCases)));
+}
+
+// Another member number is the same entry; the cache keeps no more entries than it may, the
+// least recently used going first.
+TEST(tsql_TranslationCache, OneEntryPerShapeWithinItsBound)
+{
+    const Catalogue catalogue = shopCatalogue();
+    const TsqlTranslator translator(catalogue);
+    TranslationCache cache(translator, 3);
+    const auto lookup = [](int n) {
+        return QString::fromUtf8(kMemberList) + QStringLiteral(" where Member.Member_ID='") +
+               QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')) + u'\'';
+    };
+    for (int n = 1; n <= 50; ++n)
+        EXPECT_EQ(cache.translateQuery(lookup(n)), translator.translateQuery(lookup(n)));
+    EXPECT_EQ(cache.size(), 1);
+    EXPECT_EQ(cache.hits(), 49);
+
+    const QString others[] = {QStringLiteral("select Chain_ID from Chain where Chain_ID='01'"),
+                              QStringLiteral("select S_ID from Services where S_Price>10"),
+                              QStringLiteral("select P_ID from Product where P_ID='p'")};
+    for (const QString& t : others)
+        cache.translateQuery(t);
+    EXPECT_EQ(cache.size(), 3);
+    const qint64 misses = cache.misses();
+    cache.translateQuery(lookup(7)); // went first, as the least recently used
+    EXPECT_EQ(cache.misses(), misses + 1);
+    cache.translateQuery(others[2]);
+    EXPECT_EQ(cache.misses(), misses + 1);
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0);
+}
+
 // The status menu of the member list swaps the filter and keeps the computed columns.
 TEST(tsql_MemberList, StatusFiltersAndComputedColumns)
 {

@@ -248,5 +248,16 @@ TEST(tsql_Depth, DeepTextsAreRefusedAndOrdinaryOnesKept)
     }
 }
 
+// What the translator refuses the cache refuses too, with the same message, however the
+// literals change.
+TEST(tsql_TranslationCache, RefusalsStayRefusals)
+{
+    const Catalogue catalogue = shopCatalogue();
+    const TsqlTranslator translator(catalogue);
+    TranslationCache cache(translator);
+    for (const Refusal& r : kRefusals)
+        expectCacheAgreesWithChangedLiterals(translator, cache, QString::fromUtf8(r.text), r.as == As::Query);
+}
+
 } // namespace
 } // namespace zd::tsql::test

@@ -235,5 +235,17 @@ TEST(tsql_TranslatorUse, SameTextGivesTheSameTranslation)
     EXPECT_EQ(a.columns, b.columns);
 }
 
+TEST(tsql_TranslationCache, StatementCasesGiveTheTranslatorsAnswers)
+{
+    const Catalogue catalogue = shopCatalogue();
+    const TsqlTranslator translator(catalogue);
+    TranslationCache cache(translator);
+    for (const StatementCase& c : kStatements) {
+        expectCacheAgreesWithChangedLiterals(translator, cache, QString::fromUtf8(c.batch), false);
+        expectCacheAgreesWithChangedLiterals(translator, cache, QString::fromUtf8(c.check), true);
+    }
+    EXPECT_GE(cache.hits(), qint64(std::size(kStatements)));
+}
+
 } // namespace
 } // namespace zd::tsql::test
