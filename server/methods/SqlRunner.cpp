@@ -7,6 +7,7 @@
 #include "server/store/Connection.h"
 #include "server/store/Schema.h"
 #include "server/store/Statement.h"
+#include "server/store/StatementCache.h"
 #include "server/store/Transaction.h"
 
 #include <QSet>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace zd::server {
@@ -209,7 +211,7 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
 
 QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
                        store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
-                       std::chrono::milliseconds limit)
+                       std::chrono::milliseconds limit, store::StatementCache* statements)
 {
     if (query.kind != tsql::TranslatedStatement::Kind::Select)
         throw store::StoreError(QStringLiteral("only a query can return rows"));
@@ -239,7 +241,12 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
     {
         store::GenericSqlGuard generic(db, access);
         store::TimeLimitGuard timeLimit(db, limit);
-        store::Statement statement(db, query.sql);
+        std::optional<store::Statement> kept;
+        if (statements)
+            kept.emplace(db, query.sql, *statements, int(access));
+        else
+            kept.emplace(db, query.sql);
+        store::Statement& statement = *kept;
         sqlite3_stmt* stmt = statement.handle();
         const int width = sqlite3_column_count(stmt);
         if (width != fields.size())
@@ -276,7 +283,7 @@ QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
 }
 
 int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& statements,
-             std::chrono::milliseconds limit)
+             std::chrono::milliseconds limit, store::StatementCache* prepared)
 {
     store::Transaction transaction(db);
     int changed = 0;
@@ -286,8 +293,12 @@ int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& stat
         for (const tsql::TranslatedStatement& s : statements) {
             if (s.kind == tsql::TranslatedStatement::Kind::Select)
                 throw store::StoreError(QStringLiteral("a query cannot run as a statement"));
-            store::Statement statement(db, s.sql);
-            while (statement.step()) {
+            std::optional<store::Statement> statement;
+            if (prepared)
+                statement.emplace(db, s.sql, *prepared, int(store::GenericAccess::Operator));
+            else
+                statement.emplace(db, s.sql);
+            while (statement->step()) {
             }
             changed += sqlite3_changes(db.handle());
         }

@@ -11,7 +11,8 @@
 
 namespace zd::store {
 class Connection;
-}
+class StatementCache;
+} // namespace zd::store
 
 namespace zd::server {
 
@@ -38,10 +39,12 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns);
 // null. The bytes have `headroom` bytes of free space in front of them (QByteArray's room at its
 // beginning), where an answer's start fits without copying them. A packet longer than byteLimit,
 // a value that does not fit its field, an SQLite error, a refusal of the authorizer or the time
-// limit throws store::StoreError with the reason.
+// limit throws store::StoreError with the reason. With `statements` the prepared statement is
+// taken from there and kept there after.
 QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
                        store::GenericAccess access, qint64 byteLimit, qsizetype headroom = 0,
-                       std::chrono::milliseconds limit = kGenericSqlTimeLimit);
+                       std::chrono::milliseconds limit = kGenericSqlTimeLimit,
+                       store::StatementCache* statements = nullptr);
 
 // The same packet as a map, within the default frame limit.
 QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
@@ -49,8 +52,10 @@ QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
 
 // Runs the statements in order in one BEGIN IMMEDIATE transaction with the authorizer armed for
 // an admitted operator and the time limit: all of them land, or on the first failure none does
-// (store::StoreError). Returns the number of rows changed, which may be 0.
+// (store::StoreError). Returns the number of rows changed, which may be 0. With `prepared` the
+// statements are taken from there and kept there after.
 int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& statements,
-             std::chrono::milliseconds limit = kGenericWriteTimeLimit);
+             std::chrono::milliseconds limit = kGenericWriteTimeLimit,
+             store::StatementCache* prepared = nullptr);
 
 } // namespace zd::server

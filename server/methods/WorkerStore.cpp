@@ -1,5 +1,6 @@
 #include "server/methods/WorkerStore.h"
 
+#include "server/methods/SqlRunner.h"
 #include "server/store/SessionFile.h"
 #include "server/store/Startup.h"
 #include "server/tsql/TsqlFunctions.h"
@@ -7,6 +8,61 @@
 #include <sqlite3.h>
 
 namespace zd::server {
+
+WorkerStore::WorkerStore(store::Connection db, store::Connection sessions)
+    : db_(std::move(db)), sessions_(std::move(sessions)), translations_(shopTranslator()),
+      generation_(store::schemaGeneration())
+{
+}
+
+void WorkerStore::dropStale()
+{
+    const quint64 now = store::schemaGeneration();
+    if (now == generation_)
+        return;
+    translations_.clear();
+    statements_.clear();
+    generation_ = now;
+}
+
+tsql::TranslationCache& WorkerStore::translations()
+{
+    dropStale();
+    return translations_;
+}
+
+store::StatementCache& WorkerStore::statements()
+{
+    dropStale();
+    return statements_;
+}
+
+namespace {
+
+WorkerStore* findWorkerStore(CallContext& context)
+{
+    return dynamic_cast<WorkerStore*>(context.worker.store.get());
+}
+
+} // namespace
+
+tsql::TranslatedStatement translateQuery(CallContext& context, const QString& text)
+{
+    WorkerStore* worker = findWorkerStore(context);
+    return worker ? worker->translations().translateQuery(text) : shopTranslator().translateQuery(text);
+}
+
+QList<tsql::TranslatedStatement> translateBatch(CallContext& context, const QString& text)
+{
+    WorkerStore* worker = findWorkerStore(context);
+    return worker ? worker->translations().translateBatch(text) : shopTranslator().translateBatch(text);
+}
+
+store::StatementCache* statementsOf(CallContext& context)
+{
+    WorkerStore* worker = findWorkerStore(context);
+    return worker ? &worker->statements() : nullptr;
+}
 
 std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath, qint64 valueLimit)
 {
@@ -23,7 +79,7 @@ namespace {
 
 WorkerStore& workerStoreOf(CallContext& context)
 {
-    auto* worker = dynamic_cast<WorkerStore*>(context.worker.store.get());
+    WorkerStore* worker = findWorkerStore(context);
     if (!worker)
         throw store::StoreError(QStringLiteral("this worker has no database connection"));
     return *worker;

@@ -3,27 +3,35 @@
 #include "server/net/CallContext.h"
 #include "server/net/ServerConfig.h"
 #include "server/store/Connection.h"
+#include "server/store/StatementCache.h"
+#include "server/tsql/TranslationCache.h"
 
 #include <QString>
 #include <memory>
 
 namespace zd::server {
 
-// A worker's own database connection, with the translator's functions registered on it, and its
-// connection to the session file.
+// A worker's own database connection, with the translator's functions registered on it, its
+// connection to the session file, and what the worker keeps between calls of generic SQL:
+// translations and prepared statements.
 class WorkerStore : public WorkerResource
 {
 public:
-    WorkerStore(store::Connection db, store::Connection sessions)
-        : db_(std::move(db)), sessions_(std::move(sessions))
-    {
-    }
+    WorkerStore(store::Connection db, store::Connection sessions);
     store::Connection& db() { return db_; }
     store::Connection& sessions() { return sessions_; }
+    // Both emptied first when the schema has changed since they were filled.
+    tsql::TranslationCache& translations();
+    store::StatementCache& statements();
 
 private:
-    store::Connection db_;
+    void dropStale();
+
+    store::Connection db_; // first: the kept statements are finalized before it closes
     store::Connection sessions_;
+    tsql::TranslationCache translations_;
+    store::StatementCache statements_;
+    quint64 generation_;
 };
 
 // Opens the database file and its session file for one worker thread; a text or blob that client
@@ -35,6 +43,12 @@ std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath,
 // started without them.
 store::Connection& storeOf(CallContext& context);
 store::Connection& sessionsOf(CallContext& context);
+
+// The client's text translated through the worker's cache, or afresh when the worker has no store.
+tsql::TranslatedStatement translateQuery(CallContext& context, const QString& text);
+QList<tsql::TranslatedStatement> translateBatch(CallContext& context, const QString& text);
+// The worker's prepared statements, or null when it has no store.
+store::StatementCache* statementsOf(CallContext& context);
 
 // Brings the file to the declared schema and its seeds, and makes its session file, before the
 // server takes calls.

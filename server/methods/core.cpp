@@ -35,7 +35,7 @@ QCborValue getSearchData(CallContext& context, CallArgs& args)
     const QString sql = args.text(QStringLiteral("SqlStr"));
     tsql::TranslatedStatement query;
     try {
-        query = shopTranslator().translateQuery(sql);
+        query = translateQuery(context, sql);
     } catch (const tsql::TsqlError& e) {
         args.setResultStr(QStringLiteral("查询语句无法执行：") + e.message());
         return ResultCode::Refused;
@@ -48,7 +48,8 @@ QCborValue getSearchData(CallContext& context, CallArgs& args)
         // Room in front for the answer's start: the frame header, the keys and the texts before it.
         const qsizetype headroom = 64 + sql.size() * 3;
         args.setEncodedVariant(QStringLiteral("V1"),
-                               encodeQuery(storeOf(context), query, access, context.answerLimit, headroom));
+                               encodeQuery(storeOf(context), query, access, context.answerLimit, headroom,
+                                           kGenericSqlTimeLimit, statementsOf(context)));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("查询失败：") + e.message());
         return ResultCode::NotRun;
@@ -66,14 +67,14 @@ QCborValue exeSql(CallContext& context, CallArgs& args)
     const QString sql = args.text(QStringLiteral("SqlStr"));
     QList<tsql::TranslatedStatement> batch;
     try {
-        batch = shopTranslator().translateBatch(sql);
+        batch = translateBatch(context, sql);
     } catch (const tsql::TsqlError& e) {
         args.setResultStr(QStringLiteral("SQL语句无法执行：") + e.message());
         return ResultCode::Refused;
     }
     int changed = 0;
     try {
-        changed = runBatch(storeOf(context), batch);
+        changed = runBatch(storeOf(context), batch, kGenericSqlTimeLimit, statementsOf(context));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("执行失败，未做任何修改：") + e.message());
         return ResultCode::NotRun;

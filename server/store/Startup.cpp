@@ -13,6 +13,8 @@
 #include <QList>
 #include <QPair>
 
+#include <atomic>
+
 namespace zd::store {
 
 namespace {
@@ -56,10 +58,43 @@ int protectClearPasswords(Connection& db, const QString& table, const QString& c
     return int(clear.size());
 }
 
+namespace {
+
+std::atomic<quint64> generation{0};
+
+qint64 schemaCookie(Connection& db)
+{
+    return queryValue(db, QStringLiteral("PRAGMA schema_version")).toLongLong();
+}
+
+// Moves the generation when the schema changed in between.
+class SchemaWatch
+{
+public:
+    explicit SchemaWatch(Connection& db) : m_db(db), m_before(schemaCookie(db)) {}
+    void check()
+    {
+        if (schemaCookie(m_db) != m_before)
+            ++generation;
+    }
+
+private:
+    Connection& m_db;
+    qint64 m_before;
+};
+
+} // namespace
+
+quint64 schemaGeneration()
+{
+    return generation.load();
+}
+
 PrepareReport prepareDatabase(Connection& db, const QString& today)
 {
     requireDay(today);
     Connection::ServerScope server(db);
+    SchemaWatch watch(db);
     AtomicScope atomic(db);
     ensureSchema(db);
     ensureSeeds(db);
@@ -68,16 +103,19 @@ PrepareReport prepareDatabase(Connection& db, const QString& today)
     report.protectedMemberPasswords = protectMemberPasswords(db);
     report.expiredMembers = markExpiredMembers(db, today);
     atomic.commit();
+    watch.check();
     return report;
 }
 
 int upgradeDatabase(Connection& db)
 {
     Connection::ServerScope server(db);
+    SchemaWatch watch(db);
     AtomicScope atomic(db);
     const int version = ensureSchema(db);
     ensureSeeds(db);
     atomic.commit();
+    watch.check();
     return version;
 }
 

@@ -22,6 +22,10 @@ PrepareReport prepareDatabase(Connection& db, const QString& today);
 // The database upgrade (Update_Date_Client): schema and seeds, one transaction; the version.
 int upgradeDatabase(Connection& db);
 
+// How often this process has changed the database's schema (through the two above); whatever a
+// worker keeps of compiled statements goes when it moves.
+quint64 schemaGeneration();
+
 // Member_zt 0 -> 2 where Member_EndDate is set and its day is before `today`; the count.
 int markExpiredMembers(Connection& db, const QString& today);
 

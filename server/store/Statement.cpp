@@ -1,6 +1,7 @@
 #include "server/store/Statement.h"
 
 #include "server/store/Connection.h"
+#include "server/store/StatementCache.h"
 
 #include <sqlite3.h>
 
@@ -8,10 +9,25 @@ namespace zd::store {
 
 Statement::Statement(Connection& db, const QString& sql) : db_(db)
 {
+    prepare(sql);
+}
+
+Statement::Statement(Connection& db, const QString& sql, StatementCache& cache, int access)
+    : db_(db), stmt_(cache.take(sql, access)), cache_(&cache), sql_(sql), access_(access)
+{
+    if (!stmt_)
+        prepare(sql);
+}
+
+void Statement::prepare(const QString& sql)
+{
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &stmt_, &tail) != SQLITE_OK)
-        throw StoreError(db.errorText());
+    // A statement to be kept tells SQLite so, which keeps it out of the short-lived memory.
+    const unsigned flags = cache_ ? SQLITE_PREPARE_PERSISTENT : 0;
+    if (sqlite3_prepare_v3(db_.handle(), utf8.constData(), int(utf8.size()), flags, &stmt_, &tail) !=
+        SQLITE_OK)
+        throw StoreError(db_.errorText());
     if (!stmt_)
         throw StoreError(QStringLiteral("the SQL text holds no statement"));
     for (; tail && *tail; ++tail)
@@ -23,7 +39,10 @@ Statement::Statement(Connection& db, const QString& sql) : db_(db)
 
 Statement::~Statement()
 {
-    sqlite3_finalize(stmt_);
+    if (cache_)
+        cache_->give(sql_, access_, stmt_);
+    else
+        sqlite3_finalize(stmt_);
 }
 
 Statement& Statement::bind(int index, const QVariant& value)

@@ -9,12 +9,16 @@ struct sqlite3_stmt;
 namespace zd::store {
 
 class Connection;
+class StatementCache;
 
 // One prepared statement; errors throw StoreError with the connection's text.
 class Statement
 {
 public:
     Statement(Connection& db, const QString& sql);
+    // Taken from the cache when it keeps one for this text and access, and given back to it at
+    // the end; for generic SQL, prepared while the authorizer is armed for `access`.
+    Statement(Connection& db, const QString& sql, StatementCache& cache, int access);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -41,8 +45,13 @@ public:
     sqlite3_stmt* handle() const { return stmt_; }
 
 private:
+    void prepare(const QString& sql);
+
     Connection& db_;
     sqlite3_stmt* stmt_ = nullptr;
+    StatementCache* cache_ = nullptr;
+    QString sql_;
+    int access_ = 0;
 };
 
 // First column of the first row, or `fallback` when there is no row.

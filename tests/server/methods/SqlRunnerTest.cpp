@@ -5,6 +5,7 @@
 #include "platform/wire/Messages.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/WorkerStore.h"
+#include "server/store/Startup.h"
 #include "server/store/Statement.h"
 
 #include <QStringDecoder>
@@ -322,6 +323,38 @@ TEST_F(server_sqlRunnerBytes, AnswerFrameIsBuiltAroundThePacket)
             EXPECT_EQ(frame.constData() + frame.indexOf(packetBytes), packetAt);
         }
     }
+}
+
+// A worker keeps its prepared statements for the next call of the same text, within a bound,
+// and drops them all when the schema changes.
+TEST_F(server_sqlRunner, PreparedStatementsAreKeptUntilTheSchemaChanges)
+{
+    auto* kept = dynamic_cast<WorkerStore*>(worker.store.get());
+    ASSERT_NE(kept, nullptr);
+    const TranslatedStatement users =
+        select("SELECT U_Name FROM Users ORDER BY 1", {{"U_Name", SqlType::VarChar, 50}});
+    const QByteArray first = encodeQuery(db(), users, kOperator, zd::kDefaultFrameLimit, 0,
+                                         kGenericSqlTimeLimit, &kept->statements());
+    const QByteArray again = encodeQuery(db(), users, kOperator, zd::kDefaultFrameLimit, 0,
+                                         kGenericSqlTimeLimit, &kept->statements());
+    EXPECT_TRUE(first == again);
+    EXPECT_EQ(kept->statements().reused(), 1);
+    EXPECT_EQ(kept->statements().size(), 1);
+
+    for (int i = 0; i < 100; ++i)
+        encodeQuery(db(), select(QStringLiteral("SELECT %1").arg(i), {{"n", SqlType::Int, 0}}), kOperator,
+                    zd::kDefaultFrameLimit, 0, kGenericSqlTimeLimit, &kept->statements());
+    EXPECT_LE(kept->statements().size(), 64);
+
+    // An index gone and made again by the upgrade is a schema change.
+    const QString index = zd::store::queryValue(db(), QStringLiteral("SELECT name FROM sqlite_master WHERE "
+                                                                     "type = 'index' AND sql IS NOT NULL"))
+                              .toString();
+    ASSERT_FALSE(index.isEmpty());
+    db().exec(QStringLiteral("DROP INDEX \"") + index + u'"');
+    zd::store::upgradeDatabase(db());
+    EXPECT_EQ(kept->statements().size(), 0);
+    EXPECT_EQ(kept->translations().size(), 0);
 }
 
 TEST_F(server_sqlRunner, LoginSetsTheSessionOperator)
