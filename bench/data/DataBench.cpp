@@ -1,6 +1,8 @@
 #include "platform/data/ClientDataSet.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 #include <random>
 
 using zd::ClientDataSet;
@@ -105,6 +107,21 @@ void BM_DecodeCbor(benchmark::State& state)
         benchmark::DoNotOptimize(DataPacket::fromCborBytes(bytes));
 }
 BENCHMARK(BM_DecodeCbor)->Unit(benchmark::kMillisecond);
+
+// A packet's bytes straight into a dataset, as Select_SQL reads a result; freeing it is not counted.
+void BM_LoadPacketBytes(benchmark::State& state)
+{
+    const QByteArray bytes = bigPacket().toCborBytes();
+    for (auto _ : state) {
+        auto ds = std::make_unique<ClientDataSet>();
+        ds->loadPacketBytes(bytes);
+        benchmark::DoNotOptimize(ds->recordCount());
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadPacketBytes)->Unit(benchmark::kMillisecond);
 
 // The two halves of decoding: Qt reading the bytes into a value tree, and the packet read from it.
 void BM_DecodeTreeOnly(benchmark::State& state)

@@ -102,8 +102,19 @@ QByteArrayView CborReader::textBytes()
 
 QString CborReader::text()
 {
-    const QByteArrayView utf8 = textBytes();
-    return QString::fromUtf8(utf8.data(), utf8.size());
+    const quint64 n = argument(3);
+    need(qsizetype(std::min<quint64>(n, quint64(std::numeric_limits<qsizetype>::max()))));
+    const auto* p = reinterpret_cast<const char*>(m_at);
+    // Reading the text would drop a byte order mark in front.
+    if (n >= 3 && m_at[0] == 0xef && m_at[1] == 0xbb && m_at[2] == 0xbf)
+        throw Unsupported();
+    QString text = QString::fromUtf8(p, qsizetype(n));
+    // Bytes that are not UTF-8 read as replacement characters; so does a real one, which is then
+    // merely read the slower way.
+    if (text.contains(QChar::ReplacementCharacter))
+        throw Unsupported();
+    m_at += n;
+    return text;
 }
 
 QByteArrayView CborReader::bytes()
@@ -127,11 +138,13 @@ void CborReader::skip()
             integer();
             break;
         case Kind::Bytes:
-            bytes();
+        case Kind::Text: {
+            // Passed over unchecked: whoever reads the text checks it then.
+            const quint64 n = argument(int(next()));
+            need(qsizetype(std::min<quint64>(n, quint64(std::numeric_limits<qsizetype>::max()))));
+            m_at += n;
             break;
-        case Kind::Text:
-            textBytes();
-            break;
+        }
         case Kind::Array:
             owed += arrayLength();
             break;

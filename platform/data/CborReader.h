@@ -56,7 +56,7 @@ public:
     QByteArrayView textBytes();
     QString text();
     QByteArrayView bytes();
-    // Passes over one whole value.
+    // Passes over one whole value, its texts unchecked.
     void skip();
 
 private:

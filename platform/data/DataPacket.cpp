@@ -413,9 +413,12 @@ PacketRow readRow(CborReader& r, const QList<FieldDef>& fields)
         }
         switch (f.type) {
         case FieldType::String:
-        case FieldType::Memo:
-            row.emplace_back(r.text());
+        case FieldType::Memo: {
+            // Made in place: a QString handed to QVariant would be copied and released again.
+            QVariant& v = row.emplace_back(QMetaType::fromType<QString>());
+            *static_cast<QString*>(v.data()) = r.text();
             break;
+        }
         case FieldType::Integer:
             row.emplace_back(QVariant::fromValue<qint64>(r.integer()));
             break;
