@@ -89,41 +89,40 @@ void CborReader::null()
     ++m_at;
 }
 
+QByteArrayView CborReader::chunk(int major)
+{
+    const quint64 n = argument(major);
+    need(qsizetype(std::min<quint64>(n, quint64(std::numeric_limits<qsizetype>::max()))));
+    const QByteArrayView data(reinterpret_cast<const char*>(m_at), qsizetype(n));
+    m_at += n;
+    return data;
+}
+
 QByteArrayView CborReader::textBytes()
 {
-    const quint64 n = argument(3);
-    need(qsizetype(std::min<quint64>(n, quint64(std::numeric_limits<qsizetype>::max()))));
-    const QByteArrayView text(reinterpret_cast<const char*>(m_at), qsizetype(n));
+    const QByteArrayView text = chunk(3);
     if (!isPlainUtf8(text))
         throw Unsupported();
-    m_at += n;
     return text;
 }
 
 QString CborReader::text()
 {
-    const quint64 n = argument(3);
-    need(qsizetype(std::min<quint64>(n, quint64(std::numeric_limits<qsizetype>::max()))));
-    const auto* p = reinterpret_cast<const char*>(m_at);
+    const QByteArrayView utf8 = chunk(3);
     // Reading the text would drop a byte order mark in front.
-    if (n >= 3 && m_at[0] == 0xef && m_at[1] == 0xbb && m_at[2] == 0xbf)
+    if (utf8.startsWith("\xef\xbb\xbf"))
         throw Unsupported();
-    QString text = QString::fromUtf8(p, qsizetype(n));
+    QString text = QString::fromUtf8(utf8.data(), utf8.size());
     // Bytes that are not UTF-8 read as replacement characters; so does a real one, which is then
     // merely read the slower way.
     if (text.contains(QChar::ReplacementCharacter))
         throw Unsupported();
-    m_at += n;
     return text;
 }
 
 QByteArrayView CborReader::bytes()
 {
-    const quint64 n = argument(2);
-    need(qsizetype(std::min<quint64>(n, quint64(std::numeric_limits<qsizetype>::max()))));
-    const QByteArrayView data(reinterpret_cast<const char*>(m_at), qsizetype(n));
-    m_at += n;
-    return data;
+    return chunk(2);
 }
 
 void CborReader::skip()
@@ -138,13 +137,9 @@ void CborReader::skip()
             integer();
             break;
         case Kind::Bytes:
-        case Kind::Text: {
-            // Passed over unchecked: whoever reads the text checks it then.
-            const quint64 n = argument(int(next()));
-            need(qsizetype(std::min<quint64>(n, quint64(std::numeric_limits<qsizetype>::max()))));
-            m_at += n;
+        case Kind::Text:
+            chunk(int(next())); // unchecked: whoever reads the text checks it then
             break;
-        }
         case Kind::Array:
             owed += arrayLength();
             break;

@@ -67,6 +67,8 @@ private:
     }
     quint64 argument(int major);
     quint64 counted(int major);
+    // The bytes of a byte or text string, passed over.
+    QByteArrayView chunk(int major);
 
     const uchar* m_at;
     const uchar* m_end;

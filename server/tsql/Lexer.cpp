@@ -61,18 +61,6 @@ bool isHexDigit(QChar c)
 
 namespace {
 
-// Where one token lies and what it is, without its text: [pos, end) in the statement, and for
-// literals and quoted names the part between the quotes (or after 0x) as [bodyPos, bodyEnd).
-struct Span
-{
-    TokenKind kind = TokenKind::End;
-    int pos = 0;
-    int end = 0;
-    int bodyPos = 0;
-    int bodyEnd = 0;
-    bool national = false;
-};
-
 // The text between quotes with each doubled closer standing for one.
 QString undoubled(const QString& text, int from, int to, QChar close)
 {
@@ -144,7 +132,7 @@ template <typename Sink> void scan(const QString& text, Sink&& sink)
             continue;
         }
 
-        Span t;
+        TokenSpan t;
         t.pos = i;
         const bool national = (u == 'N' || u == 'n') && at(i + 1) == QLatin1Char('\'');
         if (u == '\'' || national) {
@@ -249,7 +237,7 @@ template <typename Sink> void scan(const QString& text, Sink&& sink)
 QList<Token> tokenize(const QString& text)
 {
     QList<Token> tokens;
-    scan(text, [&](const Span& s) {
+    scan(text, [&](const TokenSpan& s) {
         Token t;
         t.kind = s.kind;
         t.pos = s.pos;
@@ -272,17 +260,17 @@ QList<Token> tokenize(const QString& text)
     return tokens;
 }
 
-QList<LiteralSpan> literalSpans(const QString& text)
+QList<TokenSpan> literalSpans(const QString& text)
 {
-    QList<LiteralSpan> spans;
-    scan(text, [&](const Span& s) {
+    QList<TokenSpan> spans;
+    scan(text, [&](const TokenSpan& s) {
         switch (s.kind) {
         case TokenKind::String:
         case TokenKind::Integer:
         case TokenKind::Decimal:
         case TokenKind::Float:
         case TokenKind::Binary:
-            spans.append(LiteralSpan{s.kind, s.pos, s.end, s.bodyPos, s.bodyEnd, s.national});
+            spans.append(s);
             break;
         default:
             break;
@@ -291,7 +279,7 @@ QList<LiteralSpan> literalSpans(const QString& text)
     return spans;
 }
 
-QString literalValue(const QString& text, const LiteralSpan& span)
+QString literalValue(const QString& text, const TokenSpan& span)
 {
     if (span.kind == TokenKind::String)
         return undoubled(text, span.bodyPos, span.bodyEnd, QLatin1Char('\''));

@@ -36,11 +36,11 @@ struct Token
 // comments, -- comments. Throws TsqlError on an unclosed literal, name or comment.
 QList<Token> tokenize(const QString& text);
 
-// Where a literal lies in the statement text: the whole token [pos, end), and its value's
-// characters [bodyPos, bodyEnd) (between the quotes, after 0x, or the number itself).
-struct LiteralSpan
+// Where a token lies in the statement text: the whole token [pos, end), and its value's
+// characters [bodyPos, bodyEnd) (between the quotes, after 0x or @, or the number itself).
+struct TokenSpan
 {
-    TokenKind kind = TokenKind::String;
+    TokenKind kind = TokenKind::End;
     int pos = 0;
     int end = 0;
     int bodyPos = 0;
@@ -50,9 +50,9 @@ struct LiteralSpan
 
 // The literals of the text, cut exactly as tokenize() cuts it but without making tokens.
 // Throws TsqlError where tokenize() would.
-QList<LiteralSpan> literalSpans(const QString& text);
+QList<TokenSpan> literalSpans(const QString& text);
 // A literal's value as tokenize() gives it in Token::text.
-QString literalValue(const QString& text, const LiteralSpan& span);
+QString literalValue(const QString& text, const TokenSpan& span);
 
 // "line L, column C" of an offset, for messages.
 QString describePosition(const QString& text, int pos);

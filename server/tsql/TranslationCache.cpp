@@ -27,7 +27,7 @@ LiteralKind literalKind(TokenKind kind)
 
 // What the analyzer's typing reads of a literal: a text's length, an integer's range, a
 // decimal's scale, a binary's length.
-void appendClass(QString& key, const QString& text, const LiteralSpan& s)
+void appendClass(QString& key, const QString& text, const TokenSpan& s)
 {
     const QStringView body = QStringView(text).sliced(s.bodyPos, s.bodyEnd - s.bodyPos);
     switch (s.kind) {
@@ -62,11 +62,11 @@ TranslationCache::TranslationCache(const TsqlTranslator& translator, int capacit
 {
 }
 
-QString TranslationCache::filled(const Template& t, const QString& text, const QList<LiteralSpan>& spans)
+QString TranslationCache::filled(const Template& t, const QString& text, const QList<TokenSpan>& spans)
 {
     QString sql = t.parts.front();
     for (qsizetype i = 0; i < t.holes.size(); ++i) {
-        const LiteralSpan& s = spans[t.holes[i]];
+        const TokenSpan& s = spans[t.holes[i]];
         sql += literalSql(literalKind(s.kind), literalValue(text, s));
         sql += t.parts[i + 1];
     }
@@ -101,7 +101,7 @@ QList<TranslatedStatement> TranslationCache::translate(const QString& text, bool
         ++m_misses;
         return fresh();
     }
-    QList<LiteralSpan> spans;
+    QList<TokenSpan> spans;
     try {
         spans = literalSpans(text);
     } catch (const TsqlError&) {
@@ -111,7 +111,7 @@ QList<TranslatedStatement> TranslationCache::translate(const QString& text, bool
     shape.reserve(text.size() + 8 * spans.size() + 1);
     shape += query ? u'Q' : u'B';
     int from = 0;
-    for (const LiteralSpan& s : spans) {
+    for (const TokenSpan& s : spans) {
         shape += QStringView(text).sliced(from, s.pos - from);
         shape += kLiteralMarkStart;
         appendClass(shape, text, s);
@@ -156,13 +156,13 @@ QList<TranslatedStatement> TranslationCache::translate(const QString& text, bool
     return out;
 }
 
-void TranslationCache::store(const QString& shape, const QString& text, const QList<LiteralSpan>& spans,
+void TranslationCache::store(const QString& shape, const QString& text, const QList<TokenSpan>& spans,
                              const QList<TranslatedStatement>& marked, const std::vector<int>& read,
                              const QList<TranslatedStatement>& fresh)
 {
     const auto indexAt = [&spans](int pos) {
         const auto it = std::lower_bound(spans.begin(), spans.end(), pos,
-                                         [](const LiteralSpan& s, int p) { return s.pos < p; });
+                                         [](const TokenSpan& s, int p) { return s.pos < p; });
         return it != spans.end() && it->pos == pos ? int(it - spans.begin()) : -1;
     };
     QList<bool> slotted(spans.size(), false);

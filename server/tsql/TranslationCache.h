@@ -45,9 +45,9 @@ private:
         std::list<QString>::iterator age;
     };
 
-    static QString filled(const Template& t, const QString& text, const QList<LiteralSpan>& spans);
+    static QString filled(const Template& t, const QString& text, const QList<TokenSpan>& spans);
     QList<TranslatedStatement> translate(const QString& text, bool query);
-    void store(const QString& shape, const QString& text, const QList<LiteralSpan>& spans,
+    void store(const QString& shape, const QString& text, const QList<TokenSpan>& spans,
                const QList<TranslatedStatement>& marked, const std::vector<int>& read,
                const QList<TranslatedStatement>& fresh);
 

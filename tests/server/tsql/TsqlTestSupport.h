@@ -100,7 +100,7 @@ inline QString withOtherLiterals(const QString& text, int variant)
             return QChar(u + 1);
         return c;
     };
-    QList<LiteralSpan> spans;
+    QList<TokenSpan> spans;
     try {
         spans = literalSpans(text);
     } catch (const TsqlError&) {
@@ -108,7 +108,7 @@ inline QString withOtherLiterals(const QString& text, int variant)
     }
     QString out;
     int from = 0;
-    for (const LiteralSpan& s : spans) {
+    for (const TokenSpan& s : spans) {
         out += QStringView(text).sliced(from, s.bodyPos - from);
         for (int i = s.bodyPos; i < s.bodyEnd; ++i) {
             const QChar c = text[i];
