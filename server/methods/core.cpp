@@ -74,7 +74,7 @@ QCborValue exeSql(CallContext& context, CallArgs& args)
     }
     int changed = 0;
     try {
-        changed = runBatch(storeOf(context), batch, kGenericSqlTimeLimit, statementsOf(context));
+        changed = runBatch(storeOf(context), batch, kGenericWriteTimeLimit, statementsOf(context));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("执行失败，未做任何修改：") + e.message());
         return ResultCode::NotRun;
