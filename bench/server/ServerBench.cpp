@@ -2,6 +2,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/Messages.h"
+#include "platform/wire/WireError.h"
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
 #include "server/store/SqliteSetup.h"
@@ -85,16 +86,27 @@ QString billBatch(int n)
 }
 
 // A connection of this process to the bench server, logged in as admin: members and bills are
-// read only by a logged-in operator.
+// read only by a logged-in operator. The server counts connections per peer and learns of closed
+// ones only when it reads their end, so a refusal right after others closed is tried again.
 std::unique_ptr<zd::ClientTransport> connectTo(quint16 port, const QString& connectionId, QString* error)
 {
     auto transport = std::make_unique<zd::ClientTransport>();
     transport->setFrameLimit(512LL * 1024 * 1024);
-    transport->open(QStringLiteral("127.0.0.1"), port, connectionId, kPassword);
-    const qint64 login = zd::test::logInAsAdmin(*transport, connectionId);
-    if (login != 0 && login != 5)
-        *error = QStringLiteral("the admin login was refused: ") + QString::number(login);
-    return transport;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            transport->open(QStringLiteral("127.0.0.1"), port, connectionId, kPassword);
+            const qint64 login = zd::test::logInAsAdmin(*transport, connectionId);
+            if (login != 0 && login != 5)
+                *error = QStringLiteral("the admin login was refused: ") + QString::number(login);
+            return transport;
+        } catch (const zd::WireError& e) {
+            if (attempt == 20) {
+                *error = e.message();
+                return transport;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
 }
 
 // The shop, its server with its default settings and a connection of this process, made on first use.
@@ -416,6 +428,7 @@ Load lookupsUnderLoad(int connections, double seconds)
         transports.push_back(
             connectTo(shop().server->port(), kConnectionId + u'-' + QString::number(i), &error));
         if (!error.isEmpty()) {
+            std::fprintf(stderr, "connection %d of %d: %s\n", i + 1, connections, qPrintable(error));
             ++load.failures;
             return load;
         }
@@ -513,6 +526,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::vector<Load> loads;
     if (shop().error.isEmpty()) {
+        // The peer's connections are capped at 64 by default: the load runs use them all.
+        shop().transport.reset();
         const double seconds = qEnvironmentVariable("ZD_BENCH_SECONDS", QStringLiteral("3")).toDouble();
         for (int connections : {1, 8, 32, 64})
             loads.push_back(lookupsUnderLoad(connections, seconds > 0 ? seconds : 3));
