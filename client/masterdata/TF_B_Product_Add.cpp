@@ -150,8 +150,8 @@ TF_B_Product_Add::TF_B_Product_Add(QWidget* parent)
     CDS_TZ->createDataSet();
     DBGridEh1->setDataSet(CDS_TZ);
     QList<zd::GridColumn> columns =
-        countedColumns({listColumn("p_id", "产品编号", 90), listColumn("p_name", "产品名称", 170),
-                        listColumn("sl", "数量", 60, "0.##"), listColumn("zje", "总价值", 90, "0.00")});
+        countedColumns({listColumn("p_id", "产品编号", 80), listColumn("p_name", "产品名称", 150),
+                        listColumn("sl", "数量", 55, "0.##"), listColumn("zje", "总价值", 80, "0.00")});
     columns[0].footerText.clear();
     columns[0].footerKind = zd::FooterKind::None;
     columns[2].footerKind = zd::FooterKind::Sum;
