@@ -248,6 +248,7 @@ TEST_F(client_Products, ASetIsBuiltWithThePickerAndContinueAddStartsAfresh)
     pickNext("A1", 5);
     e->BitBtn3->click();
     EXPECT_EQ(values(*e->CDS_TZ, "p_id"), QStringList({"A1", "B1"})) << "a component is listed once";
+    EXPECT_TRUE(MessageBox::records().isEmpty()) << "and a repeated pick says nothing";
     EXPECT_EQ(values(*e->CDS_TZ, "sl"), QStringList({"2", "1"}));
     EXPECT_EQ(values(*e->CDS_TZ, "zje"), QStringList({"100", "120"}));
     EXPECT_EQ(e->DBGridEh1->footerText(1), "2");
