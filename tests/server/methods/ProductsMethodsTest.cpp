@@ -32,14 +32,14 @@ QCborValue productPacket(int zt, const char* id, const char* name, bool isSet = 
     return p.toCbor();
 }
 
-struct Part
+struct ComponentRow
 {
     const char* code;
     double quantity;
 };
 
 // The editor's component rows: code, name, quantity, value and price, as the list shows them.
-QCborValue componentRows(const QList<Part>& parts)
+QCborValue componentRows(const QList<ComponentRow>& parts)
 {
     DataPacket p;
     p.fields = {{"p_id", FieldType::String, 20},
@@ -47,7 +47,7 @@ QCborValue componentRows(const QList<Part>& parts)
                 {"sl", FieldType::Float, 0},
                 {"zje", FieldType::Currency, 0},
                 {"P_S_Price", FieldType::Float, 0}};
-    for (const Part& part : parts)
+    for (const ComponentRow& part : parts)
         p.rows << PacketRow{u8(part.code), u8("名称"), part.quantity, QVariant::fromValue(zd::Currency(0)),
                             0.0};
     return p.toCbor();
