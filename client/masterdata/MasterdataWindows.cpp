@@ -4,6 +4,7 @@
 #include "client/core/WindowTable.h"
 #include "client/masterdata/TF_B_Member_Type.h"
 #include "client/masterdata/TF_B_Member_Type_Add.h"
+#include "client/masterdata/TF_B_Product.h"
 #include "client/masterdata/TF_B_Services.h"
 #include "client/masterdata/TF_Basic_Settings.h"
 
@@ -11,6 +12,7 @@ void registerMasterdataWindows()
 {
     registerSectionFrame(QStringLiteral("TF_Basic_Settings"),
                          [](QWidget* parent) { return new TF_Basic_Settings(parent); });
+    registerWindow(QStringLiteral("N23"), [](QWidget* parent) { return new TF_B_Product(parent); });
     registerWindow(QStringLiteral("N24"), [](QWidget* parent) { return new TF_B_Services(parent); });
     registerWindow(QStringLiteral("N26"), [](QWidget* parent) { return new TF_B_Member_Type(parent); });
     clientHooks().addCardType = [](QWidget* parent) {

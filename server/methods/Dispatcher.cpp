@@ -105,6 +105,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerCheckoutMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
     registerStockReportsMethods(dispatcher);
+    registerProductsMethods(dispatcher);
 }
 
 } // namespace zd::server
