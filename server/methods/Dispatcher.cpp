@@ -99,6 +99,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerCoreMethods(dispatcher);
     registerMasterdataMethods(dispatcher);
     registerMembersMethods(dispatcher);
+    registerMemberRecordMethods(dispatcher);
     registerCheckoutMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
     registerStockReportsMethods(dispatcher);
