@@ -8,6 +8,7 @@
 #include "platform/ui/ModalRun.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -108,6 +109,36 @@ void CardMoneyDialog::fillHeader(const TenderSplit& split, const QString& bz, co
 bool CardMoneyDialog::receiptWanted() const
 {
     return !CheckBox1->isHidden() && CheckBox1->isChecked();
+}
+
+bool CardMoneyDialog::send(const QByteArray& content, const ServerCall& call)
+{
+    {
+        CallRequestScope request(m_request.idFor(content));
+        if (!callServer(call))
+            return false;
+    }
+    m_request.succeeded();
+    return true;
+}
+
+THycz CardMoneyDialog::receiptRecord(zd::Currency czje, zd::Currency sjcr, const TenderSplit& split,
+                                     const QString& remark) const
+{
+    THycz record;
+    record.hykh = memberId();
+    record.hymx = Label_Name->text();
+    record.hylx = hylx;
+    record.lxdh = lxdh;
+    record.czrq = QDateTime::currentDateTime().toString(QLatin1String(kDateTimeFormat));
+    record.czje = czje;
+    record.sjcr = sjcr;
+    record.xj = split.ssxj;
+    record.xyk = split.xyk;
+    record.djq = split.djq;
+    record.bz = remark;
+    record.u_name = U_Name;
+    return record;
 }
 
 QString fitText(const QString& text, int width)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/U_Public.h"
+#include "client/core/U_Record.h"
 #include "client/members/RetryRequest.h"
 #include "client/members/TenderSplit.h"
 #include "platform/data/Currency.h"
@@ -54,6 +56,11 @@ protected:
     void fillHeader(const TenderSplit& split, const QString& bz, const QString& wxField,
                     const QString& zfbField);
     bool receiptWanted() const;
+    // The call in the shared pattern, under the request id of this content; true on success.
+    bool send(const QByteArray& content, const ServerCall& call);
+    // The receipt record of both kinds: `czje` and `sjcr` as the kind means them.
+    THycz receiptRecord(zd::Currency czje, zd::Currency sjcr, const TenderSplit& split,
+                        const QString& remark) const;
 
     std::unique_ptr<zd::ClientDataSet> CDS_DJ;
     RetryRequest m_request;

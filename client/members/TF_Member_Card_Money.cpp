@@ -182,29 +182,14 @@ void TF_Member_Card_Money::save()
     ClientDataSet1->setFiltered(false);
     const Variant staff = datasetVariant(*ClientDataSet1);
     ClientDataSet1->setFiltered(filtered);
-    {
-        CallRequestScope request(m_request.idFor(header.toCbor() + staff.toCbor()));
-        if (!callServer(&TServerMethods1Client::Update_Member_Card_Money, header, staff))
-            return;
-    }
-    m_request.succeeded();
-
+    if (!send(header.toCbor() + staff.toCbor(), [&](TServerMethods1Client& server) {
+            return server.Update_Member_Card_Money(Result_Str, header, staff);
+        }))
+        return;
     if (receiptWanted()) {
-        THycz record;
-        record.hykh = memberId();
-        record.hymx = Label_Name->text();
-        record.hylx = hylx;
-        record.lxdh = lxdh;
-        record.czrq = QDateTime::currentDateTime().toString(QLatin1String(kDateTimeFormat));
-        record.czje = charged;
-        record.sjcr = credited;
-        record.xj = split->ssxj;
-        record.xyk = split->xyk;
-        record.djq = split->djq;
+        THycz record = receiptRecord(charged, credited, *split, remark);
         record.wx = split->wx;
         record.zfb = split->zfb;
-        record.bz = remark;
-        record.u_name = U_Name;
         Print_hyjf_Czk(record);
     }
     const SmsValues sms = smsValues();

@@ -109,27 +109,12 @@ void TF_Member_Card_Money_TF::save()
         100));
     CDS_DJ->post();
     const Variant header = datasetVariant(*CDS_DJ);
-    {
-        CallRequestScope request(m_request.idFor(header.toCbor()));
-        if (!callServer(&TServerMethods1Client::Update_Member_Card_Money_TF, header))
-            return;
-    }
-    m_request.succeeded();
-    if (receiptWanted()) {
-        THycz record;
-        record.hykh = memberId();
-        record.hymx = Label_Name->text();
-        record.hylx = hylx;
-        record.lxdh = lxdh;
-        record.czrq = QDateTime::currentDateTime().toString(QLatin1String(kDateTimeFormat));
-        record.czje = deducted;
-        record.sjcr = returned;
-        record.xj = split->ssxj;
-        record.xyk = split->xyk;
-        record.djq = split->djq;
-        record.bz = remark;
-        record.u_name = U_Name;
-        Print_hyjf_Czk_TF(record);
-    }
+    if (!send(header.toCbor(), [&](TServerMethods1Client& server) {
+            return server.Update_Member_Card_Money_TF(Result_Str, header);
+        }))
+        return;
+    // The refund receipt shows cash, bank card and voucher only.
+    if (receiptWanted())
+        Print_hyjf_Czk_TF(receiptRecord(deducted, returned, *split, remark));
     accept();
 }
