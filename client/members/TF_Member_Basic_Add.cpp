@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -451,6 +452,21 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
           static_cast<QWidget*>(Edit9), static_cast<QWidget*>(Edit13), static_cast<QWidget*>(Edit12)})
         w->installEventFilter(this);
     DBGridEh_Jsr->view()->installEventFilter(this);
+    // The package grid's pop-up menu and double-click.
+    auto* packageMenu = new QMenu(this);
+    packageMenu->addAction(QStringLiteral("添加"), this, [this] { editPackageRow(false); })
+        ->setEnabled(bool(hooks.editPackageItem));
+    packageMenu->addAction(QStringLiteral("修改"), this, [this] { editPackageRow(true); })
+        ->setEnabled(bool(hooks.editPackageItem));
+    packageMenu->addAction(QStringLiteral("删除"), this, &TF_Member_Basic_Add::deletePackageRow);
+    DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(
+        DBGridEh1->view(), &QWidget::customContextMenuRequested, this,
+        [this, packageMenu](const QPoint& at) { packageMenu->popup(DBGridEh1->view()->mapToGlobal(at)); });
+    connect(DBGridEh1->view(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (memberEditorHooks().editPackageItem)
+            editPackageRow(true);
+    });
     connect(DBGridEh_Jsr->view(), &QAbstractItemView::doubleClicked, this,
             &TF_Member_Basic_Add::pickReferrer);
 }
