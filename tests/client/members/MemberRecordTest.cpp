@@ -319,3 +319,34 @@ TEST_F(client_MemberRecord, RechargeAndRefundDialogsSendWhatTheOperatorSaw)
     }
     EXPECT_TRUE(scalarMoney(u8("select Member_Money from Member where Member_ID='M01'")).isZero());
 }
+
+TEST_F(client_MemberRecord, TheCommissionFilterMatchesNumberNameOrInitials)
+{
+    exec(QStringList{u8("insert into Staff (Staff_ID,Staff_Name,Staff_Name_Code,Staff_zt,Chain_ID) values "
+                        "('A01','张三','zs',0,'01')"),
+                     u8("insert into Staff (Staff_ID,Staff_Name,Staff_Name_Code,Staff_zt,Chain_ID) values "
+                        "('B02','李四','ls',0,'01')"),
+                     u8("insert into Staff (Staff_ID,Staff_Name,Staff_Name_Code,Staff_zt,Chain_ID) values "
+                        "('C03','王五','ww',1,'01')")});
+    TF_Member_Card_Money recharge;
+    const struct
+    {
+        const char* text;
+        QStringList names;
+    } cases[] = {
+        {"", {u8("张三"), u8("李四")}},
+        {"ZS", {u8("张三")}},
+        {"B0", {u8("李四")}},
+        {"四", {u8("李四")}},
+        {"%", {}},
+        {"ww", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        recharge.AdvEdit4->setText(u8(c.text));
+        QStringList shown;
+        for (int i = 0; i < recharge.ClientDataSet1->recordCount(); ++i)
+            shown << recharge.ClientDataSet1->record(i).asString(u"ygmc");
+        EXPECT_EQ(sorted(shown), sorted(c.names));
+    }
+}
