@@ -85,6 +85,35 @@ Currency nonNegative(const PacketReader& packet, const char* field, const QStrin
     return value;
 }
 
+// The amounts of a tender split as both payment packets carry them; wx and zfb may be missing
+// (the member import sends neither).
+struct TenderAmounts
+{
+    Currency ys, ss, yh, xj, xyk, djq, wx, zfb;
+};
+
+TenderAmounts readTenderAmounts(const PacketReader& p)
+{
+    TenderAmounts t;
+    t.ys = nonNegative(p, "ys", QStringLiteral("应收金额"));
+    t.ss = nonNegative(p, "ss", QStringLiteral("实收金额"));
+    t.yh = nonNegative(p, "yh", QStringLiteral("优惠金额"));
+    t.xj = nonNegative(p, "ssxj", QStringLiteral("现金"));
+    t.xyk = nonNegative(p, "XYK", QStringLiteral("信用卡"));
+    t.djq = nonNegative(p, "DJQ", QStringLiteral("代金券"));
+    t.wx = p.hasField("wx") ? nonNegative(p, "wx", QStringLiteral("微信")) : Currency();
+    t.zfb = p.hasField("zfb") ? nonNegative(p, "zfb", QStringLiteral("支付宝")) : Currency();
+    if (t.yh > t.ys)
+        throw Refusal(QStringLiteral("优惠金额不能大于应收金额！"));
+    return t;
+}
+
+// A refund's amounts, stored negative.
+TenderAmounts negated(const TenderAmounts& t)
+{
+    return {-t.ys, -t.ss, -t.yh, -t.xj, -t.xyk, -t.djq, -t.wx, -t.zfb};
+}
+
 // Refuses a text wider than its column instead of cutting it.
 QString fitting(const QString& text, int width, const QString& caption)
 {
@@ -121,7 +150,8 @@ QString nextPaymentNumber(store::Connection& db, const QString& chainId)
 struct Payment
 {
     QString memberId;
-    Currency ys, ss, yh, xj, xyk, djq, wx, zfb, credited;
+    TenderAmounts t;
+    Currency credited;
     QString bz;
     QString nr;
     int kind = kRechargeKind;
@@ -135,20 +165,20 @@ QString bookPayment(store::Connection& db, const Actor& actor, const Payment& p,
     const QString number = nextPaymentNumber(db, actor.chainId);
     const QVariantList common{p.memberId,
                               now,
-                              p.ys.toDouble(),
-                              p.ss.toDouble(),
-                              p.yh.toDouble(),
+                              p.t.ys.toDouble(),
+                              p.t.ss.toDouble(),
+                              p.t.yh.toDouble(),
                               number,
                               p.bz,
                               p.nr,
                               actor.name,
                               actor.chainId,
                               actor.chainName,
-                              p.xj.toDouble(),
-                              p.xyk.toDouble(),
-                              p.djq.toDouble(),
-                              p.wx.toDouble(),
-                              p.zfb.toDouble(),
+                              p.t.xj.toDouble(),
+                              p.t.xyk.toDouble(),
+                              p.t.djq.toDouble(),
+                              p.t.wx.toDouble(),
+                              p.t.zfb.toDouble(),
                               p.credited.toDouble()};
     store::execute(
         db,
@@ -163,11 +193,12 @@ QString bookPayment(store::Connection& db, const Actor& actor, const Payment& p,
                        "U_Name, Chain_ID, Chain_Name, xj, xyk, djq, wx, zfb, Member_Money, czk, Fk_zt, "
                        "Consumption_ZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
         common + QVariantList{p.kind, kPaymentRecord});
-    store::execute(db,
-                   QStringLiteral("UPDATE Member SET Member_Money = round(Member_Money + ?, 4), "
-                                  "Member_YS = round(Member_YS + ?, 4), Member_SS = round(Member_SS + ?, 4), "
-                                  "Member_YH = round(Member_YH + ?, 4) WHERE Member_ID = ?"),
-                   {p.credited.toDouble(), p.ys.toDouble(), p.ss.toDouble(), p.yh.toDouble(), p.memberId});
+    store::execute(
+        db,
+        QStringLiteral("UPDATE Member SET Member_Money = round(Member_Money + ?, 4), "
+                       "Member_YS = round(Member_YS + ?, 4), Member_SS = round(Member_SS + ?, 4), "
+                       "Member_YH = round(Member_YH + ?, 4) WHERE Member_ID = ?"),
+        {p.credited.toDouble(), p.t.ys.toDouble(), p.t.ss.toDouble(), p.t.yh.toDouble(), p.memberId});
     return number;
 }
 
@@ -291,7 +322,8 @@ struct Registration
     QString stored;   // its stored form, made before the write lock
     QString staff;
     QString cardName;
-    Currency cardPrice, packagePrice, ys, ss, yh, xj, xyk, djq, wx, zfb, credited, referrerMoney;
+    Currency cardPrice, packagePrice, credited, referrerMoney;
+    TenderAmounts t;
     int points = 0;
     int referrerPoints = 0;
     QString referrerId;
@@ -325,23 +357,14 @@ Registration readRegistration(const PacketReader& p, const PacketReader& rows)
     r.cardName = p.text(0, "Card_Name").trimmed();
     r.cardPrice = nonNegative(p, "Czk_Sj", QStringLiteral("销售价格"));
     r.packagePrice = nonNegative(p, "Package_Sj", QStringLiteral("套餐售价"));
-    r.ys = nonNegative(p, "ys", QStringLiteral("应收金额"));
-    r.ss = nonNegative(p, "ss", QStringLiteral("实收金额"));
-    r.yh = nonNegative(p, "yh", QStringLiteral("优惠金额"));
-    r.xj = nonNegative(p, "ssxj", QStringLiteral("现金"));
-    r.xyk = nonNegative(p, "XYK", QStringLiteral("信用卡"));
-    r.djq = nonNegative(p, "DJQ", QStringLiteral("代金券"));
-    r.wx = p.hasField("wx") ? nonNegative(p, "wx", QStringLiteral("微信")) : Currency();
-    r.zfb = p.hasField("zfb") ? nonNegative(p, "zfb", QStringLiteral("支付宝")) : Currency();
+    r.t = readTenderAmounts(p);
     r.credited = nonNegative(p, "Member_Money", QStringLiteral("卡内金额"));
     r.referrerMoney = nonNegative(p, "jsr_je", QStringLiteral("赠送金额"));
     r.points = p.integer(0, "Member_Integral");
     r.referrerPoints = p.integer(0, "jsr_jf");
     if (r.points < 0 || r.referrerPoints < 0)
         throw Refusal(QStringLiteral("积分不能为负数！"));
-    if (r.yh > r.ys)
-        throw Refusal(QStringLiteral("优惠金额不能大于应收金额！"));
-    if (r.ys != r.cardPrice + r.packagePrice)
+    if (r.t.ys != r.cardPrice + r.packagePrice)
         throw Refusal(QStringLiteral("应收金额与销售价格、套餐售价之和不符！"));
     r.referrerId = p.text(0, "jsr_id").trimmed();
     r.referrerName = r.referrerId.isEmpty() ? QString() : p.text(0, "jsr_name");
@@ -450,20 +473,10 @@ void registerMember(store::Connection& db, const Actor& actor, const Registratio
                            "Package_XFCS, xzzt, ygtc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0, '')"),
             {f.id, row.id, row.uses, row.price.toDouble(), row.cycle, row.remark, actor.name, row.uses,
              row.type, now});
-    if (!r.ys.isZero() || !r.credited.isZero() || !r.ss.isZero()) {
-        Payment p{f.id,
-                  r.ys,
-                  r.ss,
-                  r.yh,
-                  r.xj,
-                  r.xyk,
-                  r.djq,
-                  r.wx,
-                  r.zfb,
-                  r.credited,
-                  r.accountBz,
-                  r.nr,
-                  r.cardPrice.isZero() && r.credited.isZero() ? kPackageKind : kRechargeKind};
+    if (!r.t.ys.isZero() || !r.credited.isZero() || !r.t.ss.isZero()) {
+        Payment p{f.id,       r.t,
+                  r.credited, r.accountBz,
+                  r.nr,       r.cardPrice.isZero() && r.credited.isZero() ? kPackageKind : kRechargeKind};
         bookPayment(db, actor, p, now);
     }
     creditReferrer(db, actor, r, now);
@@ -520,7 +533,8 @@ QCborValue updateHyxx(CallContext& context, CallArgs& args)
 struct CardMoney
 {
     QString memberId;
-    Currency ys, ss, yh, xj, xyk, djq, wx, zfb, charged, amount;
+    TenderAmounts t;
+    Currency charged, amount;
     QString bz;
     QString nr;
 };
@@ -532,18 +546,9 @@ CardMoney readCardMoney(const PacketReader& p, const QString& prefix)
                      "NR", "wx", "zfb"});
     CardMoney m;
     m.memberId = p.text(0, "Member_ID").trimmed();
-    m.ys = nonNegative(p, "ys", QStringLiteral("应收金额"));
-    m.ss = nonNegative(p, "ss", QStringLiteral("实收金额"));
-    m.yh = nonNegative(p, "yh", QStringLiteral("优惠金额"));
-    m.xj = nonNegative(p, "ssxj", QStringLiteral("现金"));
-    m.xyk = nonNegative(p, "XYK", QStringLiteral("信用卡"));
-    m.djq = nonNegative(p, "DJQ", QStringLiteral("代金券"));
-    m.wx = nonNegative(p, "wx", QStringLiteral("微信"));
-    m.zfb = nonNegative(p, "zfb", QStringLiteral("支付宝"));
+    m.t = readTenderAmounts(p);
     m.charged = nonNegative(p, "Czk_Sj", QStringLiteral("金额"));
     m.amount = nonNegative(p, "Member_Money", QStringLiteral("金额"));
-    if (m.yh > m.ys)
-        throw Refusal(QStringLiteral("优惠金额不能大于应收金额！"));
     m.bz = fitting(p.text(0, "bz"), 100, QStringLiteral("备注"));
     if (!m.bz.startsWith(prefix))
         m.bz = fitting(prefix + m.bz, 100, QStringLiteral("备注"));
@@ -561,10 +566,8 @@ QCborValue updateMemberCardMoney(CallContext& context, CallArgs& args)
             const PacketReader staff = call.packet("v1", QStringLiteral("员工提成"));
             usableMember(call.db(), m.memberId);
             const QString now = serverTimestamp();
-            const QString number = bookPayment(call.db(), actor,
-                                               {m.memberId, m.ys, m.ss, m.yh, m.xj, m.xyk, m.djq, m.wx, m.zfb,
-                                                m.amount, m.bz, m.nr, kRechargeKind},
-                                               now);
+            const QString number =
+                bookPayment(call.db(), actor, {m.memberId, m.t, m.amount, m.bz, m.nr, kRechargeKind}, now);
             if (staff.rowCount() > 0)
                 staff.requireFields({"ygmc", "tcje"});
             store::Connection::ServerScope server(call.db());
@@ -598,22 +601,20 @@ QCborValue updateMemberCardMoneyTF(CallContext& context, CallArgs& args)
             requireAnyRight(actor, {{&actor.mConsume, 14}, {&actor.member, 8}});
             const CardMoney m = readCardMoney(call.packet("v0", QStringLiteral("储值退费")), kRefundPrefix);
             const MemberState member = usableMember(call.db(), m.memberId);
-            const Currency paidOut = m.ss + m.xyk + m.djq + m.wx + m.zfb + m.xj;
+            const Currency paidOut = m.t.ss + m.t.xyk + m.t.djq + m.t.wx + m.t.zfb + m.t.xj;
             if (m.amount.isZero() && !paidOut.isZero())
                 throw Refusal(QStringLiteral("卡内扣除金额为0，不能退款！"));
             if (m.amount > member.balance)
                 throw Refusal(QStringLiteral("会员储值退费金额大于卡内金额（卡内余额") +
                               money(member.balance) + QStringLiteral("元），请重新输入！"));
-            if (m.ys - m.ss - m.yh > Currency())
+            if (m.t.ys - m.t.ss - m.t.yh > Currency())
                 throw Refusal(QStringLiteral("实际退回金额未付足，退费不能留下欠款！"));
             const Currency after = member.balance - m.amount;
             const QString remark = m.bz.mid(kRefundPrefix.size());
             const QString nr = QStringLiteral("卡内扣除：") + money(m.amount) +
-                               QStringLiteral(";实际退回：") + money(m.ys) + QStringLiteral(" ;卡内余额：") +
-                               money(after) + QStringLiteral(";") + remark;
-            bookPayment(call.db(), actor,
-                        {m.memberId, -m.ys, -m.ss, -m.yh, -m.xj, -m.xyk, -m.djq, -m.wx, -m.zfb, -m.amount,
-                         m.bz, nr, kRefundKind},
+                               QStringLiteral(";实际退回：") + money(m.t.ys) +
+                               QStringLiteral(" ;卡内余额：") + money(after) + QStringLiteral(";") + remark;
+            bookPayment(call.db(), actor, {m.memberId, negated(m.t), -m.amount, m.bz, nr, kRefundKind},
                         serverTimestamp());
             return int(ResultCode::Ok);
         });
