@@ -1,4 +1,39 @@
 #pragma once
 
+#include "platform/data/Currency.h"
+
+#include <QString>
+
+class QWidget;
+namespace zd {
+class ClientDataSet;
+}
+
 // Registers the windows and section frames of this area with the window table.
 void registerMembersWindows();
+
+// The entry points the member list and the desk's launchers call. Each runs its window modally;
+// the caller has checked the right and the member's status.
+
+// "添加会员": the editor for new members. `showReceipt` shows "保存后打印小票" (any of [Print]
+// CheckBox1 to CheckBox3); `keepAdding` offers "保存后继续添加" (the member list; the desk hides
+// it). The card number of the last member saved, or empty when none was saved with OK.
+QString addMemberRecord(QWidget* parent, bool showReceipt, bool keepAdding);
+// "修改会员": the editor set up from the member's current row (Str_Member or the member list's
+// query). True after a save.
+bool modifyMemberRecord(QWidget* parent, const zd::ClientDataSet& member, bool showReceipt);
+
+// What the money dialogs show of the member.
+struct MemberMoneyFacts
+{
+    QString memberId;
+    QString name;
+    QString cardType;
+    QString phone;
+    zd::Currency consumed; // Member_xfje
+    zd::Currency balance;  // Member_Money, read fresh
+};
+// "储值交费": true after a save; `credited` gets "卡内存入：".
+bool rechargeCard(QWidget* parent, const MemberMoneyFacts& member, zd::Currency* credited = nullptr);
+// "储值退费": true after a save; `deducted` gets "卡内扣除：".
+bool refundCard(QWidget* parent, const MemberMoneyFacts& member, zd::Currency* deducted = nullptr);

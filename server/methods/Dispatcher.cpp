@@ -102,6 +102,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerCoreMethods(dispatcher);
     registerMasterdataMethods(dispatcher);
     registerMembersMethods(dispatcher);
+    registerMemberRecordMethods(dispatcher);
     registerCheckoutMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
     registerStockReportsMethods(dispatcher);

@@ -37,6 +37,7 @@ private:
 void registerCoreMethods(Dispatcher& dispatcher);
 void registerMasterdataMethods(Dispatcher& dispatcher);
 void registerMembersMethods(Dispatcher& dispatcher);
+void registerMemberRecordMethods(Dispatcher& dispatcher);
 void registerCheckoutMethods(Dispatcher& dispatcher);
 void registerPeripheralsMethods(Dispatcher& dispatcher);
 void registerStockReportsMethods(Dispatcher& dispatcher);

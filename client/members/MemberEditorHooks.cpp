@@ -1,0 +1,7 @@
+#include "client/members/MemberEditorHooks.h"
+
+MemberEditorHooks& memberEditorHooks()
+{
+    static MemberEditorHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,471 @@
+#include "SqlServerSupport.h"
+
+#include "platform/data/Currency.h"
+#include "platform/data/DataPacket.h"
+#include "platform/wire/Messages.h"
+#include "tests/fixtures/MemberQuery.h"
+#include "tests/fixtures/ServerLogin.h"
+
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <utility>
+
+using zd::Currency;
+using zd::DataPacket;
+using zd::FieldType;
+using zd::PacketRow;
+using zd::test::SqlServer;
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A one-row packet; every value's field type follows from the value.
+using Fields = QList<std::pair<const char*, QVariant>>;
+
+DataPacket oneRow(const Fields& fields)
+{
+    DataPacket p;
+    PacketRow row;
+    for (const auto& [name, value] : fields) {
+        FieldType type = FieldType::String;
+        if (value.metaType() == QMetaType::fromType<int>())
+            type = FieldType::Integer;
+        else if (value.metaType() == QMetaType::fromType<double>())
+            type = FieldType::Float;
+        else if (value.metaType() == QMetaType::fromType<Currency>())
+            type = FieldType::Currency;
+        p.fields.append({QString::fromLatin1(name), type, type == FieldType::String ? 500 : 0});
+        row.append(type == FieldType::Integer ? QVariant(value.toLongLong()) : value);
+    }
+    p.rows = {row};
+    return p;
+}
+
+void set(Fields& fields, const char* name, const QVariant& value)
+{
+    for (auto& [n, v] : fields)
+        if (qstrcmp(n, name) == 0) {
+            v = value;
+            return;
+        }
+    ADD_FAILURE() << "no field " << name;
+}
+
+// The editor's record of a new member with no sale and no payment.
+Fields registration(const char* id, const char* name)
+{
+    return {{"zt", 0},
+            {"Member_id", u8(id)},
+            {"Staff_Name", u8("无")},
+            {"Card_id", u8("00001")},
+            {"Card_Name", u8("金卡")},
+            {"Package_id", u8("")},
+            {"Package_Name", u8("自定义")},
+            {"Czk_Sj", 0.0},
+            {"Package_Sj", 0.0},
+            {"ys", 0.0},
+            {"ss", 0.0},
+            {"hysr", u8("1990-05-12")},
+            {"srzt", 0},
+            {"Chain_ID", u8("99")},
+            {"Chain_Name", u8("别的店")},
+            {"U_Name", u8("somebody")},
+            {"Member_Name", u8(name)},
+            {"Member_XB", u8("女")},
+            {"Member_Integral", 0},
+            {"Member_zt", 0},
+            {"Member_Tel", u8("13800000000")},
+            {"Member_EndDate", u8("")},
+            {"Member_Money", 0.0},
+            {"Member_Skin", u8("")},
+            {"Member_Nursing", u8("")},
+            {"Member_bz", u8("")},
+            {"Member_U_ID", u8("")},
+            {"Member_Pass", u8("")},
+            {"jsr_id", u8("")},
+            {"jsr_name", u8("")},
+            {"yh", 0.0},
+            {"Account_Bz", u8("添加会员时交费;")},
+            {"ssxj", 0.0},
+            {"CZK", 0.0},
+            {"DJQ", 0.0},
+            {"XYK", 0.0},
+            {"NR", u8("")},
+            {"jsr_jf", 0},
+            {"jsr_je", 0.0},
+            {"wx", QVariant::fromValue(Currency())},
+            {"zfb", QVariant::fromValue(Currency())},
+            {"OpenID", u8("")},
+            {"NickName", u8("")}};
+}
+
+DataPacket packageRows(const QList<std::tuple<const char*, int, double, int>>& items)
+{
+    DataPacket p;
+    p.fields = {{"S_ID", FieldType::String, 20},       {"S_Name", FieldType::String, 100},
+                {"S_Price", FieldType::Float, 0},      {"Package_CS", FieldType::Integer, 0},
+                {"Package_DJ", FieldType::Float, 0},   {"ZJE", FieldType::Float, 0},
+                {"BZ", FieldType::String, 100},        {"Package_LX", FieldType::Integer, 0},
+                {"Package_ZQ", FieldType::Integer, 0}, {"Lx", FieldType::String, 20},
+                {"Services_lb", FieldType::String, 50}};
+    for (const auto& [id, uses, price, type] : items)
+        p.rows.append(PacketRow{u8(id), u8("项目"), price, qint64(uses), price, price * uses, u8(""),
+                                qint64(type), qint64(7), type == 0 ? u8("服务") : u8("产品"), u8("")});
+    return p;
+}
+
+// The stored-value dialogs' header.
+Fields cardMoney(const char* id, double credited, double charged, const char* remark = "")
+{
+    return {{"Member_ID", u8(id)},
+            {"ys", charged},
+            {"ss", charged},
+            {"yh", 0.0},
+            {"bz", u8("储值卡交费;") + u8(remark)},
+            {"U_Name", u8("somebody")},
+            {"Chain_ID", u8("99")},
+            {"Chain_Name", u8("别的店")},
+            {"Czk_Sj", charged},
+            {"Member_Money", credited},
+            {"ssxj", charged},
+            {"CZK", QVariant()},
+            {"DJQ", 0.0},
+            {"XYK", 0.0},
+            {"NR", u8("卡内存入：")},
+            {"hylx", u8("金卡")},
+            {"Wx", QVariant::fromValue(Currency())},
+            {"Zfb", QVariant::fromValue(Currency())}};
+}
+
+Fields refund(const char* id, double deducted, double returned)
+{
+    Fields f = cardMoney(id, deducted, returned);
+    set(f, "bz", u8("储值退费;退卡"));
+    set(f, "Czk_Sj", 0.0);
+    return f;
+}
+
+DataPacket staffRows(const QList<std::pair<const char*, double>>& rows)
+{
+    DataPacket p;
+    p.fields = {{"zt", FieldType::Boolean, 0},   {"ygmc", FieldType::String, 50},
+                {"mcjm", FieldType::String, 50}, {"ygid", FieldType::String, 50},
+                {"tcbl", FieldType::Float, 0},   {"tcje", FieldType::Currency, 0}};
+    for (const auto& [name, amount] : rows)
+        p.rows.append(PacketRow{false, u8(name), u8(""), u8("01"), 0.0,
+                                QVariant::fromValue(Currency::fromDouble(amount))});
+    return p;
+}
+
+const char kStrMember[] = "select Member_ID,Member_Name,Member_YS-Member_SS-Member_YH as qkje,Member_Money,"
+                          "Member_Card_Type,Member_Integral from Member ";
+
+class server_member_record : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ready()) << server.log().toStdString();
+        exec("insert into Card_Type(id,Card_Name,Card_Money,Card_Price,Services_DZL,Product_DZL,Card_zt) "
+             "values('00001','金卡',1000,800,0.8,0.9,0)");
+    }
+
+    qint64 call(const char* method, const QList<DataPacket>& packets)
+    {
+        QCborArray params;
+        for (const DataPacket& p : packets)
+            params.append(p.toCbor());
+        const zd::CallAnswer a = server.call(u8(method), params);
+        lastMessage = a.params.at(0).toString();
+        return a.result.toInteger(-1);
+    }
+    qint64 save(const Fields& record, const DataPacket& packages = packageRows({}))
+    {
+        return call("Update_Hyxx", {oneRow(record), packages});
+    }
+    qint64 recharge(const Fields& header, const DataPacket& staff = staffRows({}))
+    {
+        return call("Update_Member_Card_Money", {oneRow(header), staff});
+    }
+    qint64 refundCall(const Fields& header) { return call("Update_Member_Card_Money_TF", {oneRow(header)}); }
+    void exec(const char* sql)
+    {
+        const zd::test::SqlAnswer a = server.exec(u8(sql));
+        ASSERT_EQ(a.code, 0) << sql << ": " << a.message.toStdString();
+    }
+    QVariant scalar(const QString& sql) { return zd::test::scalarOf(server, sql); }
+    Currency money(const QString& sql) { return scalar(sql).value<Currency>(); }
+    qint64 passwordCheck(const char* id, const char* pass)
+    {
+        const zd::CallAnswer a = server.call(u8("Check_Member_Pass"), {u8(id), u8(pass)});
+        return a.result.toInteger(-1);
+    }
+    // Every balance equals the sum of its journal rows.
+    void expectBalancesFromJournal()
+    {
+        const zd::test::SqlAnswer a = server.query(
+            u8("select Member.Member_ID from Member left join (select Member_ID,sum(Member_Money) as s from "
+               "Member_Account_FKJL group by Member_ID) as j on Member.Member_ID=j.Member_ID "
+               "where Member.Member_Money<>isnull(j.s,0)"));
+        ASSERT_EQ(a.code, 0) << a.message.toStdString();
+        EXPECT_EQ(a.packet.rows.size(), 0) << "balances that the journal does not explain";
+    }
+
+    SqlServer server;
+    QString lastMessage;
+};
+
+TEST_F(server_member_record, ARegistrationBooksCardPackagesPaymentAndReward)
+{
+    ASSERT_EQ(save(registration("00001", "介绍人")), 0) << lastMessage.toStdString();
+
+    Fields m = registration("00002", "王小丽");
+    set(m, "Czk_Sj", 800.0);
+    set(m, "Member_Money", 1000.0);
+    set(m, "Package_Sj", 500.0);
+    set(m, "ys", 1300.0);
+    set(m, "ss", 1000.0);
+    set(m, "yh", 100.0);
+    set(m, "ssxj", 600.0);
+    set(m, "XYK", 400.0);
+    set(m, "Member_Integral", 30);
+    set(m, "jsr_id", u8("00001"));
+    set(m, "jsr_name", u8("介绍人"));
+    set(m, "jsr_jf", 50);
+    set(m, "jsr_je", 20.0);
+    set(m, "Member_Pass", u8(" 6688 "));
+    set(m, "Account_Bz", u8("添加会员时交费;首次"));
+    ASSERT_EQ(save(m, packageRows({{"S01", 10, 50.0, 0}, {"P01", 2, 30.0, 1}})), 0)
+        << lastMessage.toStdString();
+
+    const zd::test::SqlAnswer list =
+        server.query(u8(zd::test::kMemberListQuery) + u8(" where Member.Member_ID='00002'"));
+    ASSERT_EQ(list.code, 0) << list.message.toStdString();
+    ASSERT_EQ(list.packet.rows.size(), 1);
+    const auto col = [&](const char* name) { return list.packet.rows[0][list.packet.fieldIndex(u8(name))]; };
+    EXPECT_EQ(col("zcs").toInt(), 12);
+    EXPECT_EQ(col("Member_Name_Code").toString(), u8("wxl"));
+    EXPECT_EQ(col("Member_Card_Type").toString(), u8("金卡"));
+    EXPECT_EQ(col("Member_csrq").toString(), u8("公历1990-05-12"));
+    EXPECT_EQ(col("Chain_ID").toString(), u8("01")) << "the session's branch, not the packet's";
+    EXPECT_EQ(col("Member_Integral").toInt(), 30);
+    EXPECT_FALSE(col("Member_JoinDate").toString().isEmpty());
+    EXPECT_TRUE(col("Member_Pass").toString().isEmpty()) << "no password or hash leaves the server";
+
+    const zd::test::SqlAnswer desk = server.query(u8(kStrMember) + u8("where Member_ID='00002'"));
+    ASSERT_EQ(desk.code, 0) << desk.message.toStdString();
+    EXPECT_EQ(desk.packet.rows[0][2].value<Currency>(), Currency(200));
+    EXPECT_EQ(desk.packet.rows[0][3].value<Currency>(), Currency(1000));
+
+    EXPECT_EQ(
+        scalar(u8("select BZ+'|'+U_Name+'|'+Chain_ID+'|'+cast(Fk_zt as varchar) from Member_Account_FKJL "
+                  "where Member_ID='00002'"))
+            .toString(),
+        u8("添加会员时交费;首次|admin|01|0"));
+    EXPECT_EQ(money(u8("select xj+xyk from Member_Account_FKJL where Member_ID='00002'")), Currency(1000));
+    EXPECT_EQ(money(u8("select ys-ss-yh from Member_Account where Member_ID='00002' and Consumption_ZT=1")),
+              Currency(200));
+    EXPECT_EQ(
+        scalar(u8("select count(*) from Member_Package where Member_ID='00002' and Package_SYCS=Package_CS"))
+            .toInt(),
+        2);
+
+    EXPECT_EQ(scalar(u8("select Member_Integral from Member where Member_ID='00001'")).toInt(), 50);
+    EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='00001'")), Currency(20));
+    EXPECT_EQ(scalar(u8("select sum(Integral_Add) from Member_Integral where Member_ID='00001'")).toInt(),
+              50);
+
+    EXPECT_EQ(scalar(u8("select cast(Member_HasPass as int) from Member where Member_ID='00002'")).toInt(),
+              1);
+    EXPECT_EQ(passwordCheck("00002", "6688"), 0);
+    expectBalancesFromJournal();
+}
+
+TEST_F(server_member_record, RefusedRegistrationsWriteNothing)
+{
+    ASSERT_EQ(save(registration("00001", "甲")), 0) << lastMessage.toStdString();
+    exec("insert into Member(Member_ID,Member_Name,Member_zt) values('00009','停用',1)");
+
+    const auto with = [](const char* id, std::initializer_list<std::pair<const char*, QVariant>> changes) {
+        Fields f = registration(id, "乙");
+        for (const auto& [name, value] : changes)
+            set(f, name, value);
+        return f;
+    };
+    struct Case
+    {
+        const char* what;
+        Fields record;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a number that exists", with("00001", {}), "已存在"},
+        {"a number in other letters", with(" 00001 ", {}), "已存在"},
+        {"an empty number", with("  ", {}), "卡号不能为空"},
+        {"a name over its width", with("00002", {{"Member_Name", QString(101, u'名')}}), "超过100个字符"},
+        {"an unknown card type", with("00002", {{"Card_Name", u8("无此卡")}}), "不存在"},
+        {"a negative card amount", with("00002", {{"Member_Money", -1.0}}), "不能为负数"},
+        {"a receivable that is not the sale", with("00002", {{"Czk_Sj", 100.0}, {"ys", 50.0}}), "不符"},
+        {"the member as his own referrer", with("00002", {{"jsr_id", u8("00002")}, {"jsr_je", 5.0}}), "本人"},
+        {"an unknown referrer", with("00002", {{"jsr_id", u8("77777")}}), "不可用"},
+        {"a disabled referrer", with("00002", {{"jsr_id", u8("00009")}, {"jsr_jf", 5}}), "不可用"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        EXPECT_NE(save(c.record, packageRows({{"S01", 1, 10.0, 0}})), 0);
+        EXPECT_TRUE(lastMessage.contains(u8(c.message))) << lastMessage.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before) << "nothing written";
+    }
+}
+
+TEST_F(server_member_record, AModificationChangesOnlyTheDescriptiveFields)
+{
+    Fields m = registration("00003", "李四");
+    set(m, "Czk_Sj", 800.0);
+    set(m, "ys", 800.0);
+    set(m, "ss", 800.0);
+    set(m, "ssxj", 800.0);
+    set(m, "Member_Money", 1000.0);
+    set(m, "Member_Integral", 40);
+    set(m, "Staff_Name", u8("小美"));
+    set(m, "Member_Pass", u8("1234"));
+    ASSERT_EQ(save(m), 0) << lastMessage.toStdString();
+    // As the member import leaves it: the birthday without a year.
+    exec("update Member set Member_Birthday='05-12' where Member_ID='00003'");
+    const QString untouched = u8("select Member_Birthday+'|'+cast(Member_Birthday_zt as varchar)+'|'+"
+                                 "cast(Member_Integral as varchar)+'|'+Member_Card_Type+'|'+Member_Staff+'|'+"
+                                 "jsr_id+'|'+Chain_ID from Member where Member_ID='00003'");
+    const QString before = scalar(untouched).toString();
+
+    Fields change = registration("00003", "李思思");
+    set(change, "zt", 1);
+    set(change, "hysr", u8("05-12"));
+    set(change, "Card_Name", u8(""));
+    set(change, "Staff_Name", u8("无"));
+    set(change, "Member_Money", 0.0);
+    set(change, "Member_Integral", 0);
+    set(change, "jsr_id", u8("00001"));
+    set(change, "Member_zt", 2);
+    set(change, "Member_Tel", u8("139"));
+    ASSERT_EQ(save(change), 0) << lastMessage.toStdString();
+
+    EXPECT_EQ(scalar(untouched).toString(), before);
+    EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='00003'")), Currency(1000));
+    EXPECT_EQ(
+        scalar(u8("select Member_Name+'|'+Member_Name_Code+'|'+Member_Tel+'|'+cast(Member_zt as varchar) "
+                  "from Member where Member_ID='00003'"))
+            .toString(),
+        u8("李思思|lss|139|2"));
+    EXPECT_EQ(passwordCheck("00003", "1234"), 0) << "an empty password keeps the current one";
+
+    set(change, "Member_Pass", u8("9999"));
+    set(change, "hysr", u8(""));
+    ASSERT_EQ(save(change), 0) << lastMessage.toStdString();
+    EXPECT_NE(passwordCheck("00003", "1234"), 0);
+    EXPECT_EQ(passwordCheck("00003", "9999"), 0);
+    EXPECT_EQ(scalar(u8("select Member_Birthday_zt from Member where Member_ID='00003'")).toInt(), 3)
+        << "an empty birthday is no birthday";
+
+    set(change, "Member_id", u8("00404"));
+    EXPECT_NE(save(change), 0);
+    EXPECT_TRUE(lastMessage.contains(u8("不存在"))) << lastMessage.toStdString();
+}
+
+TEST_F(server_member_record, RechargeAndRefundKeepTheBalanceAndTheJournalTogether)
+{
+    ASSERT_EQ(save(registration("00005", "张三")), 0) << lastMessage.toStdString();
+    exec("insert into Member(Member_ID,Member_Name,Member_zt) values('00006','停用',1)");
+
+    ASSERT_EQ(recharge(cardMoney("00005", 1200, 1000, "活动"),
+                       staffRows({{"小美", 30}, {"小丽", 0}, {"阿强", 12.5}})),
+              0)
+        << lastMessage.toStdString();
+    EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='00005'")), Currency(1200));
+    EXPECT_EQ(scalar(u8("select cast(SS as varchar)+'|'+cast(Member_Money as varchar)+'|'+BZ from "
+                        "Member_Account_FKJL where Member_ID='00005' and Fk_zt=0"))
+                  .toString(),
+              u8("1000.00|1200.00|储值卡交费;活动"));
+    EXPECT_EQ(scalar(u8("select count(*) from StaffTC s join Member_Account_FKJL j on s.DJ_ID=j.DJ_ID "
+                        "where j.Member_ID='00005' and s.tcje<>0"))
+                  .toInt(),
+              2)
+        << "one commission row per non-zero amount, tied to the payment";
+    EXPECT_EQ(scalar(u8("select count(*) from StaffTC")).toInt(), 2);
+
+    // A second desk, with a request id it repeats after a lost answer.
+    zd::ClientTransport desk2;
+    const QString desk2Id = u8("marovi-FFEEDDCCBBAA99887766554433221100");
+    desk2.open(u8("127.0.0.1"), server.port(), desk2Id, SqlServer::kPassword);
+    const qint64 login = zd::test::logInAsAdmin(desk2, desk2Id);
+    ASSERT_TRUE(login == 0 || login == 5) << login;
+    const QString request = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto desk2Call = [&](const char* method, const QCborArray& packets, const QString& id) {
+        QCborArray params{QString()};
+        for (const QCborValue& v : packets)
+            params.append(v);
+        return desk2.call(zd::serverMethod(u8(method)), params, id);
+    };
+    const QCborArray again{oneRow(cardMoney("00005", 100, 100)).toCbor(), staffRows({{"小美", 5}}).toCbor()};
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(desk2Call("Update_Member_Card_Money", again, request).result.toInteger(-1), 0);
+    EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='00005'")), Currency(1300))
+        << "a retried recharge books once";
+    EXPECT_EQ(scalar(u8("select count(*) from StaffTC")).toInt(), 3);
+
+    struct Refused
+    {
+        const char* what;
+        Fields header;
+        const char* message;
+    };
+    Fields negative = cardMoney("00005", -10, 0);
+    Fields shortfall = refund("00005", 100, 100);
+    set(shortfall, "ss", 60.0);
+    set(shortfall, "ssxj", 60.0);
+    const Refused refusals[] = {
+        {"one cent more than the balance", refund("00005", 1300.01, 1300.01), "大于卡内金额"},
+        {"money out for nothing deducted", refund("00005", 0, 50), "不能退款"},
+        {"a shortfall", shortfall, "欠款"},
+        {"a disabled member", refund("00006", 0, 0), "禁用"},
+    };
+    for (const Refused& c : refusals) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        EXPECT_NE(refundCall(c.header), 0);
+        EXPECT_TRUE(lastMessage.contains(u8(c.message))) << lastMessage.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before);
+    }
+    {
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        EXPECT_NE(recharge(negative), 0);
+        EXPECT_TRUE(lastMessage.contains(u8("负数"))) << lastMessage.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before);
+    }
+
+    // The second desk refunds the whole balance; the first desk's refund, made on the balance it
+    // had read, then finds nothing left.
+    const zd::CallAnswer whole =
+        desk2Call("Update_Member_Card_Money_TF", {oneRow(refund("00005", 1300, 1300)).toCbor()}, QString());
+    ASSERT_EQ(whole.result.toInteger(-1), 0) << whole.params.at(0).toString().toStdString();
+    EXPECT_TRUE(money(u8("select Member_Money from Member where Member_ID='00005'")).isZero());
+    EXPECT_NE(refundCall(refund("00005", 1300, 1300)), 0);
+    EXPECT_TRUE(lastMessage.contains(u8("大于卡内金额"))) << lastMessage.toStdString();
+
+    EXPECT_EQ(
+        scalar(
+            u8("select cast(SS as varchar)+'|'+cast(xj as varchar)+'|'+cast(Member_Money as varchar)+'|'+NR "
+               "from Member_Account_FKJL where Member_ID='00005' and Fk_zt=4"))
+            .toString(),
+        u8("-1300.00|-1300.00|-1300.00|卡内扣除：1300.00;实际退回：1300.00 ;卡内余额：0.00;退卡"));
+    const zd::test::SqlAnswer desk = server.query(u8(kStrMember) + u8("where Member_ID='00005'"));
+    ASSERT_EQ(desk.code, 0);
+    EXPECT_TRUE(desk.packet.rows[0][2].value<Currency>().isZero()) << "a refund leaves no debt";
+    expectBalancesFromJournal();
+}
+
+} // namespace
