@@ -102,6 +102,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerCheckoutMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
     registerStockReportsMethods(dispatcher);
+    registerConsumptionMethods(dispatcher);
 }
 
 } // namespace zd::server
