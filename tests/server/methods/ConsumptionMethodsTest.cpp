@@ -145,6 +145,25 @@ protected:
             << a.params.at(0).toString().toStdString();
     }
 
+    // Runs `call` with `setUp` applied and `login` logged in: refused with `expected` in
+    // Result_Str, and no shop table changed. Then back to admin and `undo`.
+    void expectRefusedLeavingNothing(const char* setUp, const char* undo, const char* login,
+                                     const char* expected, const std::function<qint64()>& call)
+    {
+        if (setUp)
+            exec(setUp);
+        if (login)
+            logIn(login);
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        EXPECT_NE(call(), 0);
+        EXPECT_TRUE(message.contains(u8(expected))) << message.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before) << "nothing written";
+        if (login)
+            logIn("admin");
+        if (undo)
+            exec(undo);
+    }
+
     Aggregates aggregates()
     {
         Aggregates a;
@@ -340,21 +359,12 @@ TEST_F(server_consumption, ARefusedBillLeavesNothingBehind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.setUp)
-            exec(c.setUp);
-        if (c.login)
-            logIn(c.login);
-        const QByteArray before = zd::test::dumpThroughQueries(server);
-        BillInput b = bill();
-        b.header.ssxj = 150;
-        c.change(b);
-        EXPECT_NE(save(b), 0);
-        EXPECT_TRUE(message.contains(u8(c.message))) << message.toStdString();
-        EXPECT_EQ(zd::test::dumpThroughQueries(server), before) << "nothing written";
-        if (c.login)
-            logIn("admin");
-        if (c.undo)
-            exec(c.undo);
+        expectRefusedLeavingNothing(c.setUp, c.undo, c.login, c.message, [&] {
+            BillInput b = bill();
+            b.header.ssxj = 150;
+            c.change(b);
+            return save(b);
+        });
     }
 
     // A connection on which nobody has logged in.
@@ -480,18 +490,8 @@ TEST_F(server_consumption, AVoidRefusesWhatItCannotUndo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.setUp)
-            exec(c.setUp);
-        if (c.login)
-            logIn(c.login);
-        const QByteArray before = zd::test::dumpThroughQueries(server);
-        EXPECT_NE(voidBill(QStringLiteral("M1"), debtBill), 0);
-        EXPECT_TRUE(message.contains(u8(c.message))) << message.toStdString();
-        EXPECT_EQ(zd::test::dumpThroughQueries(server), before);
-        if (c.login)
-            logIn("admin");
-        if (c.undo)
-            exec(c.undo);
+        expectRefusedLeavingNothing(c.setUp, c.undo, c.login, c.message,
+                                    [&] { return voidBill(QStringLiteral("M1"), debtBill); });
     }
     EXPECT_NE(voidBill(QStringLiteral("M2"), debtBill), 0) << "a bill of another member";
 }
