@@ -107,6 +107,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerPeripheralsMethods(dispatcher);
     registerStockReportsMethods(dispatcher);
     registerProductsMethods(dispatcher);
+    registerConsumptionMethods(dispatcher);
 }
 
 } // namespace zd::server

@@ -2,6 +2,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/wire/WireError.h"
+#include "tests/fixtures/BillPackets.h"
 #include "tests/server/methods/DeclaredMethods.h"
 
 #include <QUuid>
@@ -197,6 +198,40 @@ TEST_F(client_Proxy, CallsOfARequestScopeCarryItsId)
     zd::ClientDataSet users;
     ASSERT_TRUE(Select_SQL("select count(*) as n from Users where U_Name = 'chen'", users));
     EXPECT_EQ(users.fieldByName(u"n").asInteger(), 1);
+}
+
+// The bill form's F5 after a lost answer: the same request id gets the same bill number back
+// through the proxy's var parameter, and the card is charged once.
+TEST_F(client_Proxy, ARepeatedBillSaveAnswersItsFirstBillNumber)
+{
+    ASSERT_TRUE(loginAdmin());
+    ASSERT_TRUE(Exec_SQL("insert into Member (Member_ID, Member_Name, Member_zt, Member_Money) "
+                         "values ('R1', 'r', 0, 100)"));
+    zd::test::BillInput bill;
+    bill.header.memberId = QStringLiteral("R1");
+    bill.header.ys = bill.header.ss = bill.header.czk = 30;
+    bill.services = {{7, QStringLiteral("S9"), QStringLiteral("s"), 30, 1, QString()}};
+    const QCborArray p = zd::test::saveParams(bill);
+    const auto save = [&](QString& number) {
+        QString result;
+        number.clear();
+        const int code =
+            _Server->Update_Save_Consumption(result, number, p.at(1), p.at(2), p.at(3), p.at(4), p.at(5));
+        EXPECT_EQ(code, 0) << result.toStdString();
+    };
+    QString first, again, other;
+    {
+        CallRequestScope scope(newRequestId());
+        save(first);
+        save(again);
+    }
+    save(other);
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(again, first);
+    EXPECT_NE(other, first);
+    zd::ClientDataSet member;
+    ASSERT_TRUE(Select_SQL("select Member_Money from Member where Member_ID = 'R1'", member));
+    EXPECT_EQ(member.fieldByName(u"Member_Money").asCurrency(), Currency(40));
 }
 
 TEST_F(client_Proxy, TwoThreadsShareTheProxyOneCallAtATime)

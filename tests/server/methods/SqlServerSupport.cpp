@@ -27,12 +27,12 @@ SqlServer::SqlServer(const std::function<void(const QString&)>& prepare, bool lo
     }
 }
 
-CallAnswer SqlServer::call(const QString& method, const QCborArray& params)
+CallAnswer SqlServer::call(const QString& method, const QCborArray& params, const QString& request)
 {
     QCborArray all{QString()};
     for (const QCborValue& v : params)
         all.append(v);
-    return transport_.call(serverMethod(method), all);
+    return transport_.call(serverMethod(method), all, request);
 }
 
 SqlAnswer SqlServer::query(const QString& sql)

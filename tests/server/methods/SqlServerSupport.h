@@ -43,8 +43,10 @@ public:
     // GetSearchData: the packet is decoded and checked the way the client reads it.
     SqlAnswer query(const QString& sql);
     SqlAnswer exec(const QString& sql);
-    // Any method with Result_Str first; the parameters after it.
-    CallAnswer call(const QString& method, const QCborArray& paramsAfterResultStr);
+    // Any method with Result_Str first; the parameters after it; a non-empty request id travels
+    // with the call.
+    CallAnswer call(const QString& method, const QCborArray& paramsAfterResultStr,
+                    const QString& request = {});
     bool echoes();
 
 private:
