@@ -102,6 +102,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerCheckoutMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
     registerStockReportsMethods(dispatcher);
+    registerStaffMethods(dispatcher);
 }
 
 } // namespace zd::server

@@ -1,6 +1,7 @@
 #include "common/PYIndexUnit.h"
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
+#include "server/methods/KeyedSave.h"
 #include "server/methods/WorkerStore.h"
 #include "server/methods/operators.h"
 #include "server/net/Log.h"
@@ -210,92 +211,6 @@ QStringList checkDelete(store::Connection& db, const QString& acting, const QStr
             throw Refusal(QStringLiteral("不能删除当前登录的操作员！"));
     }
     return names;
-}
-
-// A master-data table whose editor saves one record by its code: zt 0 adds the row and refuses a
-// code that exists, zt 1 changes the row of that code and refuses a code that has none. The name
-// code is the server's: the pinyin initials of the name.
-struct KeyedTable
-{
-    QString table;
-    QString key;        // the code column, also the packet's field
-    QString entity;     // "服务项目", as the messages name the record
-    QString nameColumn; // whose initials go into nameCodeColumn
-    QString nameCodeColumn;
-};
-
-// What an editor's packet gives one record: its code and the columns to write, in order.
-struct KeyedRow
-{
-    bool isNew = true;
-    QString key;
-    QList<std::pair<QString, QVariant>> values;
-
-    QVariant value(const QString& column) const
-    {
-        for (const auto& [name, v] : values) {
-            if (name == column)
-                return v;
-        }
-        return QVariant();
-    }
-};
-
-// zt and the code of the packet's one row, the code trimmed; refuses what is neither.
-KeyedRow readKeyedRow(const PacketReader& packet, const KeyedTable& t)
-{
-    packet.requireRows(1);
-    const QByteArray key = t.key.toLatin1();
-    packet.requireFields({"zt", key.constData()});
-    const int state = packet.integer(0, "zt");
-    if (state != 0 && state != 1)
-        throw Refusal(t.entity + QStringLiteral("数据的状态zt应为0（增加）或1（修改）！"));
-    KeyedRow row;
-    row.isNew = state == 0;
-    row.key = packet.text(0, key.constData()).trimmed();
-    if (row.key.isEmpty())
-        throw Refusal(t.entity + QStringLiteral("编号不能为空！"));
-    return row;
-}
-
-// Adds or changes the record as the row says, inside the call's transaction.
-void saveKeyed(DedicatedCall& call, const KeyedTable& t, const KeyedRow& row)
-{
-    store::Connection& db = call.db();
-    store::Connection::ServerScope server(db);
-    QStringList columns;
-    QVariantList values;
-    for (const auto& [column, value] : row.values) {
-        columns << column;
-        values << value;
-    }
-    if (!t.nameCodeColumn.isEmpty()) {
-        columns << t.nameCodeColumn;
-        values << GetStrPYIndex(row.value(t.nameColumn).toString());
-    }
-    const QString where = QStringLiteral(" WHERE ") + t.key + QStringLiteral(" = ?");
-    if (row.isNew) {
-        if (store::queryValue(db, QStringLiteral("SELECT 1 FROM ") + t.table + where, {row.key}).isValid())
-            throw Refusal(t.entity + QStringLiteral("编号“") + row.key +
-                          QStringLiteral("”已存在，请换一个编号！"));
-        columns.prepend(t.key);
-        values.prepend(row.key);
-        const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(u',');
-        store::execute(db,
-                       QStringLiteral("INSERT INTO ") + t.table + u'(' + columns.join(u',') +
-                           QStringLiteral(") VALUES (") + marks + u')',
-                       values);
-        return;
-    }
-    values << row.key;
-    const int changed =
-        store::execute(db,
-                       QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET ") +
-                           columns.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?") + where,
-                       values);
-    if (changed == 0)
-        throw Refusal(QStringLiteral("要修改的") + t.entity + QStringLiteral("“") + row.key +
-                      QStringLiteral("”不存在，可能已被删除！"));
 }
 
 // Money as the store keeps it: REAL, rounded to four places by Currency.
