@@ -20,6 +20,9 @@ struct ClientHooks
     // The card-type editor for one new card type (the member editor's "添加会员卡类型"): its
     // saved name, or empty when it ended without saving.
     std::function<QString(QWidget* parent)> addCardType;
+    // The staff editor for one new employee of the operator's branch (the member editor's
+    // staff button): the saved name, or empty when it ended without saving.
+    std::function<QString(QWidget* parent)> addStaff;
 };
 
 ClientHooks& clientHooks();

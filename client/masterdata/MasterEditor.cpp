@@ -138,6 +138,7 @@ void MasterEditor::requireText(QLineEdit* edit, const QString& message, const QS
 void MasterEditor::startNew()
 {
     setWindowTitle(m_config.addCaption);
+    m_changing = false;
     Edit1->setEnabled(true);
     Edit1->setText(proposeCode());
 }
@@ -146,7 +147,8 @@ void MasterEditor::beginChange(const zd::ClientDataSet& row)
 {
     setWindowTitle(m_config.changeCaption);
     loadRecord(row);
-    Edit1->setEnabled(false);
+    m_changing = true;
+    Edit1->setEnabled(!m_config.codeFixedOnChange);
     if (CheckBox1) {
         CheckBox1->setChecked(false);
         CheckBox1->hide();
@@ -155,7 +157,7 @@ void MasterEditor::beginChange(const zd::ClientDataSet& row)
 
 bool MasterEditor::isNew() const
 {
-    return Edit1->isEnabled();
+    return !m_changing;
 }
 
 QString MasterEditor::proposeCode() const

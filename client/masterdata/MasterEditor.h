@@ -47,8 +47,9 @@ struct MasterEditorConfig
     QString codeColumn;
     QList<zd::FieldDef> packet; // every field of the packet, zt among them
     PacketMethod method = nullptr;
-    bool continueAdd = false;     // offers "保存后继续添加", ticked
-    bool enterOnLastSaves = true; // else Enter in the last field moves to "保存(F5)"
+    bool continueAdd = false;      // offers "保存后继续添加", ticked
+    bool enterOnLastSaves = true;  // else Enter in the last field moves to "保存(F5)"
+    bool codeFixedOnChange = true; // else a change may give the record a new code
 };
 
 // The radio pair "可用" (the default) / "禁用" of a record's disabled flag.
@@ -87,7 +88,8 @@ public:
     // Changing the record on which the list's dataset stands: the change caption, the fields
     // from the row, the code fixed, "保存后继续添加" unticked and hidden.
     void beginChange(const zd::ClientDataSet& row);
-    // The code field is editable only for a new record.
+    // Not changing a record; the code field is editable then (and, where the entity allows,
+    // also for a change).
     bool isNew() const;
     // The code the proposal rule gives now.
     QString proposeCode() const;
@@ -135,6 +137,7 @@ private:
     QList<EditorCheck> m_checks;
     QLineEdit* m_nameEdit = nullptr;
     int m_saved = 0;
+    bool m_changing = false;
 };
 
 // The editor for one new record on its own, for another area's editor: no "保存后继续添加".

@@ -228,8 +228,10 @@ void MasterList::change()
         return;
     editor->beginChange(*CDS);
     zd::execModal(*editor);
+    // Where a change may give the record a new code, the row is found by that.
+    const QString found = editor->config().codeFixedOnChange ? key : editor->Edit1->text().trimmed();
     if (editor->savedCount() > 0 && refresh())
-        CDS->locate(m_config.keyField, key);
+        CDS->locate(m_config.keyField, found);
 }
 
 void MasterList::remove()

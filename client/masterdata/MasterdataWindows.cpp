@@ -1,11 +1,17 @@
 #include "client/masterdata/MasterdataWindows.h"
 
+#include "client/admin/TF_U_User.h"
 #include "client/core/ClientHooks.h"
 #include "client/core/WindowTable.h"
+#include "client/masterdata/TF_B_Bed.h"
+#include "client/masterdata/TF_B_Chain.h"
+#include "client/masterdata/TF_B_Chain_Add.h"
 #include "client/masterdata/TF_B_Member_Type.h"
 #include "client/masterdata/TF_B_Member_Type_Add.h"
 #include "client/masterdata/TF_B_Product.h"
 #include "client/masterdata/TF_B_Services.h"
+#include "client/masterdata/TF_B_Staff.h"
+#include "client/masterdata/TF_B_Staff_Add.h"
 #include "client/masterdata/TF_Basic_Settings.h"
 
 void registerMasterdataWindows()
@@ -19,4 +25,9 @@ void registerMasterdataWindows()
         TF_B_Member_Type_Add editor(parent);
         return runStandAlone(editor);
     };
+    registerWindow(QStringLiteral("N28"), [](QWidget* parent) { return new TF_B_Staff(parent); });
+    registerWindow(QStringLiteral("N29"), [](QWidget* parent) { return new TF_B_Bed(parent); });
+    registerWindow(QStringLiteral("N30"), [](QWidget* parent) { return new TF_B_Chain(parent); });
+    clientHooks().addStaff = addStaffStandAlone;
+    TF_U_User::setBranchDialog(addBranchStandAlone);
 }

@@ -108,6 +108,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerStockReportsMethods(dispatcher);
     registerProductsMethods(dispatcher);
     registerConsumptionMethods(dispatcher);
+    registerStaffMethods(dispatcher);
 }
 
 } // namespace zd::server

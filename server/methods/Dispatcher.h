@@ -43,6 +43,7 @@ void registerPeripheralsMethods(Dispatcher& dispatcher);
 void registerStockReportsMethods(Dispatcher& dispatcher);
 void registerProductsMethods(Dispatcher& dispatcher);
 void registerConsumptionMethods(Dispatcher& dispatcher);
+void registerStaffMethods(Dispatcher& dispatcher);
 void registerAllMethods(Dispatcher& dispatcher);
 
 // The client's generic SQL (GetSearchData, Exe_SQL): calls that may run long.

@@ -306,6 +306,7 @@ TEST_F(client_Operator, EditorLayoutRightsTreeAndKeys)
 
 TEST_F(client_Operator, BranchButtonAddsTheDialogsBranchWhenThereIsADialog)
 {
+    TF_U_User::setBranchDialog({});
     {
         TF_U_User e;
         QTest::mouseClick(e.BranchButton, Qt::LeftButton);

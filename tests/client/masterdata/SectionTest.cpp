@@ -107,12 +107,13 @@ TEST_F(client_MasterdataSection, ButtonsOfWindowsNotBuiltAreDisabledUntilRegiste
         if (b->isEnabled())
             enabled << b->text();
     }
-    EXPECT_EQ(enabled, QStringList({"产品信息", "服务项目", "会员卡类型", "操作员设置"}));
+    EXPECT_EQ(enabled, QStringList({"产品信息", "服务项目", "会员卡类型", "操作员设置", "员工信息", "床位设置",
+                                    "分店设置"}));
 
-    registerWindow("N28", [](QWidget* parent) { return new QDialog(parent); });
+    registerWindow("N31", [](QWidget* parent) { return new QDialog(parent); });
     frame.show();
-    EXPECT_TRUE(frame.buttons().at(5)->isEnabled()) << "staff, once its window is registered";
-    EXPECT_FALSE(frame.buttons().at(6)->isEnabled());
+    EXPECT_TRUE(frame.buttons().at(8)->isEnabled()) << "promotions, once its window is registered";
+    EXPECT_FALSE(frame.buttons().at(9)->isEnabled());
 }
 
 TEST_F(client_MasterdataSection, MenuEntriesAndButtonsOpenTheSameWindows)

@@ -145,12 +145,13 @@ TEST_F(server_Real, MethodNotBuiltAnswersNonZero)
 {
     auto t = connect();
     const QCborMap packet{{QStringLiteral("fields"), QCborArray{}}, {QStringLiteral("rows"), QCborArray{}}};
-    const zd::CallAnswer staffKinds = t->call(serverMethod("Update_Staff_Lb"), QCborArray{"", packet});
-    ASSERT_TRUE(staffKinds.result.isInteger());
-    EXPECT_NE(staffKinds.result.toInteger(), 0);
-    EXPECT_TRUE(staffKinds.params.at(0).toString().contains("Update_Staff_Lb"))
-        << staffKinds.params.at(0).toString().toStdString();
-    EXPECT_EQ(staffKinds.params.at(1), QCborValue(packet));
+    const zd::CallAnswer unbuilt =
+        t->call(serverMethod("Update_Deduct_Program"), QCborArray{"", packet, packet});
+    ASSERT_TRUE(unbuilt.result.isInteger());
+    EXPECT_NE(unbuilt.result.toInteger(), 0);
+    EXPECT_TRUE(unbuilt.params.at(0).toString().contains("Update_Deduct_Program"))
+        << unbuilt.params.at(0).toString().toStdString();
+    EXPECT_EQ(unbuilt.params.at(1), QCborValue(packet));
 
     const QCborArray price{"", "VIP", "S01", "2024-05-01", 0, 100000, 10000, "note"};
     const zd::CallAnswer money = t->call(serverMethod("Select_ServicesMoney"), price);
