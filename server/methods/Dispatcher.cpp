@@ -98,6 +98,7 @@ void registerAllMethods(Dispatcher& dispatcher)
 {
     registerCoreMethods(dispatcher);
     registerMasterdataMethods(dispatcher);
+    registerPackagesMethods(dispatcher);
     registerMembersMethods(dispatcher);
     registerCheckoutMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
