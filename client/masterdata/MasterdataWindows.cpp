@@ -4,6 +4,7 @@
 #include "client/core/WindowTable.h"
 #include "client/masterdata/TF_B_Member_Type.h"
 #include "client/masterdata/TF_B_Member_Type_Add.h"
+#include "client/masterdata/TF_B_Package.h"
 #include "client/masterdata/TF_B_Services.h"
 #include "client/masterdata/TF_Basic_Settings.h"
 
@@ -17,4 +18,5 @@ void registerMasterdataWindows()
         TF_B_Member_Type_Add editor(parent);
         return runStandAlone(editor);
     };
+    registerWindow(QStringLiteral("N25"), [](QWidget* parent) { return new TF_B_Package(parent); });
 }

@@ -107,7 +107,7 @@ TEST_F(client_MasterdataSection, ButtonsOfWindowsNotBuiltAreDisabledUntilRegiste
         if (b->isEnabled())
             enabled << b->text();
     }
-    EXPECT_EQ(enabled, QStringList({"服务项目", "会员卡类型", "操作员设置"}));
+    EXPECT_EQ(enabled, QStringList({"服务项目", "套餐信息", "会员卡类型", "操作员设置"}));
 
     registerWindow("N28", [](QWidget* parent) { return new QDialog(parent); });
     frame.show();
