@@ -15,9 +15,9 @@
 #include <QTabWidget>
 
 using namespace zd::test;
+using zd::ClientDataSet;
 using zd::MessageBox;
 using zd::ModalRun;
-using zd::ClientDataSet;
 
 namespace {
 
