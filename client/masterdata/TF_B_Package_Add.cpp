@@ -2,6 +2,7 @@
 
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
+#include "client/masterdata/MasterList.h"
 #include "client/masterdata/TFtcfwAdd.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
@@ -38,12 +39,7 @@ const QString kPrompt = QStringLiteral("系统提示");
 zd::GridColumn itemColumn(const char* field, const char* title, int width, const char* format = nullptr,
                           zd::FooterKind footer = zd::FooterKind::None, const char* footerFormat = nullptr)
 {
-    zd::GridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    if (format)
-        c.displayFormat = QString::fromLatin1(format);
+    zd::GridColumn c = listColumn(field, title, width, format);
     c.footerKind = footer;
     if (footerFormat)
         c.footerFormat = QString::fromLatin1(footerFormat);

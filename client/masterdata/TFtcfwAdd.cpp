@@ -4,6 +4,7 @@
 #include "client/core/GridRoutines.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
+#include "client/masterdata/MasterList.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalRun.h"
@@ -35,17 +36,6 @@ const QString kServicesSql =
 const QString kProductsSql =
     QStringLiteral("select P_ID,P_Name,P_Unit,NoteName,P_S_Price from Product inner join Product_Lb on "
                    "Product.Product_Lb=Product_Lb.Child_Num where P_ZT=0");
-
-zd::GridColumn column(const char* field, const char* title, int width, const char* format = nullptr)
-{
-    zd::GridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    if (format)
-        c.displayFormat = QString::fromLatin1(format);
-    return c;
-}
 
 // The results' second column counts the rows.
 QList<zd::GridColumn> counted(QList<zd::GridColumn> columns)
@@ -224,80 +214,80 @@ QFrame* TFtcfwAdd::buildResultPanel(const char* name, ItemSearch& search,
     return panel;
 }
 
-QWidget* TFtcfwAdd::buildServicePage()
+// A group box of captioned rows.
+QGroupBox* TFtcfwAdd::captionedGroup(const char* name, const QString& caption,
+                                     const QList<std::pair<QString, QWidget*>>& lines, QWidget* page)
+{
+    auto* group = makeControl<QGroupBox>(name, caption, page);
+    auto* rows = new QGridLayout(group);
+    for (const auto& [text, field] : lines)
+        addLine(rows, text, field);
+    return group;
+}
+
+// Search row, result panel, the picked item's group and the fields' group, top to bottom.
+QWidget* TFtcfwAdd::buildPage(ItemSearch& search, QFrame* panel, QGroupBox* info, QGroupBox* fields)
 {
     auto* page = new QWidget(this);
-    Edit1->setToolTip(QStringLiteral("可以输入项目编号、名称或简码查询"));
-    Edit1->setPlaceholderText(Edit1->toolTip());
-    SpeedButton1->setToolTip(QStringLiteral("查询服务项目"));
+    search.edit->setToolTip(QStringLiteral("可以输入项目编号、名称或简码查询"));
+    search.edit->setPlaceholderText(search.edit->toolTip());
+    search.button->setToolTip(QStringLiteral("查询服务项目"));
     auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(Edit1, 1);
-    searchRow->addWidget(SpeedButton1);
-
-    auto* info = makeControl<QGroupBox>("GroupBox1", QStringLiteral("服务项目信息"), page);
-    auto* infoRows = new QGridLayout(info);
-    addLine(infoRows, QStringLiteral("项目编号："), Label5);
-    addLine(infoRows, QStringLiteral("项目名称："), Label6);
-    addLine(infoRows, QStringLiteral("所属类别："), Label7);
-    addLine(infoRows, QStringLiteral("单    价："), Label8);
-
-    auto* fields = makeControl<QGroupBox>("GroupBox2", QStringLiteral("服务次数设置"), page);
-    auto* rows = new QGridLayout(fields);
-    addLine(rows, QStringLiteral("服务次数："), Edit2);
-    addLine(rows, QStringLiteral("护理周期："), Edit3);
-    addLine(rows, QStringLiteral("优惠单价："), Edit4);
-    addLine(rows, QStringLiteral("价格合计："), Edit5);
-    addLine(rows, QStringLiteral("备注信息："), Edit6);
-
-    Panel1 = buildResultPanel("Panel1", m_services,
-                              {column("S_ID", "项目编号", 80), column("S_Name", "项目名称", 150),
-                               column("NoteName", "所属类别", 100), column("S_Price", "单价", 70, "0.00"),
-                               column("S_Hlzq", "护理周期", 70)},
-                              [this] { takeService(); });
+    searchRow->addWidget(search.edit, 1);
+    searchRow->addWidget(search.button);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(searchRow);
-    layout->addWidget(Panel1, 1);
+    layout->addWidget(panel, 1);
     layout->addWidget(info);
     layout->addWidget(fields);
     return page;
 }
 
+QWidget* TFtcfwAdd::buildServicePage()
+{
+    Panel1 =
+        buildResultPanel("Panel1", m_services,
+                         {listColumn("S_ID", "项目编号", 80), listColumn("S_Name", "项目名称", 150),
+                          listColumn("NoteName", "所属类别", 100), listColumn("S_Price", "单价", 70, "0.00"),
+                          listColumn("S_Hlzq", "护理周期", 70)},
+                         [this] { takeService(); });
+    return buildPage(m_services, Panel1,
+                     captionedGroup("GroupBox1", QStringLiteral("服务项目信息"),
+                                    {{QStringLiteral("项目编号："), Label5},
+                                     {QStringLiteral("项目名称："), Label6},
+                                     {QStringLiteral("所属类别："), Label7},
+                                     {QStringLiteral("单    价："), Label8}},
+                                    this),
+                     captionedGroup("GroupBox2", QStringLiteral("服务次数设置"),
+                                    {{QStringLiteral("服务次数："), Edit2},
+                                     {QStringLiteral("护理周期："), Edit3},
+                                     {QStringLiteral("优惠单价："), Edit4},
+                                     {QStringLiteral("价格合计："), Edit5},
+                                     {QStringLiteral("备注信息："), Edit6}},
+                                    this));
+}
+
 QWidget* TFtcfwAdd::buildProductPage()
 {
-    auto* page = new QWidget(this);
-    Edit7->setToolTip(QStringLiteral("可以输入项目编号、名称或简码查询"));
-    Edit7->setPlaceholderText(Edit7->toolTip());
-    SpeedButton2->setToolTip(QStringLiteral("查询服务项目"));
-    auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(Edit7, 1);
-    searchRow->addWidget(SpeedButton2);
-
-    auto* info = makeControl<QGroupBox>("GroupBox3", QStringLiteral("产品信息"), page);
-    auto* infoRows = new QGridLayout(info);
-    addLine(infoRows, QStringLiteral("产品编号："), Label15);
-    addLine(infoRows, QStringLiteral("产品名称："), Label16);
-    addLine(infoRows, QStringLiteral("所属类别："), Label17);
-    addLine(infoRows, QStringLiteral("单    价："), Label18);
-
-    auto* fields = makeControl<QGroupBox>("GroupBox4", QStringLiteral("可用数量设置"), page);
-    auto* rows = new QGridLayout(fields);
-    addLine(rows, QStringLiteral("可用数量："), Edit8);
-    addLine(rows, QStringLiteral("原始单价："), Edit9);
-    addLine(rows, QStringLiteral("优惠单价："), Edit10);
-    addLine(rows, QStringLiteral("价格合计："), Edit11);
-    addLine(rows, QStringLiteral("备注信息："), Edit12);
-
     Panel2 = buildResultPanel("Panel2", m_products,
-                              {column("P_ID", "产品编号", 80), column("P_Name", "产品名称", 150),
-                               column("P_Unit", "单位", 50), column("NoteName", "所属类别", 100),
-                               column("P_S_Price", "单价", 70, "0.00")},
+                              {listColumn("P_ID", "产品编号", 80), listColumn("P_Name", "产品名称", 150),
+                               listColumn("P_Unit", "单位", 50), listColumn("NoteName", "所属类别", 100),
+                               listColumn("P_S_Price", "单价", 70, "0.00")},
                               [this] { takeProduct(); });
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(searchRow);
-    layout->addWidget(Panel2, 1);
-    layout->addWidget(info);
-    layout->addWidget(fields);
-    return page;
+    return buildPage(m_products, Panel2,
+                     captionedGroup("GroupBox3", QStringLiteral("产品信息"),
+                                    {{QStringLiteral("产品编号："), Label15},
+                                     {QStringLiteral("产品名称："), Label16},
+                                     {QStringLiteral("所属类别："), Label17},
+                                     {QStringLiteral("单    价："), Label18}},
+                                    this),
+                     captionedGroup("GroupBox4", QStringLiteral("可用数量设置"),
+                                    {{QStringLiteral("可用数量："), Edit8},
+                                     {QStringLiteral("原始单价："), Edit9},
+                                     {QStringLiteral("优惠单价："), Edit10},
+                                     {QStringLiteral("价格合计："), Edit11},
+                                     {QStringLiteral("备注信息："), Edit12}},
+                                    this));
 }
 
 int TFtcfwAdd::page() const

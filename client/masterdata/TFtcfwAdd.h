@@ -7,8 +7,10 @@
 #include <QDialog>
 #include <QList>
 #include <functional>
+#include <utility>
 
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -136,6 +138,9 @@ protected:
 
 private:
     QWidget* buildServicePage();
+    QGroupBox* captionedGroup(const char* name, const QString& caption,
+                              const QList<std::pair<QString, QWidget*>>& lines, QWidget* page);
+    QWidget* buildPage(ItemSearch& search, QFrame* panel, QGroupBox* info, QGroupBox* fields);
     QWidget* buildProductPage();
     QFrame* buildResultPanel(const char* name, ItemSearch& search, const QList<zd::GridColumn>& columns,
                              const std::function<void()>& take);
