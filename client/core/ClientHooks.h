@@ -6,6 +6,9 @@
 class QDate;
 class QLineEdit;
 class QWidget;
+namespace zd {
+class ClientDataSet;
+}
 
 // Start-up steps, devices and dialogs that other subsystems supply. Each is set once, before the
 // main window is created; an empty one does nothing.
@@ -23,6 +26,9 @@ struct ClientHooks
     // The staff editor for one new employee of the operator's branch (the member editor's
     // staff button): the saved name, or empty when it ended without saving.
     std::function<QString(QWidget* parent)> addStaff;
+    // The package item editor (the member editor's package rows): with `modify` false it appends
+    // one row to `rows`, with `modify` true it edits the current row. True on OK.
+    std::function<bool(QWidget* parent, zd::ClientDataSet& rows, bool modify)> editPackageItem;
 };
 
 ClientHooks& clientHooks();

@@ -540,3 +540,8 @@ int TServerMethods1Client::Check_Member_Pass(QString& Result_Str, const QString&
 {
     return integerCall(M::Check_Member_Pass, {var(Result_Str), in(Member_ID), in(Pass)});
 }
+
+int TServerMethods1Client::Delete_Package(QString& Result_Str, const QString& Package_ID)
+{
+    return integerCall(M::Delete_Package, {var(Result_Str), in(Package_ID)});
+}

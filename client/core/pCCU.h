@@ -195,6 +195,8 @@ public:
     int Get_PassEmpty(QString& Result_Str, const QString& U_Name, int& Pass_Empty);
     int Delete_Users(QString& Result_Str, const QString& id);
     int Check_Member_Pass(QString& Result_Str, const QString& Member_ID, const QString& Pass);
+    // Our own: the package and its items in one transaction.
+    int Delete_Package(QString& Result_Str, const QString& Package_ID);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

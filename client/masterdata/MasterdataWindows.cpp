@@ -8,11 +8,13 @@
 #include "client/masterdata/TF_B_Chain_Add.h"
 #include "client/masterdata/TF_B_Member_Type.h"
 #include "client/masterdata/TF_B_Member_Type_Add.h"
+#include "client/masterdata/TF_B_Package.h"
 #include "client/masterdata/TF_B_Product.h"
 #include "client/masterdata/TF_B_Services.h"
 #include "client/masterdata/TF_B_Staff.h"
 #include "client/masterdata/TF_B_Staff_Add.h"
 #include "client/masterdata/TF_Basic_Settings.h"
+#include "client/masterdata/TFtcfwAdd.h"
 
 void registerMasterdataWindows()
 {
@@ -30,4 +32,6 @@ void registerMasterdataWindows()
     registerWindow(QStringLiteral("N30"), [](QWidget* parent) { return new TF_B_Chain(parent); });
     clientHooks().addStaff = addStaffStandAlone;
     TF_U_User::setBranchDialog(addBranchStandAlone);
+    registerWindow(QStringLiteral("N25"), [](QWidget* parent) { return new TF_B_Package(parent); });
+    registerPackageItemEditor(clientHooks().editPackageItem);
 }

@@ -397,9 +397,9 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     autoId();
 
     SpeedButton3->setEnabled(bool(clientHooks().addCardType));
-    SpeedButton4->setEnabled(bool(hooks.addStaff));
-    BitBtn_Add->setEnabled(bool(hooks.editPackageItem));
-    BitBtn_Modify->setEnabled(bool(hooks.editPackageItem));
+    SpeedButton4->setEnabled(bool(clientHooks().addStaff));
+    BitBtn_Add->setEnabled(bool(clientHooks().editPackageItem));
+    BitBtn_Modify->setEnabled(bool(clientHooks().editPackageItem));
     SpeedButton5->setEnabled(bool(hooks.pickSkin));
 
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Member_Basic_Add::save);
@@ -455,16 +455,16 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     // The package grid's pop-up menu and double-click.
     auto* packageMenu = new QMenu(this);
     packageMenu->addAction(QStringLiteral("添加"), this, [this] { editPackageRow(false); })
-        ->setEnabled(bool(hooks.editPackageItem));
+        ->setEnabled(bool(clientHooks().editPackageItem));
     packageMenu->addAction(QStringLiteral("修改"), this, [this] { editPackageRow(true); })
-        ->setEnabled(bool(hooks.editPackageItem));
+        ->setEnabled(bool(clientHooks().editPackageItem));
     packageMenu->addAction(QStringLiteral("删除"), this, &TF_Member_Basic_Add::deletePackageRow);
     DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(
         DBGridEh1->view(), &QWidget::customContextMenuRequested, this,
         [this, packageMenu](const QPoint& at) { packageMenu->popup(DBGridEh1->view()->mapToGlobal(at)); });
     connect(DBGridEh1->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (memberEditorHooks().editPackageItem)
+        if (clientHooks().editPackageItem)
             editPackageRow(true);
     });
     connect(DBGridEh_Jsr->view(), &QAbstractItemView::doubleClicked, this,
@@ -565,7 +565,7 @@ void TF_Member_Basic_Add::editPackageRow(bool modify)
 {
     if (modify && CDS_Tcxx->isEmpty())
         return;
-    if (!memberEditorHooks().editPackageItem(this, *CDS_Tcxx, modify))
+    if (!clientHooks().editPackageItem(this, *CDS_Tcxx, modify))
         return;
     updatePackageTotal();
 }
@@ -599,7 +599,7 @@ void TF_Member_Basic_Add::addCardType()
 
 void TF_Member_Basic_Add::addStaff()
 {
-    const QString name = memberEditorHooks().addStaff(this).trimmed();
+    const QString name = clientHooks().addStaff(this).trimmed();
     if (name.isEmpty())
         return;
     ComboBox4->addItem(name);

@@ -101,6 +101,7 @@ void registerAllMethods(Dispatcher& dispatcher)
 {
     registerCoreMethods(dispatcher);
     registerMasterdataMethods(dispatcher);
+    registerPackagesMethods(dispatcher);
     registerMembersMethods(dispatcher);
     registerMemberRecordMethods(dispatcher);
     registerCheckoutMethods(dispatcher);

@@ -36,6 +36,8 @@ private:
 // The handlers of every area, each in its own file.
 void registerCoreMethods(Dispatcher& dispatcher);
 void registerMasterdataMethods(Dispatcher& dispatcher);
+// Packages and their items.
+void registerPackagesMethods(Dispatcher& dispatcher);
 void registerMembersMethods(Dispatcher& dispatcher);
 void registerMemberRecordMethods(Dispatcher& dispatcher);
 void registerCheckoutMethods(Dispatcher& dispatcher);

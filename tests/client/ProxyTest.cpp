@@ -83,6 +83,7 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::Get_PassEmpty, [](auto& s) { s.Get_PassEmpty(r, "", n); }},
         {M::Delete_Users, [](auto& s) { s.Delete_Users(r, ""); }},
         {M::Check_Member_Pass, [](auto& s) { s.Check_Member_Pass(r, "", ""); }},
+        {M::Delete_Package, [](auto& s) { s.Delete_Package(r, ""); }},
     };
 }
 

@@ -107,8 +107,8 @@ TEST_F(client_MasterdataSection, ButtonsOfWindowsNotBuiltAreDisabledUntilRegiste
         if (b->isEnabled())
             enabled << b->text();
     }
-    EXPECT_EQ(enabled, QStringList({"产品信息", "服务项目", "会员卡类型", "操作员设置", "员工信息", "床位设置",
-                                    "分店设置"}));
+    EXPECT_EQ(enabled, QStringList({"产品信息", "服务项目", "套餐信息", "会员卡类型", "操作员设置",
+                                    "员工信息", "床位设置", "分店设置"}));
 
     registerWindow("N31", [](QWidget* parent) { return new QDialog(parent); });
     frame.show();

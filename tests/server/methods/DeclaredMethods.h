@@ -80,6 +80,7 @@ inline const char* const kDeclared[][2] = {
     {"Get_PassEmpty", "var Result_Str: Text, U_Name: Text, var Pass_Empty: Integer"},
     {"Delete_Users", "var Result_Str: Text, id: Text"},
     {"Check_Member_Pass", "var Result_Str: Text, Member_ID: Text, Pass: Text"},
+    {"Delete_Package", "var Result_Str: Text, Package_ID: Text"},
 };
 
 inline constexpr int kDeclaredCount = int(std::size(kDeclared));
