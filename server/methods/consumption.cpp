@@ -234,6 +234,9 @@ Bill readBill(const DedicatedCall& call)
         refuseNegative(amount < Currency(), QString::fromUtf8(what));
     if (t.yh > t.ys)
         throw Refusal(QStringLiteral("优惠金额不能大于应收金额！"));
+    // A negative debt would lower the member's debt without a repayment.
+    if (t.debt() < Currency())
+        throw Refusal(QStringLiteral("实收金额不能大于应收金额减去优惠金额！"));
     bill.remark = head.text(0, "NR");
     bill.points = head.integer(0, "Consumption_Integral");
     refuseNegative(bill.points < 0, QStringLiteral("本单消费积分"));

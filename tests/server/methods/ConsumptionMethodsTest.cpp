@@ -354,6 +354,12 @@ TEST_F(server_consumption, ARefusedBillLeavesNothingBehind)
          },
          nullptr, nullptr, "优惠金额不能大于应收金额"},
         {"a negative tender", [](BillInput& b) { b.header.xyk = -1; }, nullptr, nullptr, "不能为负数"},
+        {"more received than due after the discount",
+         [](BillInput& b) {
+             b.header.yh = 10;
+             b.header.ss = 150;
+         },
+         nullptr, nullptr, "实收金额不能大于"},
         {"a commission without its line", [](BillInput& b) { b.commissions[0].key = 42; }, nullptr, nullptr,
          "找不到对应的消费项目"},
     };
