@@ -325,6 +325,15 @@ TEST_F(server_consumption, ARefusedBillLeavesNothingBehind)
          "update Member_Package set Package_SYCS=20 where id=1", "只剩2次"},
         {"a package row of another member", [](BillInput& b) { b.packages[0].packageRow = 3; }, nullptr,
          nullptr, "不属于该会员"},
+        {"a package row without an id", [](BillInput& b) { b.packages[0].packageRow = 0; }, nullptr, nullptr,
+         "不属于该会员"},
+        {"a walk-in using a package row without an id",
+         [&](BillInput& b) {
+             b = bill(walkIn);
+             b.header.ssxj = 150;
+             b.packages = {{0, QStringLiteral("P1"), u8("面霜"), 1, 20, 1}};
+         },
+         nullptr, nullptr, "散客消费不能使用套餐"},
         {"stock below zero with zero-stock sales off", [](BillInput& b) { b.products[0].count = 31; },
          "update Sys_Parameter set Stock=0", "update Sys_Parameter set Stock=1", "库存不足"},
         {"a package product and a line together below zero",
