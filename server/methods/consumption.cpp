@@ -139,6 +139,9 @@ struct BillLine
     double count = 0;
     QString staff;
     qint64 packageRow = 0;
+
+    // By kind, never by the row id: a consumed row that names no package is refused, not free.
+    bool isPackage() const { return kind == kLinePackageService || kind == kLinePackageProduct; }
 };
 
 struct Bill
@@ -234,6 +237,9 @@ Bill readBill(const DedicatedCall& call)
         refuseNegative(amount < Currency(), QString::fromUtf8(what));
     if (t.yh > t.ys)
         throw Refusal(QStringLiteral("优惠金额不能大于应收金额！"));
+    // A negative debt would lower the member's debt without a repayment.
+    if (t.debt() < Currency())
+        throw Refusal(QStringLiteral("实收金额不能大于应收金额减去优惠金额！"));
     bill.remark = head.text(0, "NR");
     bill.points = head.integer(0, "Consumption_Integral");
     refuseNegative(bill.points < 0, QStringLiteral("本单消费积分"));
@@ -394,7 +400,7 @@ const BillLine* lineOfCommission(const QList<BillLine>& lines, const Commission&
 {
     const int kind = c.kind == 1 ? kLineService : c.kind == 2 ? kLineProduct : 0;
     for (const BillLine& line : lines) {
-        const bool kindFits = kind ? line.kind == kind : line.packageRow != 0;
+        const bool kindFits = kind ? line.kind == kind : line.isPackage();
         if (line.key == c.key && kindFits)
             return &line;
     }
@@ -425,7 +431,7 @@ QString bookBill(store::Connection& db, const Bill& bill, const QList<Commission
         if (t.storedValue > Currency())
             throw Refusal(QStringLiteral("散客消费不能使用储值卡付款！"));
         for (const BillLine& line : bill.lines)
-            if (line.packageRow)
+            if (line.isPackage())
                 throw Refusal(QStringLiteral("散客消费不能使用套餐！"));
     } else {
         member = memberTotals(db, bill.memberId);
@@ -475,7 +481,7 @@ QString bookBill(store::Connection& db, const Bill& bill, const QList<Commission
     const bool mayGoBelowZero = zeroStockSalesAllowed(db);
     for (const BillLine& line : bill.lines) {
         qint64 left = 0;
-        if (line.packageRow)
+        if (line.isPackage())
             left = takePackageUses(db, bill.memberId, line);
         store::execute(
             db,

@@ -325,6 +325,15 @@ TEST_F(server_consumption, ARefusedBillLeavesNothingBehind)
          "update Member_Package set Package_SYCS=20 where id=1", "只剩2次"},
         {"a package row of another member", [](BillInput& b) { b.packages[0].packageRow = 3; }, nullptr,
          nullptr, "不属于该会员"},
+        {"a package row without an id", [](BillInput& b) { b.packages[0].packageRow = 0; }, nullptr, nullptr,
+         "不属于该会员"},
+        {"a walk-in using a package row without an id",
+         [&](BillInput& b) {
+             b = bill(walkIn);
+             b.header.ssxj = 150;
+             b.packages = {{0, QStringLiteral("P1"), u8("面霜"), 1, 20, 1}};
+         },
+         nullptr, nullptr, "散客消费不能使用套餐"},
         {"stock below zero with zero-stock sales off", [](BillInput& b) { b.products[0].count = 31; },
          "update Sys_Parameter set Stock=0", "update Sys_Parameter set Stock=1", "库存不足"},
         {"a package product and a line together below zero",
@@ -354,6 +363,12 @@ TEST_F(server_consumption, ARefusedBillLeavesNothingBehind)
          },
          nullptr, nullptr, "优惠金额不能大于应收金额"},
         {"a negative tender", [](BillInput& b) { b.header.xyk = -1; }, nullptr, nullptr, "不能为负数"},
+        {"more received than due after the discount",
+         [](BillInput& b) {
+             b.header.yh = 10;
+             b.header.ss = 150;
+         },
+         nullptr, nullptr, "实收金额不能大于"},
         {"a commission without its line", [](BillInput& b) { b.commissions[0].key = 42; }, nullptr, nullptr,
          "找不到对应的消费项目"},
     };
