@@ -24,6 +24,7 @@
 // over a generated shop of 100k members and 1M bill lines. Set ZD_BENCH_SHOP_DB to a file name
 // to generate the shop once and reuse it in later runs.
 
+using zd::test::kDeskMemberQuery;
 using zd::test::kMemberListQuery;
 using zd::test::ServerProcess;
 
@@ -36,6 +37,25 @@ QString lookupQuery(int n)
 {
     return QString::fromUtf8(kMemberListQuery) +
            QStringLiteral(" where Member.Member_ID='%1'").arg(n % kMembers + 1, 6, 10, QLatin1Char('0'));
+}
+
+// The desk's lookups: the exact card number, and a fragment contained in number, name or initials
+// written as the client writes it (LIKE with its escape).
+QString deskNumberQuery(int n)
+{
+    return QString::fromUtf8(kDeskMemberQuery) +
+           QStringLiteral("where Member_ID='%1'").arg(n % kMembers + 1, 6, 10, QLatin1Char('0'));
+}
+
+QString deskFragmentQuery(int n)
+{
+    static const QStringList fragments = {QStringLiteral("李静雪"), QStringLiteral("04711"),
+                                          QStringLiteral("zjm"), QStringLiteral("陈娜")};
+    const QString pattern = QStringLiteral("'%") + fragments.at(n % fragments.size()) + QStringLiteral("%'");
+    return QString::fromUtf8(kDeskMemberQuery) + QStringLiteral("where Member_ID like ") + pattern +
+           QStringLiteral(" escape '\\' or Member_Name like ") + pattern +
+           QStringLiteral(" escape '\\' or Member_Name_Code like ") + pattern +
+           QStringLiteral(" escape '\\'");
 }
 
 QString allMembersQuery()
@@ -160,6 +180,58 @@ void BM_MemberLookup_SqliteInProcess(benchmark::State& state)
     }
 }
 
+void BM_DeskByNumber_Server(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(serverRows(deskNumberQuery(n += 7919)));
+}
+
+void BM_DeskByNumber_SqliteInProcess(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int n = 0;
+    for (auto _ : state) {
+        const auto query = zd::server::shopTranslator().translateQuery(deskNumberQuery(n += 7919));
+        benchmark::DoNotOptimize(sqliteRows(query));
+    }
+}
+
+void BM_DeskByFragment_Server(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int n = 0;
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows += serverRows(deskFragmentQuery(n++));
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+void BM_DeskByFragment_SqliteInProcess(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int n = 0;
+    for (auto _ : state) {
+        const auto query = zd::server::shopTranslator().translateQuery(deskFragmentQuery(n++));
+        benchmark::DoNotOptimize(sqliteRows(query));
+    }
+}
+
+// The floor of any call: a round trip that does no work.
+void BM_Echo_Server(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            shop().transport.call(zd::serverMethod(QStringLiteral("EchoString")), {QStringLiteral("ping")}));
+}
+
 void BM_AllMembers_Server(benchmark::State& state)
 {
     if (!ready(state))
@@ -205,8 +277,13 @@ void medians(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_TranslateMemberLookup)->Apply(medians)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MemberLookup_SqliteInProcess)->Apply(medians);
-BENCHMARK(BM_MemberLookup_Server)->Apply(medians);
+BENCHMARK(BM_MemberLookup_SqliteInProcess)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemberLookup_Server)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Echo_Server)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeskByNumber_SqliteInProcess)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeskByNumber_Server)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeskByFragment_SqliteInProcess)->Apply(medians);
+BENCHMARK(BM_DeskByFragment_Server)->Apply(medians);
 BENCHMARK(BM_AllMembers_SqliteInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_PacketInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_Server)->Apply(medians)->Iterations(3);

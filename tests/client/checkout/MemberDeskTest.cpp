@@ -9,6 +9,7 @@
 #include "client/members/TF_Select_Member.h"
 #include "platform/ui/DataGrid.h"
 #include "tests/fixtures/MemberPassword.h"
+#include "tests/fixtures/MemberQuery.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -147,6 +148,12 @@ TEST_F(client_MemberDesk, SearchesByTheModesAndFieldsTheParametersSet)
         }
         EXPECT_EQ(desk->focusWidget(), desk->AdvEdit1);
     }
+}
+
+// The benchmark times the query the desk really sends.
+TEST_F(client_MemberDesk, TheBenchmarkedQueryIsTheDesks)
+{
+    EXPECT_EQ(memberQueryText(), QString::fromUtf8(kDeskMemberQuery));
 }
 
 TEST_F(client_MemberDesk, AnEmptySearchAsksForText)
