@@ -39,6 +39,7 @@
 // ZD_BENCH_SHOP_DB to a file name to generate the shop once and reuse it in later runs, and
 // ZD_BENCH_SECONDS for the length of each concurrency step (default 3).
 
+using zd::test::kDeskMemberQuery;
 using zd::test::kMemberListQuery;
 using zd::test::ServerProcess;
 
@@ -60,6 +61,25 @@ QString fragmentQuery(const QString& fragment)
     const QString like = QStringLiteral(" like '%") + fragment + QStringLiteral("%'");
     return QString::fromUtf8(kMemberListQuery) + QStringLiteral(" where Member.Member_ID") + like +
            QStringLiteral(" or Member_Name") + like + QStringLiteral(" or Member_Name_Code") + like;
+}
+
+// The desk's lookups: the exact card number, and a fragment contained in number, name or initials
+// written as the client writes it (LIKE with its escape).
+QString deskNumberQuery(int n)
+{
+    return QString::fromUtf8(kDeskMemberQuery) +
+           QStringLiteral("where Member_ID='%1'").arg(n % kMembers + 1, 6, 10, QLatin1Char('0'));
+}
+
+QString deskFragmentQuery(int n)
+{
+    static const QStringList fragments = {QStringLiteral("李静雪"), QStringLiteral("04711"),
+                                          QStringLiteral("zjm"), QStringLiteral("陈娜")};
+    const QString pattern = QStringLiteral("'%") + fragments.at(n % fragments.size()) + QStringLiteral("%'");
+    return QString::fromUtf8(kDeskMemberQuery) + QStringLiteral("where Member_ID like ") + pattern +
+           QStringLiteral(" escape '\\' or Member_Name like ") + pattern +
+           QStringLiteral(" escape '\\' or Member_Name_Code like ") + pattern +
+           QStringLiteral(" escape '\\'");
 }
 
 QString allMembersQuery()
@@ -297,6 +317,48 @@ void BM_MemberFragment_Server(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
+void BM_DeskByNumber_Server(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(serverRows(deskNumberQuery(n += 7919)));
+}
+
+void BM_DeskByNumber_SqliteInProcess(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int n = 0;
+    for (auto _ : state) {
+        const auto query = zd::server::shopTranslator().translateQuery(deskNumberQuery(n += 7919));
+        benchmark::DoNotOptimize(sqliteRows(query));
+    }
+}
+
+void BM_DeskByFragment_Server(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int n = 0;
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows += serverRows(deskFragmentQuery(n++));
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+void BM_DeskByFragment_SqliteInProcess(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    int n = 0;
+    for (auto _ : state) {
+        const auto query = zd::server::shopTranslator().translateQuery(deskFragmentQuery(n++));
+        benchmark::DoNotOptimize(sqliteRows(query));
+    }
+}
+
 void BM_AllMembers_Server(benchmark::State& state)
 {
     if (!ready(state))
@@ -381,6 +443,10 @@ BENCHMARK(BM_MemberLookup_SqliteInProcess)->Apply(medians);
 BENCHMARK(BM_MemberLookup_Server)->Apply(medians);
 BENCHMARK(BM_MemberFragment_Server)->Apply(medians);
 BENCHMARK(BM_BillWrite)->Apply(medians);
+BENCHMARK(BM_DeskByNumber_SqliteInProcess)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeskByNumber_Server)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeskByFragment_SqliteInProcess)->Apply(medians);
+BENCHMARK(BM_DeskByFragment_Server)->Apply(medians);
 BENCHMARK(BM_AllMembers_SqliteInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_PacketInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_Server)->Apply(medians)->Iterations(3);

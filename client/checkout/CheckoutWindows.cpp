@@ -1,3 +1,11 @@
 #include "client/checkout/CheckoutWindows.h"
 
-void registerCheckoutWindows() {}
+#include "client/checkout/TF_Consumption.h"
+#include "client/core/WindowTable.h"
+
+void registerCheckoutWindows()
+{
+    TF_Consumption::clearRegistrations();
+    registerSectionFrame(QStringLiteral("TF_Consumption"),
+                         [](QWidget* parent) { return new TF_Consumption(parent); });
+}

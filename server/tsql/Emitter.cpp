@@ -4,6 +4,8 @@
 #include "server/tsql/Lexer.h"
 #include "server/tsql/TsqlError.h"
 
+#include <vector>
+
 namespace zd::tsql {
 
 QString quoteIdentifier(const QString& name)
@@ -45,8 +47,60 @@ QString literalMark(int pos)
 
 namespace {
 
+// Code points whose case folding SQLite's LIKE reproduces: it folds ASCII letters only, so a
+// character is safe when nothing else folds to what it folds to (ASCII letters: nothing beyond
+// their other case, which excludes k and s, the targets of the Kelvin sign and the long s).
+class NativeLikeChars
+{
+public:
+    NativeLikeChars() : m_unsafe(0x110000, false)
+    {
+        for (char32_t v = 0; v < 0x110000; ++v) {
+            const char32_t f = QChar::toCaseFolded(v);
+            if (f == v)
+                continue;
+            const bool asciiPair = v < 0x80 && f < 0x80;
+            if (!asciiPair) {
+                m_unsafe[v] = true;
+                m_unsafe[f] = true;
+                if (f < 0x80)
+                    m_unsafe[QChar::toUpper(f)] = true;
+            }
+        }
+    }
+    bool safe(char32_t c) const { return c >= 0x20 && c < 0x110000 && !m_unsafe[c]; }
+
+private:
+    std::vector<bool> m_unsafe;
+};
+
+// SQLite refuses LIKE patterns beyond its length limit; tsql_like does not.
+constexpr int kNativeLikeMaxPattern = 1000;
+
 // SQLite's round() gives a REAL and carries about 15 significant digits.
 constexpr int kMaxRoundScale = 15;
+
+bool isTextLiteral(const Expr& e)
+{
+    return e.kind == ExprKind::Literal && e.literal == LiteralKind::String;
+}
+
+// A text column against a literal pattern (and a one-character literal escape) that SQLite's
+// LIKE matches exactly as tsql_like does; a scan then calls no function per row.
+bool nativeLike(const Expr& e)
+{
+    const Expr& v = *e.args[0];
+    if (v.kind != ExprKind::Column || v.hidden || !isTextType(v.type.type) || !isTextLiteral(*e.args[1]))
+        return false;
+    QChar escape;
+    if (e.args.size() > 2) {
+        const Expr& esc = *e.args[2];
+        if (!isTextLiteral(esc) || esc.text.size() != 1)
+            return false;
+        escape = esc.text.at(0);
+    }
+    return likeRunsNatively(e.args[1]->text, escape);
+}
 
 bool isBitColumn(const Expr& e)
 {
@@ -296,6 +350,11 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Like: {
         const Expr& v = *e.args[0];
         const bool exact = v.collation == Collation::Binary || e.args[1]->collation == Collation::Binary;
+        if (!exact && nativeLike(e)) {
+            return QStringLiteral("(%1 %2LIKE %3%4)")
+                .arg(expr(v), e.negated ? QStringLiteral("NOT ") : QString(), expr(*e.args[1]),
+                     e.args.size() > 2 ? QStringLiteral(" ESCAPE ") + expr(*e.args[2]) : QString());
+        }
         const QString call =
             QStringLiteral("tsql_like(%1, %2, %3, %4)")
                 .arg(expr(v), expr(*e.args[1]), e.args.size() > 2 ? expr(*e.args[2]) : QStringLiteral("NULL"),
@@ -822,6 +881,34 @@ QString Emitter::remove(const Statement& st)
     if (st.where)
         select += QStringLiteral(" WHERE ") + expr(*st.where);
     return out + QStringLiteral(" WHERE rowid IN (%1)").arg(select);
+}
+
+bool likeRunsNatively(const QString& pattern, QChar escape)
+{
+    static const NativeLikeChars chars;
+    const QList<uint> p = pattern.toUcs4();
+    if (p.isEmpty() || p.size() > kNativeLikeMaxPattern || p.first() != U'%')
+        return false;
+    const char32_t esc = escape.isNull() ? 0 : escape.unicode();
+    if (esc && (esc == U'%' || esc == U'_' || esc == U'[' || !chars.safe(esc)))
+        return false;
+    for (int i = 0; i < p.size(); ++i) {
+        char32_t c = p[i];
+        if (esc && c == esc) {
+            if (++i == p.size())
+                return false;
+            c = p[i];
+            if (c == U'%' || c == U'_' || c == U'[' || c == esc)
+                continue;
+        } else if (c == U'%' || c == U'_') {
+            continue;
+        } else if (c == U'[') {
+            return false;
+        }
+        if (!chars.safe(c))
+            return false;
+    }
+    return true;
 }
 
 } // namespace zd::tsql

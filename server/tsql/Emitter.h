@@ -59,6 +59,13 @@ private:
     QString remove(const Statement& st);
 };
 
+// Whether SQLite's own LIKE gives what tsql_like gives, without regard to case, for this pattern
+// and escape (a null QChar for none) over any text value: a "contains" or "ends with" pattern
+// (leading %, so no index changes the plan) whose literal characters fold alike in both, that is
+// ASCII without the letters some other character folds to, and characters without case. Sets
+// ([...]) and escapes at the end stay with tsql_like.
+bool likeRunsNatively(const QString& pattern, QChar escape);
+
 QString quoteIdentifier(const QString& name);
 QString quoteText(const QString& value);
 
