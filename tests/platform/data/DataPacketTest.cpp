@@ -299,6 +299,19 @@ std::pair<std::optional<DataPacket>, std::string> readThroughValue(const QByteAr
     }
 }
 
+// Reading the bytes in place gives what reading the value tree gives: the packet, or a refusal.
+void expectAgreesWithTheValueTree(const QByteArray& bytes)
+{
+    const auto [want, refusal] = readThroughValue(bytes);
+    try {
+        const DataPacket got = DataPacket::fromCborBytes(bytes);
+        ASSERT_TRUE(want) << "accepted what the value tree refuses: " << refusal;
+        EXPECT_EQ(got, *want);
+    } catch (const PacketError& e) {
+        EXPECT_FALSE(want) << "refused: " << e.what();
+    }
+}
+
 } // namespace
 
 // Bytes are read in place only in their plain forms; every other form, valid or not, gives what
@@ -346,15 +359,7 @@ TEST(DataPacketBytes, InPlaceReadingAgreesWithTheValueTree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray& bytes = c.bytes;
-        const auto [want, refusal] = readThroughValue(bytes);
-        try {
-            const DataPacket got = DataPacket::fromCborBytes(bytes);
-            ASSERT_TRUE(want) << "accepted what the value tree refuses: " << refusal;
-            EXPECT_EQ(got, *want);
-        } catch (const PacketError& e) {
-            EXPECT_FALSE(want) << "refused: " << e.what();
-        }
+        expectAgreesWithTheValueTree(c.bytes);
     }
 }
 
@@ -381,13 +386,6 @@ TEST(DataPacketBytes, LargePacketsReadInPartsKeepEveryRow)
         const qsizetype at = bad.indexOf(char(0x60 + text.size()) + text);
         ASSERT_GE(at, 0);
         bad[at + text.size()] = char(0xc3);
-        const auto [want, refusal] = readThroughValue(bad);
-        try {
-            const DataPacket got = DataPacket::fromCborBytes(bad);
-            ASSERT_TRUE(want) << "accepted what the value tree refuses: " << refusal;
-            EXPECT_EQ(got, *want);
-        } catch (const PacketError& e) {
-            EXPECT_FALSE(want) << "refused: " << e.what();
-        }
+        expectAgreesWithTheValueTree(bad);
     }
 }
