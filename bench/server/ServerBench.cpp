@@ -27,6 +27,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -34,7 +35,8 @@
 
 // The server's speed on a generated shop of 100k members and 1M bill lines: the wire's floor,
 // the smallest call, lookups, the whole member list against SQLite in this process, a bill
-// write, and lookups from many connections at once. The ratios at the end are what the server
+// write, and lookups from many connections at once: the desk's member lookup, and a member's own
+// row, which shows what the server itself adds under load. The ratios at the end are what the server
 // is held to; every figure of one run is taken on the same machine in the same state. Set
 // ZD_BENCH_SHOP_DB to a file name to generate the shop once and reuse it in later runs, and
 // ZD_BENCH_SECONDS for the length of each concurrency step (default 3).
@@ -80,6 +82,15 @@ QString deskFragmentQuery(int n)
            QStringLiteral(" escape '\\' or Member_Name like ") + pattern +
            QStringLiteral(" escape '\\' or Member_Name_Code like ") + pattern +
            QStringLiteral(" escape '\\'");
+}
+
+// A member's own row by number, without the desk's joins: what the server adds to every lookup
+// (the call, the translation, the statement and the packet) with little of SQLite's work.
+QString recordQuery(int n)
+{
+    return QStringLiteral(
+               "select Member_ID, Member_Name, Member_Tel, Member_Money from Member where Member_ID='") +
+           QStringLiteral("%1").arg(n % kMembers + 1, 6, 10, QLatin1Char('0')) + u'\'';
 }
 
 QString allMembersQuery()
@@ -484,7 +495,7 @@ struct Load
 
 // Lookups by member number from that many connections at once for a fixed time, each
 // connection waiting for its answer before the next call.
-Load lookupsUnderLoad(int connections, double seconds)
+Load lookupsUnderLoad(int connections, double seconds, QString (*query)(int))
 {
     Load load;
     load.connections = connections;
@@ -512,7 +523,7 @@ Load lookupsUnderLoad(int connections, double seconds)
             while (std::chrono::steady_clock::now() < end) {
                 const auto start = std::chrono::steady_clock::now();
                 try {
-                    serverRows(*transports[size_t(i)], lookupQuery(n += 7919), data);
+                    serverRows(*transports[size_t(i)], query(n += 7919), data);
                 } catch (const std::exception&) {
                     ++failures;
                     return;
@@ -540,7 +551,31 @@ double ratio(double a, double b)
     return b > 0 ? a / b : 0;
 }
 
-void printRatios(const MedianReporter& r, const std::vector<Load>& loads)
+Load at(const std::vector<Load>& loads, int connections)
+{
+    for (const Load& l : loads)
+        if (l.connections == connections)
+            return l;
+    return Load{};
+}
+
+void printLoads(const char* title, const std::vector<Load>& loads)
+{
+    std::printf("\n%s\n", title);
+    for (const Load& l : loads)
+        std::printf("  %3d connections  %8.1f lookups/s  p99 %8.2f ms%s\n", l.connections, l.perSecond,
+                    l.p99Ms, l.failures ? "  (failures)" : "");
+}
+
+void printScaling(const std::string& what, const std::vector<Load>& loads)
+{
+    std::printf("  %-36s%6.2f  (>= 5)\n", (what + "/s 8 connections / 1").c_str(),
+                ratio(at(loads, 8).perSecond, at(loads, 1).perSecond));
+    std::printf("  %-36s%6.2f  (>= 1, p99 %.2f ms < 20)\n", (what + "/s 64 connections / 8").c_str(),
+                ratio(at(loads, 64).perSecond, at(loads, 8).perSecond), at(loads, 64).p99Ms);
+}
+
+void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const std::vector<Load>& records)
 {
     const double floor = r.seconds("BM_PingPongFloor");
     const double echo = r.seconds("BM_EchoString");
@@ -557,23 +592,14 @@ void printRatios(const MedianReporter& r, const std::vector<Load>& loads)
     std::printf("  100k members into a dataset     %10.1f ms\n", list * 1e3);
     std::printf("  the same rows read in process   %10.1f ms\n", listInProcess * 1e3);
     std::printf("  translation cache hit           %10.2f us\n", cacheHit * 1e6);
-    std::printf("\nLookups from many connections\n");
-    for (const Load& l : loads)
-        std::printf("  %3d connections  %8.1f lookups/s  p99 %8.2f ms%s\n", l.connections, l.perSecond,
-                    l.p99Ms, l.failures ? "  (failures)" : "");
-    const auto at = [&](int n) {
-        for (const Load& l : loads)
-            if (l.connections == n)
-                return l;
-        return Load{};
-    };
+    printLoads("Member lookups from many connections", loads);
+    printLoads("A member's own row by number from many connections (the server without the desk's joins)",
+               records);
     std::printf("\nRatios (target)\n");
     std::printf("  EchoString / ping-pong floor        %6.2f  (<= 5)\n", ratio(echo, floor));
     std::printf("  member list / read in process       %6.2f  (<= 1.5)\n", ratio(list, listInProcess));
-    std::printf("  lookups/s 8 connections / 1         %6.2f  (>= 5)\n",
-                ratio(at(8).perSecond, at(1).perSecond));
-    std::printf("  lookups/s 64 connections / 8        %6.2f  (>= 1, p99 %.2f ms < 20)\n",
-                ratio(at(64).perSecond, at(8).perSecond), at(64).p99Ms);
+    printScaling("lookups", loads);
+    printScaling("own rows", records);
     std::printf("  translation cache hit               %6.2f us (< 10)\n", cacheHit * 1e6);
     std::printf("  lookup by number / EchoString       %6.2f  (<= 3)\n", ratio(lookup, echo));
 }
@@ -591,14 +617,17 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::vector<Load> loads;
+    std::vector<Load> records;
     if (shop().error.isEmpty()) {
         // The peer's connections are capped at 64 by default: the load runs use them all.
         shop().transport.reset();
         const double seconds = qEnvironmentVariable("ZD_BENCH_SECONDS", QStringLiteral("3")).toDouble();
         for (int connections : {1, 8, 32, 64})
-            loads.push_back(lookupsUnderLoad(connections, seconds > 0 ? seconds : 3));
+            loads.push_back(lookupsUnderLoad(connections, seconds > 0 ? seconds : 3, lookupQuery));
+        for (int connections : {1, 8, 32, 64})
+            records.push_back(lookupsUnderLoad(connections, seconds > 0 ? seconds : 3, recordQuery));
     }
-    printRatios(reporter, loads);
+    printRatios(reporter, loads, records);
     benchmark::Shutdown();
     return 0;
 }

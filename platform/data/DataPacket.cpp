@@ -6,7 +6,11 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QSet>
+#include <algorithm>
+#include <exception>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace zd {
 
@@ -441,6 +445,64 @@ PacketRow readRow(CborReader& r, const QList<FieldDef>& fields)
     return row;
 }
 
+// A large packet's rows are read by a few threads at once, each from its own place: making the
+// values (an allocation for every text) is most of the work, finding where rows start is little.
+constexpr quint64 kRowsPerReader = 16384;
+constexpr unsigned kMostReaders = 4;
+
+QList<PacketRow> readRows(CborReader& r, const QList<FieldDef>& fields, quint64 count)
+{
+    QList<PacketRow> rows;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts = unsigned(std::min<quint64>({count / kRowsPerReader, cores, kMostReaders}));
+    if (parts < 2) {
+        rows.reserve(qsizetype(count));
+        for (quint64 i = 0; i < count; ++i)
+            rows.append(readRow(r, fields));
+        return rows;
+    }
+    rows.resize(qsizetype(count));
+    PacketRow* out = rows.data();
+    // Part k holds rows [first[k], first[k + 1]); the last one is read here, leaving r after it.
+    std::vector<quint64> first(parts + 1);
+    std::vector<CborReader> from(parts, r);
+    for (unsigned k = 1; k <= parts; ++k)
+        first[k] = count * k / parts;
+    CborReader scan = r;
+    for (unsigned k = 1; k < parts; ++k) {
+        for (quint64 i = first[k - 1]; i < first[k]; ++i)
+            scan.skip();
+        from[k] = scan;
+    }
+    std::vector<std::exception_ptr> failed(parts);
+    const auto readPart = [&](unsigned k) {
+        try {
+            for (quint64 i = first[k]; i < first[k + 1]; ++i)
+                out[i] = readRow(from[k], fields);
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    try {
+        for (unsigned k = 0; k + 1 < parts; ++k)
+            threads.emplace_back(readPart, k);
+    } catch (...) {
+        // No thread to be had: the rest is read here.
+        for (unsigned k = unsigned(threads.size()); k + 1 < parts; ++k)
+            readPart(k);
+    }
+    readPart(parts - 1);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    r = from[parts - 1];
+    return rows;
+}
+
 FieldDef readFieldDef(CborReader& r)
 {
     const quint64 keys = r.mapLength();
@@ -483,9 +545,7 @@ DataPacket readPlainPacket(CborReader& r)
     if (r.textBytes() != "rows")
         throw CborReader::Unsupported();
     const quint64 rowCount = r.arrayLength();
-    p.rows.reserve(qsizetype(rowCount));
-    for (quint64 i = 0; i < rowCount; ++i)
-        p.rows.append(readRow(r, p.fields));
+    p.rows = readRows(r, p.fields, rowCount);
     try {
         validateStructure(p);
     } catch (const PacketError&) {

@@ -299,6 +299,19 @@ std::pair<std::optional<DataPacket>, std::string> readThroughValue(const QByteAr
     }
 }
 
+// Reading the bytes in place gives what reading the value tree gives: the packet, or a refusal.
+void expectAgreesWithTheValueTree(const QByteArray& bytes)
+{
+    const auto [want, refusal] = readThroughValue(bytes);
+    try {
+        const DataPacket got = DataPacket::fromCborBytes(bytes);
+        ASSERT_TRUE(want) << "accepted what the value tree refuses: " << refusal;
+        EXPECT_EQ(got, *want);
+    } catch (const PacketError& e) {
+        EXPECT_FALSE(want) << "refused: " << e.what();
+    }
+}
+
 } // namespace
 
 // Bytes are read in place only in their plain forms; every other form, valid or not, gives what
@@ -346,14 +359,33 @@ TEST(DataPacketBytes, InPlaceReadingAgreesWithTheValueTree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray& bytes = c.bytes;
-        const auto [want, refusal] = readThroughValue(bytes);
-        try {
-            const DataPacket got = DataPacket::fromCborBytes(bytes);
-            ASSERT_TRUE(want) << "accepted what the value tree refuses: " << refusal;
-            EXPECT_EQ(got, *want);
-        } catch (const PacketError& e) {
-            EXPECT_FALSE(want) << "refused: " << e.what();
-        }
+        expectAgreesWithTheValueTree(c.bytes);
+    }
+}
+
+// A packet large enough to be read in parts gives back every row in its place; a value that the
+// in-place reading does not take, in any part, gives what the value tree gives.
+TEST(DataPacketBytes, LargePacketsReadInPartsKeepEveryRow)
+{
+    constexpr int kRows = 70000;
+    DataPacket p;
+    p.fields = {FieldDef{"T", FieldType::String, 20}, FieldDef{"N", FieldType::Integer, 0},
+                FieldDef{"F", FieldType::Float, 0}, FieldDef{"M", FieldType::Currency, 0},
+                FieldDef{"B", FieldType::Boolean, 0}};
+    for (int i = 0; i < kRows; ++i)
+        p.rows.append({i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("会员%1").arg(i)),
+                       QVariant(qint64(i)), QVariant(i / 4.0), money(i * 100), QVariant(i % 2 == 0)});
+    const QByteArray bytes = p.toCborBytes();
+    EXPECT_EQ(DataPacket::fromCborBytes(bytes), p);
+
+    // "会员" then the row number: the row's text in the bytes, its last byte made a broken one.
+    for (int row : {1, kRows / 3 + 1, kRows / 2 + 1, kRows - 1}) {
+        SCOPED_TRACE(row);
+        const QByteArray text = QStringLiteral("会员%1").arg(row).toUtf8();
+        QByteArray bad = bytes;
+        const qsizetype at = bad.indexOf(char(0x60 + text.size()) + text);
+        ASSERT_GE(at, 0);
+        bad[at + text.size()] = char(0xc3);
+        expectAgreesWithTheValueTree(bad);
     }
 }
