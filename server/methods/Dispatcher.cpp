@@ -100,6 +100,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerMasterdataMethods(dispatcher);
     registerMembersMethods(dispatcher);
     registerCheckoutMethods(dispatcher);
+    registerCheckoutPriceMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
     registerStockReportsMethods(dispatcher);
 }

@@ -38,6 +38,8 @@ void registerCoreMethods(Dispatcher& dispatcher);
 void registerMasterdataMethods(Dispatcher& dispatcher);
 void registerMembersMethods(Dispatcher& dispatcher);
 void registerCheckoutMethods(Dispatcher& dispatcher);
+// The member prices of the bill's line entry.
+void registerCheckoutPriceMethods(Dispatcher& dispatcher);
 void registerPeripheralsMethods(Dispatcher& dispatcher);
 void registerStockReportsMethods(Dispatcher& dispatcher);
 void registerAllMethods(Dispatcher& dispatcher);
