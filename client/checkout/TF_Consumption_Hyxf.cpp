@@ -520,11 +520,18 @@ void TF_Consumption_Hyxf::buildLayout()
     connect(SpeedButton6, &QPushButton::clicked, this, &TF_Consumption_Hyxf::deleteProduct);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TF_Consumption_Hyxf::hidePanels);
     connect(DBGridEh4, &zd::DataGrid::cellDoubleClicked, this, [this] { changePackage(); });
+    // Only a tick the form has not handled yet opens a dialog; its own writes come back here too.
     connect(
         DBGridEh4->model(), &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex& topLeft) {
-            if (!m_ticking && topLeft.column() == 0)
-                tickPackage(CDS_Tcxx_Xf->fieldByName(u"xzzt").asBoolean());
+            if (m_ticking || topLeft.column() != 0 || topLeft.row() >= CDS_Tcxx_Xf->recordCount())
+                return;
+            const zd::RecordRef row = CDS_Tcxx_Xf->record(topLeft.row());
+            const bool ticked = row.asBoolean(u"xzzt");
+            if (ticked == m_tickedKeys.contains(row.asInteger(u"ID")))
+                return;
+            CDS_Tcxx_Xf->setRecNo(topLeft.row() + 1);
+            tickPackage(ticked);
         },
         Qt::QueuedConnection);
     connect(AdvEdit10, &QLineEdit::returnPressed, Button1, qOverload<>(&QWidget::setFocus));
@@ -773,6 +780,10 @@ void TF_Consumption_Hyxf::tickPackage(bool ticked)
         return;
     m_ticking = true;
     const qint64 key = CDS_Tcxx_Xf->fieldByName(u"ID").asInteger();
+    if (ticked)
+        m_tickedKeys.insert(key);
+    else
+        m_tickedKeys.remove(key);
     CDS_Tcxx_Xf->edit();
     CDS_Tcxx_Xf->fieldByName(u"xzzt").setAsBoolean(ticked);
     CDS_Tcxx_Xf->post();

@@ -3,6 +3,7 @@
 #include "platform/data/Currency.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 
 class QCheckBox;
@@ -148,4 +149,6 @@ private:
 
     BillCustomer m_customer;
     bool m_ticking = false;
+    // Package rows whose tick the form has handled.
+    QSet<qint64> m_tickedKeys;
 };

@@ -9,6 +9,7 @@
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -190,7 +191,11 @@ TEST_F(client_BillForm, PackageItemsTickUntickAndTickAgain)
         dialog.Staff->addStaff();
         dialog.save();
     });
+    ModalRun::clearRecords();
     form.tickPackage(true);
+    // The form's own writes to the row reach the grid's tick handler later; they open nothing.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ModalRun::records().size(), 1);
     EXPECT_EQ(packages.fieldByName(u"Package_XFCS").asInteger(), 2);
     EXPECT_EQ(packages.fieldByName(u"ygtc").asString(), QStringLiteral("张丽;"));
     ASSERT_EQ(commissionKeys(form), QList<qint64>{901});
