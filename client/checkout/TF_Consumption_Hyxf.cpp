@@ -632,10 +632,10 @@ void TF_Consumption_Hyxf::writeLine(const LineKind& kind, const PricedLineDialog
     recalculate();
 }
 
-void TF_Consumption_Hyxf::copyStaffRows(const PricedLineDialog& dialog, qint64 key, const QString& code,
+void TF_Consumption_Hyxf::copyStaffRows(const StaffCommission& commission, qint64 key, const QString& code,
                                         int zt)
 {
-    const zd::ClientDataSet& staff = *dialog.Staff->CDS_Ygtc1;
+    const zd::ClientDataSet& staff = *commission.CDS_Ygtc1;
     for (int r = 0; r < staff.recordCount(); ++r) {
         const zd::RecordRef row = staff.record(r);
         CDS_Ygtc->append();
@@ -681,7 +681,7 @@ void TF_Consumption_Hyxf::pickLine(const LineKind& kind)
         lines.fieldByName(QLatin1String(kind.jfField))
             .setAsCurrency(results.fieldByName(QLatin1String(kind.jfResult)).asCurrency());
         writeLine(kind, *dialog, key, code);
-        copyStaffRows(*dialog, key, code, kind.zt);
+        copyStaffRows(*dialog->Staff, key, code, kind.zt);
     }
     hidePanels();
     QLineEdit* search = kind.zt == 1 ? AdvEdit2 : AdvEdit1;
@@ -737,7 +737,7 @@ void TF_Consumption_Hyxf::changeLine(const LineKind& kind)
     lines.edit();
     writeLine(kind, *dialog, key, code);
     Delete_Temp_Ygtc(*CDS_Ygtc, key);
-    copyStaffRows(*dialog, key, code, kind.zt);
+    copyStaffRows(*dialog->Staff, key, code, kind.zt);
 }
 
 void TF_Consumption_Hyxf::changeService()
@@ -839,20 +839,7 @@ void TF_Consumption_Hyxf::changePackage()
             CDS_Tcxx_Xf->fieldByName(u"ygtc").setAsString(dialog.Staff->staffNames());
             CDS_Tcxx_Xf->fieldByName(u"Package_XFCS").setAsInteger(dialog.count());
             CDS_Tcxx_Xf->post();
-            const zd::ClientDataSet& staff = *dialog.Staff->CDS_Ygtc1;
-            for (int r = 0; r < staff.recordCount(); ++r) {
-                const zd::RecordRef row = staff.record(r);
-                CDS_Ygtc->append();
-                CDS_Ygtc->fieldByName(u"ID").setAsInteger(key);
-                CDS_Ygtc->fieldByName(u"Staff_name").setAsString(row.asString(u"Staff_Name"));
-                CDS_Ygtc->fieldByName(u"tclx").setAsInteger(row.asInteger(u"tclx"));
-                CDS_Ygtc->fieldByName(u"tcbl").setAsCurrency(row.asCurrency(u"tcbl"));
-                CDS_Ygtc->fieldByName(u"tcje").setAsCurrency(row.asCurrency(u"tcje"));
-                CDS_Ygtc->fieldByName(u"bz").setAsString(row.asString(u"bz"));
-                CDS_Ygtc->fieldByName(u"T_id").setAsString(code);
-                CDS_Ygtc->fieldByName(u"zt").setAsInteger(3);
-                CDS_Ygtc->post();
-            }
+            copyStaffRows(*dialog.Staff, key, code, 3);
         }
     }
     m_ticking = false;

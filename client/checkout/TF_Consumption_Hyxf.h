@@ -15,6 +15,7 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 class PricedLineDialog;
+class StaffCommission;
 namespace zd {
 class ClientDataSet;
 class DataGrid;
@@ -141,7 +142,7 @@ private:
     void changeLine(const LineKind& kind);
     void deleteLine(const LineKind& kind);
     void writeLine(const LineKind& kind, const PricedLineDialog& dialog, qint64 key, const QString& code);
-    void copyStaffRows(const PricedLineDialog& dialog, qint64 key, const QString& code, int zt);
+    void copyStaffRows(const StaffCommission& commission, qint64 key, const QString& code, int zt);
     qint64 newKey() const;
     zd::Currency otherProductQuantity(const QString& code, qint64 exceptKey) const;
     void hidePanels();
