@@ -651,6 +651,16 @@ void TF_Consumption_Hyxf::copyStaffRows(const StaffCommission& commission, qint6
     }
 }
 
+void TF_Consumption_Hyxf::loadStaffRows(StaffCommission& commission, qint64 key, int zt) const
+{
+    for (int r = 0; r < CDS_Ygtc->recordCount(); ++r) {
+        const zd::RecordRef row = CDS_Ygtc->record(r);
+        if (row.asInteger(u"zt") == zt && row.asInteger(u"ID") == key)
+            commission.appendRow(row.asString(u"Staff_name"), row.asString(u"bz"), row.asCurrency(u"tcbl"),
+                                 row.asCurrency(u"tcje"), int(row.asInteger(u"tclx")));
+    }
+}
+
 void TF_Consumption_Hyxf::pickLine(const LineKind& kind)
 {
     zd::ClientDataSet& results = *(this->*kind.results);
@@ -724,13 +734,7 @@ void TF_Consumption_Hyxf::changeLine(const LineKind& kind)
     dialog->AdvEdit7->setValue(lines.fieldByName(u"sl").asCurrency());
     if (kind.zt == 2)
         static_cast<TF_Consumption_xfcp&>(*dialog).otherLines = otherProductQuantity(code, key);
-    for (int r = 0; r < CDS_Ygtc->recordCount(); ++r) {
-        const zd::RecordRef row = CDS_Ygtc->record(r);
-        if (row.asInteger(u"zt") == kind.zt && row.asInteger(u"ID") == key)
-            dialog->Staff->appendRow(row.asString(u"Staff_name"), row.asString(u"bz"),
-                                     row.asCurrency(u"tcbl"), row.asCurrency(u"tcje"),
-                                     int(row.asInteger(u"tclx")));
-    }
+    loadStaffRows(*dialog->Staff, key, kind.zt);
     if (zd::execModal(*dialog) != QDialog::Accepted)
         return;
     lines.locate(u"ID", key);
@@ -825,13 +829,7 @@ void TF_Consumption_Hyxf::changePackage()
     } else {
         TF_Consumption_xftc dialog(this);
         dialog.setItem(code, name, price, remaining, proposed);
-        for (int r = 0; r < CDS_Ygtc->recordCount(); ++r) {
-            const zd::RecordRef row = CDS_Ygtc->record(r);
-            if (row.asInteger(u"zt") == 3 && row.asInteger(u"ID") == key)
-                dialog.Staff->appendRow(row.asString(u"Staff_name"), row.asString(u"bz"),
-                                        row.asCurrency(u"tcbl"), row.asCurrency(u"tcje"),
-                                        int(row.asInteger(u"tclx")));
-        }
+        loadStaffRows(*dialog.Staff, key, 3);
         if (zd::execModal(dialog) == QDialog::Accepted) {
             Delete_Temp_Ygtc(*CDS_Ygtc, key);
             CDS_Tcxx_Xf->locate(u"ID", key);

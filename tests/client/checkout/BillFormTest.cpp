@@ -133,6 +133,23 @@ TEST_F(client_BillForm, ServiceAndProductLinesMakeTotalsPointsAndCommission)
     EXPECT_EQ(form.AdvEdit10->text(), QStringLiteral("228.00"));
     EXPECT_EQ(form.AdvEdit3->text(), QStringLiteral("20.00"));
 
+    // Changing the line: its staff come into the dialog, price and rate stay, rows are replaced.
+    form.CDS_Services_Xf->setRecNo(2);
+    ModalRun::setNextHandler([](QDialog& d) {
+        auto& dialog = static_cast<PricedLineDialog&>(d);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改护理消费"));
+        EXPECT_EQ(dialog.AdvEdit10->text(), QStringLiteral("1.00"));
+        EXPECT_EQ(dialog.AdvEdit6->text(), QStringLiteral("60.00"));
+        EXPECT_EQ(dialog.Staff->CDS_Ygtc1->recordCount(), 1);
+        dialog.AdvEdit7->setValue(3);
+        dialog.save();
+    });
+    form.changeService();
+    EXPECT_EQ(form.CDS_Services_Xf->record(1).asCurrency(u"ZJE"), Currency(180));
+    EXPECT_EQ(form.CDS_Services_Xf->record(1).asCurrency(u"zjf"), Currency(15));
+    ASSERT_EQ(form.CDS_Ygtc->recordCount(), 1);
+    EXPECT_EQ(form.CDS_Ygtc->record(0).asCurrency(u"tcje"), Currency(6));
+
     // Deleting the staffed line takes its commission rows and only them.
     form.CDS_Services_Xf->setRecNo(2);
     zd::MessageBox::setNextAnswer(zd::MessageBox::Yes);
