@@ -1,5 +1,6 @@
 #include "BillFixture.h"
 
+#include "client/checkout/COM_KX.h"
 #include "client/checkout/StaffCommission.h"
 #include "client/checkout/TF_Consumption_Hyxf.h"
 #include "client/checkout/TF_Consumption_tccp.h"
@@ -8,6 +9,7 @@
 #include "client/core/SysParameters.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
+#include "tests/fixtures/PseudoTerminal.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -259,6 +261,33 @@ TEST_F(client_BillForm, RightsFourAndSevenAndTheNineModes)
     EXPECT_FALSE(other.AdvEdit3->isReadOnly());
     EXPECT_FALSE(other.PayModes[5]->isEnabled());
     EXPECT_EQ(other.PayModes[5]->text(), QStringLiteral("挂账"));
+}
+
+TEST_F(client_BillForm, TheCustomerDisplayShowsEachTotalAndIsClearedAtTheEnd)
+{
+    zd::test::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    home->write("Sys_Setup.ini", "KX", "COM3", pty.slave());
+    {
+        TF_Consumption_Hyxf off(goldMember(), &packages);
+        EXPECT_FALSE(off.KX_Com);
+        off.reject();
+    }
+    EXPECT_EQ(pty.read(1, 200), QByteArray()) << "COM_KX 0 opens nothing";
+
+    home->write("Sys_Setup.ini", "KX", "COM_KX", "3");
+    BillCustomer walkIn;
+    TF_Consumption_Hyxf form(walkIn, &packages);
+    EXPECT_TRUE(form.KX_Com);
+    EXPECT_EQ(pty.read(1), QByteArray::fromHex("0C"));
+    ModalRun::setNextHandler([](QDialog& d) { static_cast<PricedLineDialog&>(d).save(); });
+    form.AdvEdit2->setText(QStringLiteral("S1"));
+    form.searchServices();
+    form.pickService();
+    EXPECT_EQ(pty.read(9), QByteArray::fromHex("1B73321B5141") + "100" + QByteArray::fromHex("0D"));
+    form.reject();
+    EXPECT_EQ(pty.read(1), QByteArray::fromHex("0C"));
+    COM_Close();
 }
 
 } // namespace
