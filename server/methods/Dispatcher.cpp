@@ -105,6 +105,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerMembersMethods(dispatcher);
     registerMemberRecordMethods(dispatcher);
     registerCheckoutMethods(dispatcher);
+    registerCheckoutPriceMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
     registerStockReportsMethods(dispatcher);
     registerProductsMethods(dispatcher);

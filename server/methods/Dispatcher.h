@@ -41,6 +41,8 @@ void registerPackagesMethods(Dispatcher& dispatcher);
 void registerMembersMethods(Dispatcher& dispatcher);
 void registerMemberRecordMethods(Dispatcher& dispatcher);
 void registerCheckoutMethods(Dispatcher& dispatcher);
+// The member prices of the bill's line entry.
+void registerCheckoutPriceMethods(Dispatcher& dispatcher);
 void registerPeripheralsMethods(Dispatcher& dispatcher);
 void registerStockReportsMethods(Dispatcher& dispatcher);
 void registerProductsMethods(Dispatcher& dispatcher);

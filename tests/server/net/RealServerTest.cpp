@@ -153,12 +153,12 @@ TEST_F(server_Real, MethodNotBuiltAnswersNonZero)
         << unbuilt.params.at(0).toString().toStdString();
     EXPECT_EQ(unbuilt.params.at(1), QCborValue(packet));
 
-    const QCborArray price{"", "VIP", "S01", "2024-05-01", 0, 100000, 10000, "note"};
-    const zd::CallAnswer money = t->call(serverMethod("Select_ServicesMoney"), price);
-    EXPECT_EQ(money.result, QCborValue(1));
-    ASSERT_EQ(money.params.size(), price.size());
-    for (int i = 1; i < price.size(); ++i) {
-        EXPECT_EQ(money.params.at(i), price.at(i)) << i;
+    const QCborArray summary{"", "2024-05-01", "2024-05-31", "Amy", packet};
+    const zd::CallAnswer performance = t->call(serverMethod("Select_Ygyj"), summary);
+    EXPECT_EQ(performance.result, QCborValue(1));
+    ASSERT_EQ(performance.params.size(), summary.size());
+    for (int i = 1; i < summary.size(); ++i) {
+        EXPECT_EQ(performance.params.at(i), summary.at(i)) << i;
     }
 }
 
