@@ -25,11 +25,11 @@ const QString kCaption = QStringLiteral("系统提示");
 
 QString staffSearchSql(const QString& text)
 {
-    const QString start = QuotedStr(text + QLatin1Char('%'));
     return QStringLiteral("select a.Staff_ID,a.Staff_name,a.Staff_lb from Staff a where a.Chain_ID=") +
-           QuotedStr(Chain_ID) + QStringLiteral(" and a.Staff_zt=0 and (a.Staff_ID like ") + start +
-           QStringLiteral(" or a.Staff_name like ") + start + QStringLiteral(" or a.Staff_Name_Code like ") +
-           start + QStringLiteral(") order by a.Staff_ID");
+           QuotedStr(Chain_ID) + QStringLiteral(" and a.Staff_zt=0 and (") +
+           startsWithSql(QStringLiteral("a.Staff_ID"), text) + QStringLiteral(" or ") +
+           startsWithSql(QStringLiteral("a.Staff_name"), text) + QStringLiteral(" or ") +
+           startsWithSql(QStringLiteral("a.Staff_Name_Code"), text) + QStringLiteral(") order by a.Staff_ID");
 }
 
 QString programSql(const QString& staffLb, const QString& itemId, int zt)

@@ -114,7 +114,10 @@ QString QuotedStr(const QString& s)
     return u'\'' + out + u'\'';
 }
 
-QString containsSql(const QString& column, const QString& text)
+namespace {
+
+// The typed text as a LIKE pattern that matches it literally under escape '\'.
+QString literalPattern(const QString& text)
 {
     QString pattern;
     pattern.reserve(text.size() + 2);
@@ -123,7 +126,20 @@ QString containsSql(const QString& column, const QString& text)
             pattern += u'\\';
         pattern += c;
     }
-    return column + QStringLiteral(" like ") + QuotedStr(u'%' + pattern + u'%') +
+    return pattern;
+}
+
+} // namespace
+
+QString containsSql(const QString& column, const QString& text)
+{
+    return column + QStringLiteral(" like ") + QuotedStr(u'%' + literalPattern(text) + u'%') +
+           QStringLiteral(" escape '\\'");
+}
+
+QString startsWithSql(const QString& column, const QString& text)
+{
+    return column + QStringLiteral(" like ") + QuotedStr(literalPattern(text) + u'%') +
            QStringLiteral(" escape '\\'");
 }
 

@@ -80,6 +80,8 @@ QString QuotedStr(const QString& s);
 // column like '%text%' escape '\', with %, _, [ and the escape itself in the text taken as they
 // are, so that "50%_[A]" finds exactly that text.
 QString containsSql(const QString& column, const QString& text);
+// "column begins with text", escaped in the same way: column like 'text%' escape '\'.
+QString startsWithSql(const QString& column, const QString& text);
 
 // Makes a new connection id into sGUID.
 void GetGUID();

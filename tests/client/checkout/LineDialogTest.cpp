@@ -208,6 +208,11 @@ TEST_F(client_LineDialogs, TheStaffSearchKeepsToTheBranchAndBeginsWithTheText)
     EXPECT_EQ(staff.CDS_Ygxx->record(0).asString(u"Staff_name"), QStringLiteral("张丽"));
     staff.AdvEditBtn1->setText(QStringLiteral("l"));
     EXPECT_EQ(staff.CDS_Ygxx->recordCount(), 1);
+    // Typed wildcards are text: no employee's number or name begins with them.
+    for (const char* wildcard : {"%", "_", "["}) {
+        staff.AdvEditBtn1->setText(QString::fromLatin1(wildcard));
+        EXPECT_EQ(staff.CDS_Ygxx->recordCount(), 0) << wildcard;
+    }
     staff.AdvEditBtn1->clear();
     EXPECT_TRUE(staff.Panel1->isHidden());
 }
