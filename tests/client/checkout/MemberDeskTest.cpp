@@ -477,9 +477,10 @@ TEST_F(client_MemberDesk, BalanceIsReadFresh)
 TEST_F(client_MemberDesk, BillButtonsWaitForTheirActions)
 {
     for (QWidget* b :
-         std::initializer_list<QWidget*>{desk->Button5, desk->Button16, desk->Button6, desk->SpeedButton5,
-                                         desk->SpeedButton6, desk->SpeedButton7})
+         std::initializer_list<QWidget*>{desk->Button5, desk->Button16, desk->Button6, desk->SpeedButton7})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    // The member panel's own launchers come with the checkout area.
+    EXPECT_TRUE(desk->SpeedButton5->isEnabled() && desk->SpeedButton6->isEnabled());
     EXPECT_EQ(desk->PageControl1->count(), 7);
     EXPECT_EQ(desk->PageControl1->tabText(TF_Consumption::PageQtxx), "其它信息");
 

@@ -1,0 +1,236 @@
+#include "tests/client/members/MemberFixture.h"
+
+#include "client/checkout/TF_Consumption.h"
+#include "client/core/DM.h"
+#include "client/core/SysParameters.h"
+#include "client/core/U_Login.h"
+#include "client/members/TF_Member_Basic_Add.h"
+#include "tests/fixtures/MemberQuery.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace zd::test;
+
+namespace {
+
+QStringList modalClasses()
+{
+    QStringList out;
+    for (const zd::ModalRun::Record& r : zd::ModalRun::records())
+        out << r.className;
+    return out;
+}
+
+// What the desk set up in the editor it opened.
+struct EditorSeen
+{
+    QString title;
+    QString number;
+    QString name;
+    bool numberEditable = true;
+    bool receiptBox = false;
+    bool keepAddingShown = true;
+    bool keepAddingTicked = true;
+    bool cardPageShown = true;
+};
+
+// Answers the next modal run, which must be the member editor: records it, lets `fill` change
+// it, then saves without receipts (or closes it when `fill` is empty).
+void answerEditor(EditorSeen* seen, std::function<void(TF_Member_Basic_Add&)> fill)
+{
+    zd::ModalRun::setNextHandler([seen, fill](QDialog& d) {
+        auto* editor = qobject_cast<TF_Member_Basic_Add*>(&d);
+        if (!editor) {
+            d.reject();
+            FAIL() << "the member editor, not " << d.metaObject()->className();
+        }
+        *seen = {editor->windowTitle(),          editor->Edit1->text(),
+                 editor->Edit2->text(),          editor->Edit1->isEnabled(),
+                 !editor->CheckBox5->isHidden(), !editor->CheckBox4->isHidden(),
+                 editor->CheckBox4->isChecked(), editor->PageControl1->isTabVisible(1)};
+        if (!fill) {
+            editor->reject();
+            return;
+        }
+        fill(*editor);
+        editor->CheckBox5->setChecked(false);
+        editor->save();
+    });
+}
+
+} // namespace
+
+class client_DeskLaunchers : public FreshServerTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshServerTest::SetUp();
+        Str_Member = memberQueryText();
+        exec(memberFixture());
+        desk = std::make_unique<TF_Consumption>();
+        desk->resize(1100, 600);
+        desk->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));
+        zd::MessageBox::clearRecords();
+        zd::ModalRun::clearRecords();
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        resetSysParameters();
+        FreshServerTest::TearDown();
+    }
+
+    void show(const char* memberId)
+    {
+        FuzzySelect = true;
+        desk->AdvEdit1->setText(QString::fromUtf8(memberId));
+        desk->SpeedButton2Click();
+        ASSERT_EQ(desk->Label2->text(), memberId);
+        zd::ModalRun::clearRecords();
+    }
+    QString nameShown() const { return desk->valueLabels.at(1)->text(); }
+    QString serverText(const QString& sql)
+    {
+        zd::ClientDataSet cds;
+        EXPECT_TRUE(Select_SQL(sql, cds));
+        return cds.isEmpty() ? QStringLiteral("<none>") : cds.field(0).asString();
+    }
+
+    std::unique_ptr<TF_Consumption> desk;
+};
+
+TEST_F(client_DeskLaunchers, EachButtonAsksForItsOwnRight)
+{
+    const struct
+    {
+        bool modify;
+        const char* rights;
+        bool opens;
+    } cases[] = {
+        {false, "0111", false}, {false, "1011", true}, {false, "", true},
+        {true, "1011", false},  {true, "0111", true},
+    };
+    show("M01");
+    U_Name = QStringLiteral("clerk");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.modify ? "modify " : "add ") + c.rights);
+        Qx[Rights::M_Consume] = QString::fromLatin1(c.rights);
+        zd::ModalRun::clearRecords();
+        EditorSeen seen;
+        if (c.opens)
+            answerEditor(&seen, {});
+        else
+            zd::ModalRun::setNextHandler([](QDialog& d) { d.reject(); });
+        (c.modify ? desk->SpeedButton6 : desk->SpeedButton5)->click();
+        EXPECT_EQ(modalClasses(), QStringList{c.opens ? "TF_Member_Basic_Add" : "TF_Popedom"});
+        if (c.opens) {
+            EXPECT_EQ(seen.title, c.modify ? "修改会员" : "添加会员");
+        }
+        EXPECT_EQ(desk->Label2->text(), "M01") << "a closed or refused editor leaves the member shown";
+        EXPECT_EQ(zd::ModalRun::pendingHandlers(), 0);
+    }
+}
+
+TEST_F(client_DeskLaunchers, ModifyWithoutAMemberDoesNothing)
+{
+    U_Name = QStringLiteral("clerk");
+    for (const char* rights : {"1111", "0000"}) {
+        SCOPED_TRACE(rights);
+        Qx[Rights::M_Consume] = QString::fromLatin1(rights);
+        desk->SpeedButton8Click();
+        desk->SpeedButton6->click();
+        EXPECT_TRUE(zd::ModalRun::records().isEmpty()) << modalClasses().join(',').toStdString();
+        EXPECT_TRUE(zd::MessageBox::records().isEmpty()) << messageTexts().join('\n').toStdString();
+    }
+}
+
+TEST_F(client_DeskLaunchers, AnAddedMemberIsOpenedByItsTrimmedNumber)
+{
+    const struct
+    {
+        const char* printKey;
+        const char* number;
+        const char* name;
+        bool receiptBox;
+    } cases[] = {
+        {nullptr, " K'01 ", "新会员 O'Neil", false}, {"CheckBox1", "K02", "周杰", true},
+        {"CheckBox2", "K03", "钱多多", true},        {"CheckBox3", "K04", "孙丽", true},
+        {"CheckBox4", "K05", "李雷", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        for (int key = 1; key <= 6; ++key)
+            home->write("Sys_Setup.ini", "Print", "CheckBox" + QString::number(key), "0");
+        if (c.printKey)
+            home->write("Sys_Setup.ini", "Print", c.printKey, "1");
+        zd::ModalRun::clearRecords();
+        EditorSeen seen;
+        answerEditor(&seen, [&c](TF_Member_Basic_Add& e) {
+            e.Edit1->setText(QString::fromUtf8(c.number));
+            e.Edit2->setText(QString::fromUtf8(c.name));
+            e.ComboBox3->setCurrentIndex(e.ComboBox3->findText("金卡"));
+            e.cardTypeChosen();
+        });
+        desk->SpeedButton5->click();
+        EXPECT_EQ(seen.title, "添加会员");
+        EXPECT_TRUE(seen.numberEditable);
+        EXPECT_EQ(seen.receiptBox, c.receiptBox);
+        EXPECT_FALSE(seen.keepAddingShown);
+        EXPECT_FALSE(seen.keepAddingTicked);
+        const QString number = QString::fromUtf8(c.number).trimmed();
+        EXPECT_EQ(desk->Label2->text(), number) << messageTexts().join('\n').toStdString();
+        EXPECT_EQ(nameShown(), QString::fromUtf8(c.name));
+        EXPECT_EQ(desk->valueLabels.at(3)->text(), "金卡");
+        ASSERT_EQ(DM->CDS_Select_Hyxx->recordCount(), 1);
+        EXPECT_EQ(DM->CDS_Select_Hyxx->fieldByName(u"Member_ID").asString(), number);
+    }
+    EXPECT_EQ(serverText("select count(*) from Member"), "11");
+}
+
+TEST_F(client_DeskLaunchers, AModifiedMemberIsReadAgainAndShown)
+{
+    home->write("Sys_Setup.ini", "Print", "CheckBox3", "1");
+    // A disabled member can be changed too: the editor is where his status is set.
+    const struct
+    {
+        const char* id;
+        const char* newName;
+    } cases[] = {{"M01", "王小芳"}, {"M02", "Lily O'Chen"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        show(c.id);
+        // Changed elsewhere after the desk showed him: the editor gets the stored row.
+        exec(QStringLiteral("update Member set Member_Name='别处改过' where Member_ID='") + c.id + "'");
+        EditorSeen seen;
+        answerEditor(&seen, [&c](TF_Member_Basic_Add& e) { e.Edit2->setText(QString::fromUtf8(c.newName)); });
+        desk->SpeedButton6->click();
+        EXPECT_EQ(seen.title, "修改会员");
+        EXPECT_EQ(seen.number, c.id);
+        EXPECT_EQ(seen.name, "别处改过");
+        EXPECT_FALSE(seen.numberEditable);
+        EXPECT_TRUE(seen.receiptBox);
+        EXPECT_FALSE(seen.keepAddingShown);
+        EXPECT_FALSE(seen.cardPageShown);
+        EXPECT_EQ(desk->Label2->text(), c.id) << messageTexts().join('\n').toStdString();
+        EXPECT_EQ(nameShown(), QString::fromUtf8(c.newName));
+        EXPECT_EQ(serverText(QStringLiteral("select Member_Name from Member where Member_ID='") + c.id + "'"),
+                  QString::fromUtf8(c.newName));
+    }
+
+    // Closed without saving, the panel is left as it was.
+    exec(QStringLiteral("update Member set Member_Name='又改过' where Member_ID='M02'"));
+    EditorSeen seen;
+    answerEditor(&seen, {});
+    desk->SpeedButton6->click();
+    EXPECT_EQ(seen.name, "又改过");
+    EXPECT_EQ(nameShown(), "Lily O'Chen");
+    EXPECT_EQ(serverText("select count(*) from Member"), "6");
+}
