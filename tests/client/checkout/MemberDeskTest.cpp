@@ -353,19 +353,14 @@ TEST_F(client_MemberDesk, ReservationsFromTheCurrentMinuteCountAndShowInTheViewe
         const bool m02Viewer = !zd::ModalRun::records().isEmpty();
 
         swipe("M01");
-        if (minuteText(zd::Clock::now()) != current)
-            continue;
-        EXPECT_EQ(m02, "该会员没有预约") << "a minute ago is past";
-        EXPECT_EQ(m02Cursor, Qt::ArrowCursor);
-        EXPECT_FALSE(m02Viewer) << "the label does nothing without reservations";
-        EXPECT_EQ(desk->Label24->text(), "该会员有预约，点击查看");
-        EXPECT_EQ(desk->Label24->cursor().shape(), Qt::PointingHandCursor);
-        EXPECT_TRUE(desk->Label24->font().bold() && desk->Label24->font().underline());
+        const QString m01 = desk->Label24->text();
+        const Qt::CursorShape m01Cursor = desk->Label24->cursor().shape();
+        const bool m01Marked = desk->Label24->font().bold() && desk->Label24->font().underline();
 
         QStringList seen;
         zd::ModalRun::setNextHandler([&seen](QDialog& d) {
             auto& viewer = static_cast<TF_Consumption_Ckyy&>(d);
-            EXPECT_EQ(viewer.windowTitle(), "查看预约");
+            seen << viewer.windowTitle();
             seen << viewer.Labelbh->text() << viewer.Label8->text() << viewer.Label10->text()
                  << viewer.Label12->text() << viewer.Label2->text() << viewer.Label5->text();
             seen << columnOf(*viewer.CDS_Ckyy, "S_Name").join(u',');
@@ -373,8 +368,18 @@ TEST_F(client_MemberDesk, ReservationsFromTheCurrentMinuteCountAndShowInTheViewe
             QTest::keyClick(&viewer, Qt::Key_Escape);
         });
         desk->Label24Click();
-        EXPECT_EQ(seen,
-                  (QStringList{"M01", "王芳", "金卡", current, "张三", "B1", "面部护理,肩颈按摩", "2"}));
+        // Everything above must have seen the same minute.
+        if (minuteText(zd::Clock::now()) != current)
+            continue;
+
+        EXPECT_EQ(m02, "该会员没有预约") << "a minute ago is past";
+        EXPECT_EQ(m02Cursor, Qt::ArrowCursor);
+        EXPECT_FALSE(m02Viewer) << "the label does nothing without reservations";
+        EXPECT_EQ(m01, "该会员有预约，点击查看");
+        EXPECT_EQ(m01Cursor, Qt::PointingHandCursor);
+        EXPECT_TRUE(m01Marked);
+        EXPECT_EQ(seen, (QStringList{"查看预约", "M01", "王芳", "金卡", current, "张三", "B1",
+                                     "面部护理,肩颈按摩", "2"}));
         return;
     }
     FAIL() << "the minute turned over on every attempt";
