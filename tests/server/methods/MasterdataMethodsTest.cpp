@@ -55,15 +55,9 @@ protected:
     // The result; Result_Str into lastMessage.
     qint64 save(const char* method, const QCborValue& packet)
     {
-        const zd::CallAnswer a = server.call(u8(method), {packet});
-        lastMessage = a.params.at(0).toString();
-        return a.result.toInteger(-1);
+        return zd::test::resultOf(server, u8(method), {packet}, lastMessage);
     }
-    void exec(const char* sql)
-    {
-        const zd::test::SqlAnswer a = server.exec(u8(sql));
-        ASSERT_EQ(a.code, 0) << sql << ": " << a.message.toStdString();
-    }
+    void exec(const char* sql) { zd::test::execOrFail(server, u8(sql)); }
     QVariant scalar(const char* sql) { return zd::test::scalarOf(server, u8(sql)); }
 
     SqlServer server;

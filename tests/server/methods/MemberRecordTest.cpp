@@ -179,9 +179,7 @@ protected:
         QCborArray params;
         for (const DataPacket& p : packets)
             params.append(p.toCbor());
-        const zd::CallAnswer a = server.call(u8(method), params);
-        lastMessage = a.params.at(0).toString();
-        return a.result.toInteger(-1);
+        return zd::test::resultOf(server, u8(method), params, lastMessage);
     }
     qint64 save(const Fields& record, const DataPacket& packages = packageRows({}))
     {
@@ -192,11 +190,7 @@ protected:
         return call("Update_Member_Card_Money", {oneRow(header), staff});
     }
     qint64 refundCall(const Fields& header) { return call("Update_Member_Card_Money_TF", {oneRow(header)}); }
-    void exec(const char* sql)
-    {
-        const zd::test::SqlAnswer a = server.exec(u8(sql));
-        ASSERT_EQ(a.code, 0) << sql << ": " << a.message.toStdString();
-    }
+    void exec(const char* sql) { zd::test::execOrFail(server, u8(sql)); }
     QVariant scalar(const QString& sql) { return zd::test::scalarOf(server, sql); }
     Currency money(const QString& sql) { return scalar(sql).value<Currency>(); }
     qint64 passwordCheck(const char* id, const char* pass)

@@ -71,19 +71,13 @@ protected:
 
     qint64 call(const char* method, const QCborArray& params)
     {
-        const zd::CallAnswer a = server.call(u8(method), params);
-        lastMessage = a.params.at(0).toString();
-        return a.result.toInteger(-1);
+        return zd::test::resultOf(server, u8(method), params, lastMessage);
     }
     qint64 save(const QCborValue& head, const QCborValue& rows)
     {
         return call("Update_Package", {head, rows});
     }
-    void exec(const char* sql)
-    {
-        const zd::test::SqlAnswer a = server.exec(u8(sql));
-        ASSERT_EQ(a.code, 0) << sql << ": " << a.message.toStdString();
-    }
+    void exec(const char* sql) { zd::test::execOrFail(server, u8(sql)); }
     QVariant scalar(const char* sql) { return zd::test::scalarOf(server, u8(sql)); }
     QStringList column(const QString& sql)
     {

@@ -70,21 +70,14 @@ protected:
 
     qint64 update(const QCborValue& product, const QCborValue& components)
     {
-        const zd::CallAnswer a = server.call(u8("Update_Product"), {product, components});
-        lastMessage = a.params.at(0).toString();
-        return a.result.toInteger(-1);
+        return zd::test::resultOf(server, u8("Update_Product"), {product, components}, lastMessage);
     }
     qint64 remove(const char* code, const char* user = "someone", const char* branch = "99")
     {
-        const zd::CallAnswer a = server.call(u8("Delete_Product"), {u8(code), u8(user), u8(branch)});
-        lastMessage = a.params.at(0).toString();
-        return a.result.toInteger(-1);
+        return zd::test::resultOf(server, u8("Delete_Product"), {u8(code), u8(user), u8(branch)},
+                                  lastMessage);
     }
-    void exec(const char* sql)
-    {
-        const zd::test::SqlAnswer a = server.exec(u8(sql));
-        ASSERT_EQ(a.code, 0) << sql << ": " << a.message.toStdString();
-    }
+    void exec(const char* sql) { zd::test::execOrFail(server, u8(sql)); }
     QVariant scalar(const char* sql) { return zd::test::scalarOf(server, u8(sql)); }
     QString components(const char* set)
     {

@@ -73,6 +73,19 @@ QVariant scalarOf(SqlServer& server, const QString& sql)
     return a.packet.rows[0][0];
 }
 
+void execOrFail(SqlServer& server, const QString& sql)
+{
+    const SqlAnswer a = server.exec(sql);
+    ASSERT_EQ(a.code, 0) << sql.toStdString() << ": " << a.message.toStdString();
+}
+
+qint64 resultOf(SqlServer& server, const QString& method, const QCborArray& params, QString& message)
+{
+    const CallAnswer a = server.call(method, params);
+    message = a.params.at(0).toString();
+    return a.result.toInteger(-1);
+}
+
 QByteArray dumpThroughQueries(SqlServer& server)
 {
     QByteArray out;

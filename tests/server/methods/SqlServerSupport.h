@@ -58,6 +58,10 @@ private:
 
 // The one value of a one-row, one-column query; fails the test otherwise.
 QVariant scalarOf(SqlServer& server, const QString& sql);
+// A statement the test needs done; fails the test when the server refuses it.
+void execOrFail(SqlServer& server, const QString& sql);
+// A method's result (-1 when it has none), its Result_Str into `message`.
+qint64 resultOf(SqlServer& server, const QString& method, const QCborArray& params, QString& message);
 
 // Every shop table read through GetSearchData, in a comparable form.
 QByteArray dumpThroughQueries(SqlServer& server);
