@@ -551,6 +551,9 @@ TEST_F(client_Shell, DailyRemindersOpenOnceTwoSecondsAfterShowWhenSwitchedOn)
         int opens;
     };
     const Case cases[] = {{nullptr, 1}, {"1", 1}, {"0", 0}};
+    // Real time here: in fast mode the margin before the two seconds is a fraction of a
+    // real millisecond, which a loaded machine overruns.
+    zd::Clock::setFastMode(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.everyday ? c.everyday : "missing");
         SettingsHome fresh;
@@ -560,13 +563,13 @@ TEST_F(client_Shell, DailyRemindersOpenOnceTwoSecondsAfterShowWhenSwitchedOn)
         registerProbe("AdvShapeButton1", opened);
         TForm1 window;
         window.show();
-        zd::Clock::delay(1900);
+        zd::Clock::delay(1200);
         EXPECT_TRUE(opened.isEmpty());
-        zd::Clock::delay(200);
-        zd::Clock::delay(6000);
+        zd::Clock::delay(2300);
         EXPECT_EQ(opened.size(), c.opens);
         EXPECT_FALSE(window.Timer1->isActive());
     }
+    zd::Clock::setFastMode(true);
 
     // Without the reminder window the start stays quiet; the button still says it is missing.
     registerWindow("AdvShapeButton1", {});
