@@ -39,6 +39,15 @@ struct BillCustomer
     bool walkIn() const { return memberId == QStringLiteral("无"); }
 };
 
+// How a bill form that ended with OK ended: what the desk brings its panel up to date with.
+struct BillOutcome
+{
+    bool suspended = false; // "临时保存": nothing booked
+    QString billId;         // the bill number the server answered
+    zd::Currency ys, yh, czk;
+    int points = 0; // the bill's points, whole
+};
+
 // The bill form "会员消费" ("散客消费" for a walk-in): service and product lines, the member's
 // package items with the uses taken on this bill, the staff commission rows, totals and points.
 // Operator and branch are the session's (U_Name, Chain_ID, Chain_Name).
@@ -55,6 +64,8 @@ public:
     static void createPackageItems(zd::ClientDataSet& packages);
 
     const BillCustomer& customer() const { return m_customer; }
+    // Valid once the form ended with OK.
+    const BillOutcome& outcome() const { return m_outcome; }
 
     zd::ClientDataSet* CDS_Services_Xf;
     zd::ClientDataSet* CDS_Product_Xf;
@@ -151,6 +162,7 @@ private:
     void buildLayout();
 
     BillCustomer m_customer;
+    BillOutcome m_outcome;
     bool m_ticking = false;
     // Package rows whose tick the form has handled.
     QSet<qint64> m_tickedKeys;
