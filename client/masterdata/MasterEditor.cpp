@@ -30,6 +30,13 @@ UsableChoice::UsableChoice(QWidget* parent)
     row->addWidget(RadioButton1);
     row->addWidget(RadioButton2);
     row->addStretch();
+    // Focused as a field, the pair hands the focus to its chosen button; Enter there, which a
+    // radio button leaves alone, comes back to the pair.
+    for (QRadioButton* b : {RadioButton1, RadioButton2})
+        connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
+            if (on)
+                setFocusProxy(b);
+        });
     choose(false);
 }
 

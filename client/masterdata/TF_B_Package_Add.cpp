@@ -143,7 +143,7 @@ TF_B_Package_Add::TF_B_Package_Add(QWidget* parent)
     requireText(Edit2, QStringLiteral("套餐名称不能为空！"), kPrompt);
     addCheck({[this] { return CDS_TC->isEmpty(); }, QStringLiteral("请选择套餐中包含的项目或产品！"), kPrompt,
               Button1});
-    setEnterOrder({Edit2, Edit3, Edit4, Edit5, Edit6});
+    setEnterOrder({Edit2, Edit3, Edit4, State1, Edit5, Edit6});
 
     connect(Button1, &QPushButton::clicked, this, &TF_B_Package_Add::addItem);
     connect(Button2, &QPushButton::clicked, this, &TF_B_Package_Add::changeItem);

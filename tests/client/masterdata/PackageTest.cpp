@@ -282,6 +282,30 @@ TEST_F(client_Packages, TheEditorRefusesWhatItCannotSave)
     EXPECT_EQ(e.CDS_TC->recordCount(), 1);
 }
 
+TEST_F(client_Packages, EnterWalksTheHeaderFieldsThroughTheStatusAndSavesInTheRemark)
+{
+    TF_B_Package_Add e;
+    e.startNew();
+    show(e);
+    for (bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "禁用 chosen" : "可用 chosen");
+        MessageBox::clearRecords();
+        e.State1->choose(disabled);
+        e.Edit1->setFocus();
+        QStringList walked = {QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(walked, QStringList({"Edit1", "Edit2", "Edit3", "Edit4",
+                                       disabled ? "RadioButton2" : "RadioButton1", "Edit5", "Edit6"}));
+        EXPECT_EQ(e.State1->disabledChosen(), disabled) << "Enter chooses nothing";
+        EXPECT_TRUE(MessageBox::records().isEmpty());
+        QTest::keyClick(e.Edit6, Qt::Key_Return);
+        EXPECT_EQ(messageTexts(), QStringList{"套餐名称不能为空！"}) << "Enter in the remark saves";
+    }
+}
+
 TEST_F(client_Packages, APackageSavesReloadsAndIsDeletedWithItsItems)
 {
     TF_B_Package list;
