@@ -141,20 +141,16 @@ TFtcfwAdd::TFtcfwAdd(QWidget* parent)
     setObjectName(QStringLiteral("Ftcfwadd"));
     setWindowTitle(QStringLiteral("添加套餐包含服务项目或产品"));
 
-    m_services = {Edit1,
-                  SpeedButton1,
-                  nullptr,
-                  DBGridEh1,
-                  CDS_Fw,
-                  kServicesSql,
-                  {QStringLiteral("S_ID"), QStringLiteral("S_Name"), QStringLiteral("S_Name_Code")}};
-    m_products = {Edit7,
-                  SpeedButton2,
-                  nullptr,
-                  DBGridEh2,
-                  CDS_Cp,
-                  kProductsSql,
-                  {QStringLiteral("P_ID"), QStringLiteral("P_Name"), QStringLiteral("P_Name_Code")}};
+    m_services = {
+        Edit1,        SpeedButton1,
+        nullptr,      nullptr,
+        DBGridEh1,    CDS_Fw,
+        kServicesSql, {QStringLiteral("S_ID"), QStringLiteral("S_Name"), QStringLiteral("S_Name_Code")}};
+    m_products = {
+        Edit7,        SpeedButton2,
+        nullptr,      nullptr,
+        DBGridEh2,    CDS_Cp,
+        kProductsSql, {QStringLiteral("P_ID"), QStringLiteral("P_Name"), QStringLiteral("P_Name_Code")}};
     m_serviceAmounts = new ItemAmounts(Edit2, Edit4, Edit5, this);
     m_productAmounts = new ItemAmounts(Edit8, Edit10, Edit11, this);
 
@@ -198,6 +194,7 @@ QFrame* TFtcfwAdd::buildResultPanel(const char* name, ItemSearch& search,
 {
     auto* panel = makeControl<QFrame>(name, this);
     panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
     search.grid->setDataSet(search.results);
     search.grid->setColumns(counted(columns));
     auto* pick = makeControl<QPushButton>("Take", QStringLiteral("选中"), panel);
@@ -237,10 +234,24 @@ QWidget* TFtcfwAdd::buildPage(ItemSearch& search, QFrame* panel, QGroupBox* info
     searchRow->addWidget(search.button);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(searchRow);
-    layout->addWidget(panel, 1);
     layout->addWidget(info);
     layout->addWidget(fields);
+    layout->addStretch();
+    // The results cover the page's groups rather than squeezing in between them.
+    panel->setParent(page);
+    panel->hide();
+    search.page = page;
+    page->installEventFilter(this);
     return page;
+}
+
+void TFtcfwAdd::placePanel(const ItemSearch& s)
+{
+    const QMargins margins = s.page->layout()->contentsMargins();
+    const int top = s.edit->geometry().bottom() + margins.top() / 2 + 1;
+    s.panel->setGeometry(margins.left(), top, s.page->width() - margins.left() - margins.right(),
+                         s.page->height() - top - margins.bottom());
+    s.panel->raise();
 }
 
 QWidget* TFtcfwAdd::buildServicePage()
@@ -322,6 +333,7 @@ bool TFtcfwAdd::search(ItemSearch& s, const std::function<void()>& take, QWidget
 
 bool TFtcfwAdd::listAll(ItemSearch& s)
 {
+    placePanel(s);
     s.panel->show();
     s.edit->setFocus();
     return Select_SQL(s.baseSql, *s.results);
@@ -471,6 +483,12 @@ void TFtcfwAdd::showEvent(QShowEvent* event)
 
 bool TFtcfwAdd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize) {
+        for (const ItemSearch* p : {&m_services, &m_products}) {
+            if (watched == p->page)
+                placePanel(*p);
+        }
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();

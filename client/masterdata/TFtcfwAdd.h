@@ -52,7 +52,8 @@ struct ItemSearch
 {
     QLineEdit* edit = nullptr;
     QPushButton* button = nullptr;
-    QFrame* panel = nullptr;
+    QFrame* panel = nullptr; // lies over the page below the search row while it is open
+    QWidget* page = nullptr;
     zd::DataGrid* grid = nullptr;
     zd::ClientDataSet* results = nullptr;
     QString baseSql; // the usable items with their category caption
@@ -146,6 +147,7 @@ private:
                              const std::function<void()>& take);
     bool search(ItemSearch& s, const std::function<void()>& take, QWidget* next);
     bool listAll(ItemSearch& s);
+    static void placePanel(const ItemSearch& s);
     void writeRow(zd::ClientDataSet& rows, int kind) const;
 
     ItemSearch m_services;

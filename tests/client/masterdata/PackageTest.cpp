@@ -165,6 +165,32 @@ TEST_F(client_Packages, SearchesOfferOnlyUsableItemsAndTakeTheirValues)
     EXPECT_TRUE(e.Edit9->isReadOnly());
 }
 
+TEST_F(client_Packages, TheResultListLiesOverThePageInsteadOfSqueezingIt)
+{
+    TFtcfwAdd e;
+    show(e);
+    const QSize before = e.size();
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        e.setPage(page);
+        QPushButton* button = page == 0 ? e.SpeedButton1 : e.SpeedButton2;
+        QFrame* panel = page == 0 ? e.Panel1 : e.Panel2;
+        QLineEdit* search = page == 0 ? e.Edit1 : e.Edit7;
+        QWidget* fields = page == 0 ? static_cast<QWidget*>(e.Edit2) : e.Edit8;
+        button->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_EQ(e.size(), before) << "the dialog keeps its size";
+        const QWidget* tab = panel->parentWidget();
+        EXPECT_GT(panel->geometry().top(), search->geometry().bottom()) << "the search stays usable";
+        EXPECT_TRUE(panel->geometry().contains(fields->mapTo(tab, QPoint(0, 0))))
+            << "the fields are under the list";
+        EXPECT_GE(panel->height(), tab->height() * 2 / 3);
+        QTest::keyClick(search, Qt::Key_Return);
+        EXPECT_FALSE(panel->isVisible());
+    }
+}
+
 TEST_F(client_Packages, AddAndModifyFillTheCallersRows)
 {
     ClientDataSet rows;
