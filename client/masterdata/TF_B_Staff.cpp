@@ -85,6 +85,7 @@ TF_B_Staff::TF_B_Staff(QWidget* parent)
     ComboBox1->setMinimumWidth(140);
     // Before the search label, in the search bar.
     if (auto* search = qobject_cast<QHBoxLayout*>(layout()->itemAt(1)->layout())) {
+        search->insertSpacing(0, 12);
         search->insertWidget(0, ComboBox1);
         search->insertWidget(0, Label2);
     }
