@@ -70,7 +70,7 @@ TF_B_Member_Type_Add::TF_B_Member_Type_Add(QWidget* parent)
     requireText(Edit2, QStringLiteral("会员卡名称不能为空！"), kCaption);
     addFactorChecks(Edit5, QStringLiteral("服务折扣"));
     addFactorChecks(Edit6, QStringLiteral("产品折扣"));
-    setEnterOrder({Edit2, Edit3, Edit4, Edit5, Edit6, Edit7});
+    setEnterOrder({Edit2, Edit3, Edit4, Edit5, Edit6, State1, Edit7});
 }
 
 // A factor is 0 (free) to 1 (no discount). The field takes no sign, but a stored negative factor

@@ -202,6 +202,22 @@ TEST_F(client_Editors, EnterWalksTheServiceFieldsToTheSaveButton)
     EXPECT_EQ(messageTexts(), QStringList{"项目名称不能为空！"}) << "Enter on the button saves";
 }
 
+TEST_F(client_Editors, EnterWalksTheCardTypeFieldsInTheirOrder)
+{
+    TF_B_Member_Type_Add e;
+    e.startNew();
+    show(e);
+    e.Edit1->setFocus();
+    QStringList walked = {QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(walked,
+              QStringList({"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "RadioButton1", "Edit7"}));
+    EXPECT_TRUE(MessageBox::records().isEmpty());
+}
+
 TEST_F(client_Editors, CardTypeChecksAndTheFactorBounds)
 {
     TF_B_Member_Type_Add e;
