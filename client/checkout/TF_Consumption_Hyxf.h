@@ -1,11 +1,13 @@
 #pragma once
 
 #include "client/members/RetryRequest.h"
+#include "client/members/TenderSplit.h"
 #include "platform/data/Currency.h"
 
 #include <QDialog>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -195,4 +197,7 @@ private:
     // Kept while the bill sent stays the same, so a save repeated after a lost answer books once.
     RetryRequest m_saveRequest;
     RetryRequest m_suspendRequest;
+    // A pay code scanned for a save that did not go through: the customer has paid, so the same
+    // amount by the same channel is not scanned again.
+    std::optional<CollectedScan> m_heldScan;
 };

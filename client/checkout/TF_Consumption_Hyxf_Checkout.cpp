@@ -120,9 +120,12 @@ bool TF_Consumption_Hyxf::takeTender(PayMode mode, Currency total)
     case PayAlipay: {
         const PayChannel channel = mode == PayWeChat ? PayChannel::WeChat : PayChannel::Alipay;
         (mode == PayWeChat ? wx : zfb) = total;
-        if (total > Currency() && scanSwitchedOn(channel) && !scanToPay().collect(channel, total, this))
-            return false;
-        return true;
+        if (total <= Currency() || !scanSwitchedOn(channel))
+            return true;
+        if (m_heldScan && m_heldScan->channel == channel && m_heldScan->amount == total)
+            return true;
+        m_heldScan = scanToPay().collect(channel, total, this);
+        return m_heldScan.has_value();
     }
     case PayCombined: {
         if (total.isZero())

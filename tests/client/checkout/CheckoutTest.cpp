@@ -6,6 +6,7 @@
 #include "client/checkout/TF_Consumption_xfcp.h"
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/U_Print.h"
+#include "client/members/ScanToPay.h"
 #include "client/members/TF_gz.h"
 #include "client/members/TF_xfsf.h"
 #include "client/members/TF_xjsf.h"
@@ -45,6 +46,7 @@ protected:
     {
         receipt58Routines() = Receipt58Routines();
         setSmsValues(SmsValues());
+        setScanToPay(nullptr);
         BillFormTest::TearDown();
     }
 
@@ -120,6 +122,21 @@ protected:
 };
 
 const QString kSave = QStringLiteral("Update_Save_Consumption");
+
+// Every pay code the cashier scans is taken and recorded.
+class RecordedScans : public ScanToPay
+{
+public:
+    explicit RecordedScans(QList<CollectedScan>& scans) : m_scans(scans) {}
+    std::optional<CollectedScan> collect(PayChannel channel, Currency amount, QWidget*) override
+    {
+        m_scans << CollectedScan{channel, QStringLiteral("ORDER%1").arg(m_scans.size() + 1), amount};
+        return m_scans.last();
+    }
+
+private:
+    QList<CollectedScan>& m_scans;
+};
 
 TEST_F(client_Checkout, AZeroBillIsAskedAboutBeforeAnyTender)
 {
@@ -247,6 +264,29 @@ TEST_F(client_Checkout, AChangedBillGetsANewRequestId)
     EXPECT_NE(ids[1], ids[0]);
     EXPECT_NE(ids[2], ids[1]);
     EXPECT_EQ(ids[3], ids[2]);
+}
+
+// The customer paid by pay code and the save was refused: pressing F5 again books the bill
+// without taking the money a second time.
+TEST_F(client_Checkout, AScannedPaymentIsNotScannedAgainAfterARefusedSave)
+{
+    home->write("SysSetup.ini", "MvPay", "Wx", "1");
+    QList<CollectedScan> scans;
+    setScanToPay(std::make_unique<RecordedScans>(scans));
+    auto form = open(member());
+    addFacialAndCleanser(*form);
+    choose(*form, Mode::PayWeChat);
+    exec({"update Sys_Parameter set Stock=0", "update Stock set P_SL=0 where P_ID='P1' and Chain_ID='01'"});
+    form->checkout();
+    EXPECT_EQ(form->result(), 0);
+    ASSERT_EQ(scans.size(), 1);
+    EXPECT_EQ(scans[0].amount, Currency(108));
+
+    exec("update Stock set P_SL=5 where P_ID='P1' and Chain_ID='01'");
+    form->checkout();
+    ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(scans.size(), 1);
+    EXPECT_EQ(money("select wx from Member_Account where Consumption_ZT=2"), Currency(108));
 }
 
 TEST_F(client_Checkout, TheReceiptThenTheNoticeAfterTheSave)
