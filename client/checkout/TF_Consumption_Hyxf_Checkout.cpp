@@ -96,16 +96,17 @@ bool TF_Consumption_Hyxf::takeTender(PayMode mode, Currency total)
         zl = s.zl;
         ssxj = s.ssxj;
     };
+    const auto run = [&take](TenderDialog& tender) {
+        if (zd::execModal(tender) != QDialog::Accepted)
+            return false;
+        take(tender.split());
+        return true;
+    };
     switch (mode) {
     case PayCash: {
         TF_xjsf tender(this);
         tender.setReceivableInCash(total);
-        if (zd::execModal(tender) != QDialog::Accepted)
-            return false;
-        take(tender.split());
-        // Paid in full less the discount: the change goes back.
-        ss = ssxj = total - yh;
-        return true;
+        return run(tender);
     }
     case PayStoredValue:
         czk = total;
@@ -137,10 +138,7 @@ bool TF_Consumption_Hyxf::takeTender(PayMode mode, Currency total)
             m_customer.knje > Currency() ? (m_customer.knje > total ? total : m_customer.knje) : Currency();
         tender.setAmount(TenderField::StoredValue, stored);
         tender.setAmount(TenderField::Cash, total - stored);
-        if (zd::execModal(tender) != QDialog::Accepted)
-            return false;
-        take(tender.split());
-        return true;
+        return run(tender);
     }
     case PayOnAccount: {
         if (total.isZero())
@@ -148,11 +146,7 @@ bool TF_Consumption_Hyxf::takeTender(PayMode mode, Currency total)
         TF_gz tender(this);
         tender.setReceivable(total);
         tender.czkje = m_customer.knje;
-        if (zd::execModal(tender) != QDialog::Accepted)
-            return false;
-        take(tender.split());
-        ys = total;
-        return true;
+        return run(tender);
     }
     case PaySuspend:
         break;
