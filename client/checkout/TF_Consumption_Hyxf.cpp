@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 using zd::Currency;
 using zd::FieldType;
@@ -232,7 +233,13 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(const BillCustomer& customer, zd::Clien
     if (!HasRight(Rights::M_Consume, 4))
         AdvEdit3->setReadOnly(true);
     if (!HasRight(Rights::M_Consume, 7))
-        PayModes[5]->setEnabled(false);
+        PayModes[PayOnAccount]->setEnabled(false);
+    // Nobody could repay a walk-in's debt, and a walk-in has no card or account to keep a bill on.
+    if (m_customer.walkIn())
+        for (PayMode mode : {PayStoredValue, PayOnAccount, PaySuspend})
+            PayModes[mode]->setEnabled(false);
+    else if (m_customer.knje > Currency())
+        PayModes[PayStoredValue]->setChecked(true);
 
     connect(CDS_Tcxx_Xf, &zd::ClientDataSet::rowChanged, this, [this] {
         Label_Tchj->setText(sumOf(*CDS_Tcxx_Xf, "Package_XFCS").format(0) + QStringLiteral("次"));
@@ -562,8 +569,6 @@ void TF_Consumption_Hyxf::done(int result)
     QDialog::done(result);
 }
 
-void TF_Consumption_Hyxf::checkout() {}
-
 void TF_Consumption_Hyxf::searchServices()
 {
     Select_SQL(serviceSearchSql(AdvEdit2->text().trimmed()), *CDS_Services);
@@ -597,7 +602,10 @@ qint64 TF_Consumption_Hyxf::newKey() const
     for (const zd::ClientDataSet* ds : {CDS_Services_Xf, CDS_Product_Xf, CDS_Tcxx_Xf})
         for (int r = 0; ds->active() && r < ds->recordCount(); ++r)
             taken.insert(ds->record(r).asInteger(u"ID"));
-    return newLineKey(zd::Clock::now().toMSecsSinceEpoch(), taken);
+    // The packets carry line keys as 32-bit integers: the tick count wraps well inside that range,
+    // leaving room for the few steps newLineKey may add.
+    constexpr qint64 kKeyRange = std::numeric_limits<qint32>::max() - 100000;
+    return newLineKey(zd::Clock::now().toMSecsSinceEpoch() % kKeyRange, taken);
 }
 
 Currency TF_Consumption_Hyxf::otherProductQuantity(const QString& code, qint64 exceptKey) const

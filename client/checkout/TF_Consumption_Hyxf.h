@@ -1,10 +1,13 @@
 #pragma once
 
+#include "client/members/RetryRequest.h"
+#include "client/members/TenderSplit.h"
 #include "platform/data/Currency.h"
 
 #include <QDialog>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -138,8 +141,25 @@ public:
     void recalculate();
     // The points the bill books.
     int billPoints() const;
-    // "结账(F5)": the checkout is not built yet.
+    // "结账(F5)": the zero and stored-value checks, the payment mode's tender dialog, the save
+    // with its five packets, then the receipt and the consumption notice; ends with OK. Any
+    // refusal or cancel leaves the bill as it was, and F5 may be pressed again.
     void checkout();
+
+    // The payment modes, in the order of PayModes.
+    enum PayMode
+    {
+        PayCash,
+        PayStoredValue,
+        PayBankCard,
+        PayVoucher,
+        PayCombined,
+        PayOnAccount,
+        PaySuspend,
+        PayWeChat,
+        PayAlipay
+    };
+    PayMode payMode() const;
 
     // What tells service lines from product lines.
     struct LineKind;
@@ -160,10 +180,24 @@ private:
     zd::Currency otherProductQuantity(const QString& code, qint64 exceptKey) const;
     void hidePanels();
     void buildLayout();
+    // The tender state of one attempt from the mode's dialog; false when the cashier cancelled.
+    bool takeTender(PayMode mode, zd::Currency total);
+    void fillHeader();
+    // Update_Save_Consumption under the bill's request id; the bill number, or empty on failure.
+    QString saveBill(PayMode mode);
+    bool suspendBill();
+    void printReceipt(const QString& billId, zd::Currency total) const;
+    void sendNotice(zd::Currency total) const;
 
     BillCustomer m_customer;
     BillOutcome m_outcome;
     bool m_ticking = false;
     // Package rows whose tick the form has handled.
     QSet<qint64> m_tickedKeys;
+    // Kept while the bill sent stays the same, so a save repeated after a lost answer books once.
+    RetryRequest m_saveRequest;
+    RetryRequest m_suspendRequest;
+    // A pay code scanned for a save that did not go through: the customer has paid, so the same
+    // amount by the same channel is not scanned again.
+    std::optional<CollectedScan> m_heldScan;
 };
