@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSet>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -121,8 +122,13 @@ QHash<QString, RegisteredAction>& deskActions()
 zd::GridColumn column(const char* field, const char* title, int width,
                       zd::FooterKind footer = zd::FooterKind::None, bool visible = true)
 {
+    static const QSet<QString> money{u"YS"_s,  u"SS"_s,      u"yh"_s,         u"XJ"_s,  u"CZK"_s,
+                                     u"XYK"_s, u"DJQ"_s,     u"QK"_s,         u"DJ"_s,  u"ZJE"_s,
+                                     u"YH"_s,  u"S_Price"_s, u"Package_DJ"_s, u"zje"_s, u"Member_Money"_s};
     zd::GridColumn c = titledColumn(QString::fromLatin1(field), QString::fromUtf8(title), width);
     c.footerKind = footer;
+    if (money.contains(c.fieldName))
+        c.displayFormat = c.footerFormat = u"0.00"_s;
     if (footer == zd::FooterKind::Count)
         c.footerFormat = QStringLiteral("记录数：#");
     c.visible = visible;
