@@ -85,19 +85,9 @@ void fillBillPackages(const QString& memberId, zd::ClientDataSet& packages)
     if (!Select_SQL(memberPackagesSql(memberId, false), found))
         return;
     for (int r = 0; r < found.recordCount(); ++r) {
-        const zd::RecordRef row = found.record(r);
-        const int lx = int(row.asInteger(u"Package_lx"));
         packages.append();
-        packages.fieldByName(u"xzzt").setAsBoolean(false);
-        packages.fieldByName(u"ID").setAsInteger(row.asInteger(u"id"));
-        packages.fieldByName(u"S_ID").setAsString(row.asString(u"S_id"));
-        packages.fieldByName(u"S_Name").setAsString(row.asString(u"s_name"));
-        packages.fieldByName(u"S_Price").setAsCurrency(row.asCurrency(u"s_price"));
-        packages.fieldByName(u"Package_DJ").setAsCurrency(row.asCurrency(u"Package_dj"));
-        packages.fieldByName(u"Package_SYCS").setAsInteger(row.asInteger(u"Package_SYCS"));
+        setPackageItem(packages, found.record(r));
         packages.fieldByName(u"Package_XFCS").setAsInteger(0);
-        packages.fieldByName(u"Package_LX").setAsInteger(lx);
-        packages.fieldByName(u"Lx").setAsString(lx == 0 ? u"服务"_s : u"产品"_s);
         packages.fieldByName(u"ygtc").setAsString(QString());
         packages.post();
     }

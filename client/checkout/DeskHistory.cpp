@@ -123,6 +123,20 @@ QString memberPackagesSql(const QString& memberId, bool withEndDate)
            m;
 }
 
+void setPackageItem(zd::ClientDataSet& target, const zd::RecordRef& row)
+{
+    const int lx = int(row.asInteger(u"Package_lx"));
+    target.fieldByName(u"xzzt").setAsBoolean(false);
+    target.fieldByName(u"ID").setAsInteger(row.asInteger(u"id"));
+    target.fieldByName(u"S_ID").setAsString(row.asString(u"S_id"));
+    target.fieldByName(u"S_Name").setAsString(row.asString(u"s_name"));
+    target.fieldByName(u"S_Price").setAsCurrency(row.asCurrency(u"s_price"));
+    target.fieldByName(u"Package_DJ").setAsCurrency(row.asCurrency(u"Package_dj"));
+    target.fieldByName(u"Package_SYCS").setAsInteger(row.asInteger(u"Package_SYCS"));
+    target.fieldByName(u"Package_LX").setAsInteger(lx);
+    target.fieldByName(u"Lx").setAsString(lx == 0 ? u"服务"_s : u"产品"_s);
+}
+
 QString memberPaymentsSql(const QString& memberId)
 {
     return u"select id,Date_Time,ys,ss,yh,ys-ss-yh as qk,bz,nr,xj,czk,xyk,djq,Member_Money,U_Name from "
@@ -239,19 +253,10 @@ void TF_Consumption::Open_hytc()
         items.createDataSet();
     for (int r = 0; r < found.recordCount(); ++r) {
         const zd::RecordRef row = found.record(r);
-        const int lx = int(row.asInteger(u"Package_lx"));
         items.append();
-        items.fieldByName(u"ID").setAsInteger(row.asInteger(u"id"));
-        items.fieldByName(u"S_ID").setAsString(row.asString(u"S_id"));
-        items.fieldByName(u"S_Name").setAsString(row.asString(u"s_name"));
-        items.fieldByName(u"S_Price").setAsCurrency(row.asCurrency(u"s_price"));
-        items.fieldByName(u"Package_DJ").setAsCurrency(row.asCurrency(u"Package_dj"));
-        items.fieldByName(u"Package_SYCS").setAsInteger(row.asInteger(u"Package_SYCS"));
+        setPackageItem(items, row);
         items.fieldByName(u"Package_XFCS").setAsInteger(0);
-        items.fieldByName(u"Package_LX").setAsInteger(lx);
-        items.fieldByName(u"Lx").setAsString(lx == 0 ? u"服务"_s : u"产品"_s);
         items.fieldByName(u"ygtc").setAsString(QString());
-        items.fieldByName(u"xzzt").setAsBoolean(false);
         items.fieldByName(u"jzrq").setAsString(row.asString(u"jzrq"));
         items.fieldByName(u"zje").setAsCurrency(row.asCurrency(u"Package_dj") *
                                                 double(row.asInteger(u"Package_SYCS")));

@@ -1,5 +1,6 @@
 #include "client/checkout/DeskLaunchers.h"
 
+#include "client/checkout/DeskHistory.h"
 #include "client/checkout/TF_Consumption.h"
 #include "client/core/CommonRoutines.h"
 #include "client/core/DM.h"
@@ -190,6 +191,46 @@ void hyhk_je(TF_Consumption& desk, const zd::ClientDataSet& list, zd::DataGrid* 
     desk.showBalance(Get_knje(desk.memberId()));
 }
 
+// The id of the current reminder row the operator may change, after the right and the member;
+// 0 (after the refusal for a computed reminder) when there is none.
+qint64 ownReminder(TF_Consumption& desk, const char* refusal)
+{
+    if (!ready(desk, 17))
+        return 0;
+    const zd::ClientDataSet& list = *desk.CDS_Hytx;
+    if (!list.active() || list.isEmpty())
+        return 0;
+    const qint64 id = list.fieldByName(u"id").asInteger();
+    if (id == 0)
+        zd::MessageBox::show(kCaption, QString::fromUtf8(refusal), zd::MessageBox::Icon::Information);
+    return id;
+}
+
+ReminderFacts reminderFacts(const TF_Consumption& desk, qint64 id)
+{
+    ReminderFacts facts;
+    facts.id = id;
+    facts.memberId = desk.memberId();
+    facts.name = label(desk, 1);
+    facts.pointsText = label(desk, 4);
+    facts.balanceText = label(desk, 5);
+    return facts;
+}
+
+// The manual points window of that right; the points move by sign times what it changed.
+void changePoints(TF_Consumption& desk, int right,
+                  const std::function<bool(QWidget*, const PointsFacts&, int*)>& window, int sign)
+{
+    if (!ready(desk, right))
+        return;
+    int changed = 0;
+    if (!window(&desk, pointsFacts(desk), &changed))
+        return;
+    desk.Open_hyjf();
+    desk.hyjf += sign * changed;
+    desk.showTotals();
+}
+
 } // namespace
 
 ReminderFacts reminderTime(ReminderFacts facts, const QString& rq)
@@ -296,21 +337,12 @@ void Button13Click(TF_Consumption& desk)
     packages.createDataSet();
     for (int r = 0; r < found.recordCount(); ++r) {
         const zd::RecordRef row = found.record(r);
-        const int lx = int(row.asInteger(u"Package_lx"));
         packages.append();
-        packages.fieldByName(u"xzzt").setAsBoolean(false);
-        packages.fieldByName(u"ID").setAsInteger(row.asInteger(u"id"));
-        packages.fieldByName(u"S_ID").setAsString(row.asString(u"S_id"));
-        packages.fieldByName(u"S_Name").setAsString(row.asString(u"s_name"));
-        packages.fieldByName(u"S_Price").setAsCurrency(row.asCurrency(u"s_price"));
-        packages.fieldByName(u"Package_SYCS").setAsInteger(row.asInteger(u"Package_SYCS"));
-        packages.fieldByName(u"Package_DJ").setAsCurrency(row.asCurrency(u"Package_dj"));
+        setPackageItem(packages, row);
         packages.fieldByName(u"ZJE").setAsCurrency(row.asCurrency(u"zje"));
         packages.fieldByName(u"Package_ZQ").setAsInteger(row.asInteger(u"Package_zq"));
         packages.fieldByName(u"BZ").setAsString(row.asString(u"bz"));
-        packages.fieldByName(u"Package_LX").setAsInteger(lx);
         packages.fieldByName(u"Package_TFCS").setAsInteger(0);
-        packages.fieldByName(u"Lx").setAsString(lx == 0 ? u"服务"_s : u"产品"_s);
         packages.post();
     }
     packages.first();
@@ -333,59 +365,27 @@ void SpeedButton16Click(TF_Consumption& desk)
 
 void Button14Click(TF_Consumption& desk)
 {
-    if (!ready(desk, 15))
-        return;
-    int added = 0;
-    if (!deskWindows().addPoints(&desk, pointsFacts(desk), &added))
-        return;
-    desk.Open_hyjf();
-    desk.hyjf += added;
-    desk.showTotals();
+    changePoints(desk, 15, deskWindows().addPoints, 1);
 }
 
 void Button15Click(TF_Consumption& desk)
 {
-    if (!ready(desk, 16))
-        return;
-    int taken = 0;
-    if (!deskWindows().takePoints(&desk, pointsFacts(desk), &taken))
-        return;
-    desk.Open_hyjf();
-    desk.hyjf -= taken;
-    desk.showTotals();
+    changePoints(desk, 16, deskWindows().takePoints, -1);
 }
 
 void Button19Click(TF_Consumption& desk)
 {
-    if (!ready(desk, 17))
-        return;
-    ReminderFacts facts;
-    facts.memberId = desk.memberId();
-    facts.name = label(desk, 1);
-    facts.pointsText = label(desk, 4);
-    facts.balanceText = label(desk, 5);
-    if (deskWindows().editReminder(&desk, facts))
+    if (ready(desk, 17) && deskWindows().editReminder(&desk, reminderFacts(desk, 0)))
         desk.Open_hytx();
 }
 
 void Button20Click(TF_Consumption& desk)
 {
-    if (!ready(desk, 17))
+    const qint64 id = ownReminder(desk, "该提醒为系统提醒，不能修改！");
+    if (id == 0)
         return;
     zd::ClientDataSet& list = *desk.CDS_Hytx;
-    if (!list.active() || list.isEmpty())
-        return;
-    const qint64 id = list.fieldByName(u"id").asInteger();
-    if (id == 0) {
-        zd::MessageBox::show(kCaption, u"该提醒为系统提醒，不能修改！"_s, zd::MessageBox::Icon::Information);
-        return;
-    }
-    ReminderFacts facts;
-    facts.id = id;
-    facts.memberId = desk.memberId();
-    facts.name = label(desk, 1);
-    facts.pointsText = label(desk, 4);
-    facts.balanceText = label(desk, 5);
+    ReminderFacts facts = reminderFacts(desk, id);
     facts.content = list.fieldByName(u"bz").asString();
     facts.type = int(list.fieldByName(u"txzt").asInteger());
     if (!deskWindows().editReminder(&desk, reminderTime(facts, list.fieldByName(u"rq").asString())))
@@ -396,20 +396,11 @@ void Button20Click(TF_Consumption& desk)
 
 void Button21Click(TF_Consumption& desk)
 {
-    if (!ready(desk, 17))
-        return;
-    zd::ClientDataSet& list = *desk.CDS_Hytx;
-    if (!list.active() || list.isEmpty())
-        return;
-    const qint64 id = list.fieldByName(u"id").asInteger();
-    if (id == 0) {
-        zd::MessageBox::show(kCaption, u"该提醒为系统提醒，不能删除！"_s, zd::MessageBox::Icon::Information);
-        return;
-    }
-    if (!zd::MessageBox::confirm(kCaption, u"是否要删除当前记录?"_s))
+    const qint64 id = ownReminder(desk, "该提醒为系统提醒，不能删除！");
+    if (id == 0 || !zd::MessageBox::confirm(kCaption, u"是否要删除当前记录?"_s))
         return;
     if (Exec_SQL(deleteReminderSql(id)))
-        list.del();
+        desk.CDS_Hytx->del();
 }
 
 void Button17Click(TF_Consumption& desk)
