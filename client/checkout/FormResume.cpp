@@ -40,7 +40,7 @@ void TF_Consumption_Hyxf::resumeSuspended(const zd::ClientDataSet& lines, const 
         m_tickedKeys.insert(CDS_Tcxx_Xf->fieldByName(u"ID").asInteger());
         CDS_Tcxx_Xf->edit();
         CDS_Tcxx_Xf->fieldByName(u"xzzt").setAsBoolean(true);
-        CDS_Tcxx_Xf->fieldByName(u"Package_XFCS").setAsInteger(qint64(use.asCurrency(u"sl").toDouble()));
+        CDS_Tcxx_Xf->fieldByName(u"Package_XFCS").setAsInteger(qRound(use.asCurrency(u"sl").toDouble()));
         CDS_Tcxx_Xf->post();
     }
     m_ticking = false;
