@@ -5,6 +5,7 @@
 #include "client/checkout/TF_Consumption_tccp.h"
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/DM.h"
+#include "client/core/U_Print.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -396,4 +397,62 @@ TEST_F(client_DeskQuickUse, EachCheckStopsBeforeTheDialog)
     zd::MessageBox::clearRecords();
     desk->Button6Click();
     EXPECT_EQ(messageTexts(), QStringList{"请先选择会员！"});
+}
+
+TEST_F(client_DeskBills, ReprintsTakeThePanelAndTheRow)
+{
+    home->write("Sys_Setup.ini", "Print", "CheckBox6", "1");
+    home->write("Sys_Setup.ini", "Print", "AdvComboBox6", "3");
+    QList<THyxx_Print> printed;
+    receipt58Routines().consumption = [&printed](const THyxx_Print& r) { printed << r; };
+    show("H03");
+    BillInput bill;
+    bill.header.memberId = u8("H03");
+    bill.header.ys = 100;
+    bill.header.yh = 10;
+    bill.header.ss = 90;
+    bill.header.czk = 60;
+    bill.header.ssxj = 30;
+    bill.header.points = 9;
+    bill.header.remark = u8("老客");
+    bill.services = {{1, u8("S1"), u8("面部护理"), 100, 1, QString()}};
+    const QString number = saveBill(bill);
+    BillInput walkIn;
+    walkIn.header.memberId = u8("无");
+    walkIn.header.ys = walkIn.header.ss = walkIn.header.ssxj = 80;
+    walkIn.header.guestName = u8("路人");
+    walkIn.services = {{1, u8("S2"), u8("肩颈按摩"), 80, 1, QString()}};
+    const QString walkInNumber = saveBill(walkIn);
+    desk->Open_hyxf();
+    desk->SpeedButton26Click();
+
+    desk->N26Click();
+    desk->N31Click();
+    receipt58Routines() = Receipt58Routines();
+    ASSERT_EQ(printed.size(), 2);
+    const THyxx_Print& member = printed.at(0);
+    EXPECT_EQ(member.hykh, u8("H03"));
+    EXPECT_EQ(member.hyxm, u8("赵敏"));
+    EXPECT_EQ(member.hyklx, u8("金卡"));
+    EXPECT_EQ(member.lxdh, u8("13900000003"));
+    EXPECT_EQ(member.hyjf, 200) << "the desk's points";
+    EXPECT_EQ(member.knje, zd::Currency(440)) << "the balance read now";
+    EXPECT_EQ(member.xfje, zd::Currency(90));
+    EXPECT_EQ(member.bcjf, 9);
+    EXPECT_EQ(member.xj, zd::Currency(30));
+    EXPECT_EQ(member.czk, zd::Currency(60));
+    EXPECT_EQ(member.qk, zd::Currency());
+    EXPECT_EQ(member.ID, number);
+    EXPECT_EQ(member.U_Name, u8("admin"));
+    EXPECT_EQ(member.xfrq, desk->CDS_Hyxf->fieldByName(u"Date_Time").asString());
+    EXPECT_EQ(member.bz, desk->CDS_Hyxf->fieldByName(u"NR").asString());
+    const THyxx_Print& guest = printed.at(1);
+    EXPECT_EQ(guest.hykh, u8("无"));
+    EXPECT_EQ(guest.hyklx, u8("无"));
+    EXPECT_EQ(guest.hyxm, u8("路人"));
+    EXPECT_EQ(guest.xfje, zd::Currency(80));
+    EXPECT_EQ(guest.xj, zd::Currency(80));
+    EXPECT_EQ(guest.knje, zd::Currency());
+    EXPECT_EQ(guest.hyjf, 0);
+    EXPECT_EQ(guest.ID, walkInNumber);
 }
