@@ -6,8 +6,10 @@
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/DM.h"
 #include "client/core/U_Print.h"
+#include "client/members/TF_M_Pass.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/NumberEdit.h"
+#include "tests/fixtures/MemberPassword.h"
 
 #include <QAction>
 #include <QMenu>
@@ -455,4 +457,47 @@ TEST_F(client_DeskBills, ReprintsTakeThePanelAndTheRow)
     EXPECT_EQ(guest.knje, zd::Currency());
     EXPECT_EQ(guest.hyjf, 0);
     EXPECT_EQ(guest.ID, walkInNumber);
+}
+
+TEST_F(client_DeskBills, TheRightThenThePasswordComeBeforeTheBill)
+{
+    ASSERT_TRUE(setMemberPassword(*server, u8("H03"), u8("Ab1-pw")));
+    show("H03");
+    ASSERT_EQ(desk->Pass, "1");
+    U_Name = u8("clerk");
+    Qx[Rights::M_Consume] = u8("110");
+    desk->Button5Click();
+    ASSERT_EQ(zd::ModalRun::records().size(), 1);
+    EXPECT_EQ(zd::ModalRun::records().first().className, "TF_Popedom");
+
+    Qx[Rights::M_Consume].clear();
+    const struct
+    {
+        const char* typed; // nullptr: the prompt is cancelled
+        bool opens;
+    } cases[] = {{nullptr, false}, {"Ab1-pw", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "cancelled");
+        zd::ModalRun::clearRecords();
+        const char* typed = c.typed;
+        zd::ModalRun::setNextHandler([typed](QDialog& d) {
+            auto* prompt = qobject_cast<TF_M_Pass*>(&d);
+            ASSERT_TRUE(prompt) << d.metaObject()->className();
+            EXPECT_EQ(prompt->memberId(), u8("H03"));
+            if (!typed) {
+                prompt->reject();
+                return;
+            }
+            prompt->Edit1->setText(QString::fromUtf8(typed));
+            prompt->confirm();
+        });
+        if (c.opens)
+            zd::ModalRun::setNextHandler([](QDialog& d) { d.reject(); });
+        desk->Button5Click();
+        QStringList runs;
+        for (const zd::ModalRun::Record& r : zd::ModalRun::records())
+            runs << r.className;
+        EXPECT_EQ(runs,
+                  c.opens ? (QStringList{"TF_M_Pass", "TF_Consumption_Hyxf"}) : QStringList{"TF_M_Pass"});
+    }
 }
