@@ -8,6 +8,7 @@ void registerCheckoutWindows()
 {
     TF_Consumption::clearRegistrations();
     registerDeskLaunchers();
+    TF_Consumption::registerPageLoader([](TF_Consumption& desk, int page) { desk.loadPage(page); });
     registerSectionFrame(QStringLiteral("TF_Consumption"),
                          [](QWidget* parent) { return new TF_Consumption(parent); });
 }

@@ -1,13 +1,21 @@
 #include "client/checkout/DeskLaunchers.h"
 
+#include "client/checkout/DeskHistory.h"
 #include "client/checkout/TF_Consumption.h"
+#include "client/core/CommonRoutines.h"
 #include "client/core/DM.h"
+#include "client/core/GridRoutines.h"
 #include "client/core/SysParameters.h"
 #include "client/core/U_Login.h"
 #include "client/core/U_Print.h"
 #include "client/core/U_Public.h"
 #include "client/members/MembersWindows.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/HourglassGuard.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 
@@ -58,8 +66,377 @@ void SpeedButton6Click(TF_Consumption& desk)
     openOnDesk(desk, member.fieldByName(u"Member_ID").asString().trimmed());
 }
 
+DeskWindows& deskWindows()
+{
+    static DeskWindows windows;
+    return windows;
+}
+
+namespace {
+
+const QString kCaption = u"系统提示"_s;
+
+QString label(const TF_Consumption& desk, int i)
+{
+    return desk.valueLabels.at(i)->text();
+}
+
+// A time of day "hh:mm" or "hh:mm:ss".
+std::optional<QTime> timeOf(const QString& text)
+{
+    for (const char* format : {"H:m:s", "H:m"}) {
+        const QTime t = QTime::fromString(text.trimmed(), QString::fromLatin1(format));
+        if (t.isValid())
+            return t;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> numberOf(const QString& text, int low, int high)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+QString refundablePackagesSql(const QString& memberId)
+{
+    const QString m = QuotedStr(memberId);
+    const QString common = u"a.id,a.S_id,%1 as s_name,%2 as s_price,a.Package_SYCS,a.Package_dj,"
+                           "a.Package_cs*a.Package_dj as zje,a.Package_zq,a.bz,a.Package_lx"_s;
+    return u"select "_s + common.arg(u"b.S_Name"_s, u"b.S_Price"_s) +
+           u" from Member_Package a,Services b where a.S_id=b.S_ID and a.Package_lx=0 and a.Package_SYCS>0 "
+           u"and "
+           "a.Member_ID="_s +
+           m + u" union all select "_s + common.arg(u"b.P_Name"_s, u"b.P_S_Price"_s) +
+           u" from Member_Package a,Product b where a.S_id=b.P_ID and a.Package_lx=1 and a.Package_SYCS>0 "
+           u"and "
+           "a.Member_ID="_s +
+           m;
+}
+
+QString memberDebtsSql(const QString& memberId)
+{
+    return u"select Date_Time,BZ,YS,SS,YH,YS-SS-YH as QK,id,DJ_ID from Member_Account where Member_ID="_s +
+           QuotedStr(memberId) + u" and YS-SS-YH>0 and Consumption_ZT<>0 order by Date_Time"_s;
+}
+
+QString deleteReminderSql(qint64 id)
+{
+    return u"delete from Member_Remind where id="_s + QString::number(id);
+}
+
+// A member usable on the desk, then the right.
+bool ready(TF_Consumption& desk, int right)
+{
+    return desk.memberUsable() && CheckRight(Rights::M_Consume, right);
+}
+
+MemberMoneyFacts moneyFacts(const TF_Consumption& desk, const zd::Currency& balance)
+{
+    return {desk.memberId(), label(desk, 1), label(desk, 3), label(desk, 8), desk.xfje, balance};
+}
+
+PackageMoneyFacts packageFacts(const TF_Consumption& desk, const zd::Currency& balance)
+{
+    return {desk.memberId(),         label(desk, 1), label(desk, 3), balance.format2(), desk.srzt, desk.csrq,
+            zd::Currency(desk.hyjf), label(desk, 8), balance};
+}
+
+PointsFacts pointsFacts(const TF_Consumption& desk)
+{
+    return {desk.memberId(), label(desk, 1), label(desk, 6), label(desk, 4), desk.hyjf};
+}
+
+void hyhk_je(TF_Consumption& desk, const zd::ClientDataSet& list, zd::DataGrid* grid, const char* sumField)
+{
+    if (!desk.memberUsable() || !CheckRight(Rights::M_Consume, 12))
+        return;
+    if (!list.active() || list.isEmpty())
+        return;
+    const zd::Currency sum =
+        grid->footerValue(grid->findColumn(QString::fromLatin1(sumField))).value<zd::Currency>();
+    if (sum == zd::Currency()) {
+        zd::MessageBox::show(u"系统信息"_s, u"该会员没有欠款不能回款！"_s, zd::MessageBox::Icon::Information);
+        return;
+    }
+    zd::ClientDataSet debts;
+    DebtFacts facts;
+    {
+        zd::HourglassGuard hourglass;
+        facts = {desk.memberId(), label(desk, 1), label(desk, 8), sum.format2() + u'元',
+                 Get_knje(desk.memberId())};
+        zd::ClientDataSet found;
+        if (!Select_SQL(memberDebtsSql(desk.memberId()), found))
+            return;
+        debts.addFieldDef(u"hkzt"_s, zd::FieldType::Boolean);
+        for (const zd::FieldDef& def : found.fieldDefs())
+            debts.addFieldDef(def.name, def.type, def.size);
+        debts.createDataSet();
+        for (int r = 0; r < found.recordCount(); ++r) {
+            debts.append();
+            debts.fieldByName(u"hkzt").setAsBoolean(false);
+            for (int f = 0; f < found.fieldCount(); ++f)
+                debts.field(f + 1).setValue(found.record(r).value(f));
+            debts.post();
+        }
+        debts.first();
+    }
+    if (!deskWindows().repayDebt(&desk, facts, debts))
+        return;
+    desk.Open_hyxf();
+    desk.Open_hyqk();
+    desk.showBalance(Get_knje(desk.memberId()));
+}
+
+// The id of the current reminder row the operator may change, after the right and the member;
+// 0 (after the refusal for a computed reminder) when there is none.
+qint64 ownReminder(TF_Consumption& desk, const char* refusal)
+{
+    if (!ready(desk, 17))
+        return 0;
+    const zd::ClientDataSet& list = *desk.CDS_Hytx;
+    if (!list.active() || list.isEmpty())
+        return 0;
+    const qint64 id = list.fieldByName(u"id").asInteger();
+    if (id == 0)
+        zd::MessageBox::show(kCaption, QString::fromUtf8(refusal), zd::MessageBox::Icon::Information);
+    return id;
+}
+
+ReminderFacts reminderFacts(const TF_Consumption& desk, qint64 id)
+{
+    ReminderFacts facts;
+    facts.id = id;
+    facts.memberId = desk.memberId();
+    facts.name = label(desk, 1);
+    facts.pointsText = label(desk, 4);
+    facts.balanceText = label(desk, 5);
+    return facts;
+}
+
+// The manual points window of that right; the points move by sign times what it changed.
+void changePoints(TF_Consumption& desk, int right,
+                  const std::function<bool(QWidget*, const PointsFacts&, int*)>& window, int sign)
+{
+    if (!ready(desk, right))
+        return;
+    int changed = 0;
+    if (!window(&desk, pointsFacts(desk), &changed))
+        return;
+    desk.Open_hyjf();
+    desk.hyjf += sign * changed;
+    desk.showTotals();
+}
+
+} // namespace
+
+ReminderFacts reminderTime(ReminderFacts facts, const QString& rq)
+{
+    switch (facts.type) {
+    case 0:
+        try {
+            const QDateTime at = ChangeDateTime(rq);
+            facts.date = at.date();
+            facts.time = at.time();
+        } catch (const std::exception&) {
+        }
+        break;
+    case 1:
+        facts.time = timeOf(rq);
+        break;
+    case 2: {
+        const auto d = numberOf(rq.left(2), 1, 31);
+        const auto t = timeOf(rq.mid(3));
+        if (d && t) {
+            facts.day = d;
+            facts.time = t;
+        }
+        break;
+    }
+    case 3: {
+        const auto m = numberOf(rq.left(2), 1, 12);
+        const auto d = numberOf(rq.mid(3, 2), 1, 31);
+        const auto t = timeOf(rq.mid(6));
+        if (m && d && t) {
+            facts.month = m;
+            facts.day = d;
+            facts.time = t;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return facts;
+}
+
+void SpeedButton7Click(TF_Consumption& desk)
+{
+    if (desk.memberSelected())
+        deskWindows().showPhotos(&desk, desk.memberId());
+}
+
+void Button10Click(TF_Consumption& desk)
+{
+    if (!ready(desk, 13))
+        return;
+    const zd::Currency before = Get_knje(desk.memberId());
+    zd::Currency credited;
+    if (!rechargeCard(&desk, moneyFacts(desk, before), &credited))
+        return;
+    desk.Open_hyqk();
+    desk.showBalance(before + credited);
+}
+
+void Button11Click(TF_Consumption& desk)
+{
+    if (!ready(desk, 14))
+        return;
+    const zd::Currency before = Get_knje(desk.memberId());
+    zd::Currency deducted;
+    if (!refundCard(&desk, moneyFacts(desk, before), &deducted))
+        return;
+    desk.Open_hyqk();
+    desk.showBalance(before - deducted);
+}
+
+void Button12Click(TF_Consumption& desk)
+{
+    if (!ready(desk, 10))
+        return;
+    const zd::Currency before = Get_knje(desk.memberId());
+    zd::Currency after = before;
+    if (!deskWindows().buyPackages(&desk, packageFacts(desk, before), &after))
+        return;
+    desk.Open_hytc();
+    desk.showBalance(after);
+}
+
+void Button13Click(TF_Consumption& desk)
+{
+    if (!ready(desk, 11))
+        return;
+    const zd::Currency before = Get_knje(desk.memberId());
+    zd::ClientDataSet found;
+    if (!Select_SQL(refundablePackagesSql(desk.memberId()), found))
+        return;
+    zd::ClientDataSet packages;
+    const std::tuple<const char*, zd::FieldType, int> fields[] = {
+        {"xzzt", zd::FieldType::Boolean, 0},       {"ID", zd::FieldType::Integer, 0},
+        {"S_ID", zd::FieldType::String, 20},       {"S_Name", zd::FieldType::String, 100},
+        {"S_Price", zd::FieldType::Float, 0},      {"Package_SYCS", zd::FieldType::Integer, 0},
+        {"Package_DJ", zd::FieldType::Float, 0},   {"ZJE", zd::FieldType::Float, 0},
+        {"Package_ZQ", zd::FieldType::Integer, 0}, {"BZ", zd::FieldType::String, 100},
+        {"Package_LX", zd::FieldType::Integer, 0}, {"Package_TFCS", zd::FieldType::Integer, 0},
+        {"Lx", zd::FieldType::String, 20}};
+    for (const auto& [name, type, size] : fields)
+        packages.addFieldDef(QString::fromLatin1(name), type, size);
+    packages.createDataSet();
+    for (int r = 0; r < found.recordCount(); ++r) {
+        const zd::RecordRef row = found.record(r);
+        packages.append();
+        setPackageItem(packages, row);
+        packages.fieldByName(u"ZJE").setAsCurrency(row.asCurrency(u"zje"));
+        packages.fieldByName(u"Package_ZQ").setAsInteger(row.asInteger(u"Package_zq"));
+        packages.fieldByName(u"BZ").setAsString(row.asString(u"bz"));
+        packages.fieldByName(u"Package_TFCS").setAsInteger(0);
+        packages.post();
+    }
+    packages.first();
+    zd::Currency after = before;
+    if (!deskWindows().refundPackages(&desk, packageFacts(desk, before), packages, &after))
+        return;
+    desk.Open_hytc();
+    desk.showBalance(after);
+}
+
+void SpeedButton11Click(TF_Consumption& desk)
+{
+    hyhk_je(desk, *desk.CDS_Hyxf, desk.DBGridEh1, "QK");
+}
+
+void SpeedButton16Click(TF_Consumption& desk)
+{
+    hyhk_je(desk, *desk.CDS_Hyqk, desk.DBGridEh4, "QK");
+}
+
+void Button14Click(TF_Consumption& desk)
+{
+    changePoints(desk, 15, deskWindows().addPoints, 1);
+}
+
+void Button15Click(TF_Consumption& desk)
+{
+    changePoints(desk, 16, deskWindows().takePoints, -1);
+}
+
+void Button19Click(TF_Consumption& desk)
+{
+    if (ready(desk, 17) && deskWindows().editReminder(&desk, reminderFacts(desk, 0)))
+        desk.Open_hytx();
+}
+
+void Button20Click(TF_Consumption& desk)
+{
+    const qint64 id = ownReminder(desk, "该提醒为系统提醒，不能修改！");
+    if (id == 0)
+        return;
+    zd::ClientDataSet& list = *desk.CDS_Hytx;
+    ReminderFacts facts = reminderFacts(desk, id);
+    facts.content = list.fieldByName(u"bz").asString();
+    facts.type = int(list.fieldByName(u"txzt").asInteger());
+    if (!deskWindows().editReminder(&desk, reminderTime(facts, list.fieldByName(u"rq").asString())))
+        return;
+    desk.Open_hytx();
+    list.locate(u"id", id);
+}
+
+void Button21Click(TF_Consumption& desk)
+{
+    const qint64 id = ownReminder(desk, "该提醒为系统提醒，不能删除！");
+    if (id == 0 || !zd::MessageBox::confirm(kCaption, u"是否要删除当前记录?"_s))
+        return;
+    if (Exec_SQL(deleteReminderSql(id)))
+        desk.CDS_Hytx->del();
+}
+
+void Button17Click(TF_Consumption& desk)
+{
+    SaveExcel(desk.DBGridEh4);
+}
+
+void Button18Click(TF_Consumption& desk)
+{
+    PrintGrid(desk.DBGridEh4, u"会员交费记录"_s);
+}
+
+void Button1Click(TF_Consumption&)
+{
+    Open_Qx();
+}
+
 void registerDeskLaunchers()
 {
     TF_Consumption::registerAction(u"SpeedButton5"_s, SpeedButton5Click);
     TF_Consumption::registerAction(u"SpeedButton6"_s, SpeedButton6Click);
+    TF_Consumption::registerAction(u"Button10"_s, Button10Click);
+    TF_Consumption::registerAction(u"Button11"_s, Button11Click);
+    TF_Consumption::registerAction(u"Button21"_s, Button21Click);
+    TF_Consumption::registerAction(u"Button17"_s, Button17Click);
+    TF_Consumption::registerAction(u"Button18"_s, Button18Click);
+    TF_Consumption::registerAction(u"Button1"_s, Button1Click);
+    // These wait for their windows.
+    const auto when = [](auto window) { return [window] { return bool(deskWindows().*window); }; };
+    TF_Consumption::registerAction(u"SpeedButton7"_s, SpeedButton7Click, when(&DeskWindows::showPhotos));
+    TF_Consumption::registerAction(u"Button12"_s, Button12Click, when(&DeskWindows::buyPackages));
+    TF_Consumption::registerAction(u"Button13"_s, Button13Click, when(&DeskWindows::refundPackages));
+    TF_Consumption::registerAction(u"SpeedButton11"_s, SpeedButton11Click, when(&DeskWindows::repayDebt));
+    TF_Consumption::registerAction(u"SpeedButton16"_s, SpeedButton16Click, when(&DeskWindows::repayDebt));
+    TF_Consumption::registerAction(u"Button14"_s, Button14Click, when(&DeskWindows::addPoints));
+    TF_Consumption::registerAction(u"Button15"_s, Button15Click, when(&DeskWindows::takePoints));
+    TF_Consumption::registerAction(u"Button19"_s, Button19Click, when(&DeskWindows::editReminder));
+    TF_Consumption::registerAction(u"Button20"_s, Button20Click, when(&DeskWindows::editReminder));
 }

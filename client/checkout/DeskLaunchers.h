@@ -1,6 +1,18 @@
 #pragma once
 
+#include "platform/data/Currency.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <functional>
+#include <optional>
+
+class QWidget;
 class TF_Consumption;
+namespace zd {
+class ClientDataSet;
+}
 
 // The member panel's launchers of the desk.
 // "添加会员": the member editor for a new member (right M_Consume 1); the saved member is opened.
@@ -9,5 +21,99 @@ void SpeedButton5Click(TF_Consumption& desk);
 // happens. After a save the member is read again and opened.
 void SpeedButton6Click(TF_Consumption& desk);
 
-// Registers both with the desk.
+// What the desk hands the package payment windows.
+struct PackageMoneyFacts
+{
+    QString memberId;
+    QString name;
+    QString cardType;
+    QString balanceText; // "0.00"
+    int srzt = 0;        // birthday calendar
+    QString csrq;        // birthday text
+    zd::Currency points;
+    QString phone;
+    zd::Currency knje;
+};
+
+// What the desk hands the manual points windows.
+struct PointsFacts
+{
+    QString memberId;
+    QString name;
+    QString consumedText; // the panel's cumulative consumption
+    QString pointsText;   // the panel's points
+    int points = 0;
+};
+
+// What the desk hands the reminder editor: id 0 for a new reminder. When the stored time of an
+// edited reminder reads, the parts of its type are set; otherwise the editor keeps its own.
+struct ReminderFacts
+{
+    qint64 id = 0;
+    QString memberId;
+    QString name;
+    QString pointsText;
+    QString balanceText;
+    QString content;
+    int type = 0; // 0 one-time, 1 daily, 2 monthly, 3 yearly
+    std::optional<QDate> date;
+    std::optional<int> month;
+    std::optional<int> day;
+    std::optional<QTime> time;
+};
+
+// What the desk hands the debt repayment window.
+struct DebtFacts
+{
+    QString memberId;
+    QString name;
+    QString phone;
+    QString debtText; // the list's debt sum, two decimals and "元"
+    zd::Currency knje;
+};
+
+// The member windows the desk opens that their areas supply. A launcher whose window is not set
+// when the desk is created is disabled there. Each answers true when its window ended with OK.
+struct DeskWindows
+{
+    // "查看照片": the member's photos; the window is not shown when he has none.
+    std::function<void(QWidget* parent, const QString& memberId)> showPhotos;
+    // "套餐续费"; `knjeAfter` gets the window's balance when it closes.
+    std::function<bool(QWidget* parent, const PackageMoneyFacts& member, zd::Currency* knjeAfter)>
+        buyPackages;
+    // "套餐退费" with the member's refundable package rows.
+    std::function<bool(QWidget* parent, const PackageMoneyFacts& member, const zd::ClientDataSet& packages,
+                       zd::Currency* knjeAfter)>
+        refundPackages;
+    // "会员回款" with the member's debts.
+    std::function<bool(QWidget* parent, const DebtFacts& member, const zd::ClientDataSet& debts)> repayDebt;
+    // "积分增加" / "积分减少"; `changed` gets the points added or taken.
+    std::function<bool(QWidget* parent, const PointsFacts& member, int* changed)> addPoints;
+    std::function<bool(QWidget* parent, const PointsFacts& member, int* changed)> takePoints;
+    // "添加提醒" / "修改提醒": the reminder editor "提醒设置" ("修改提醒" for an edit).
+    std::function<bool(QWidget* parent, const ReminderFacts& reminder)> editReminder;
+};
+DeskWindows& deskWindows();
+
+// How the editor reads an edited reminder's stored time of that type.
+ReminderFacts reminderTime(ReminderFacts facts, const QString& rq);
+
+// The launchers of the history pages.
+void SpeedButton7Click(TF_Consumption& desk);  // 查看照片
+void Button10Click(TF_Consumption& desk);      // 储值交费
+void Button11Click(TF_Consumption& desk);      // 储值退费
+void Button12Click(TF_Consumption& desk);      // 套餐续费
+void Button13Click(TF_Consumption& desk);      // 套餐退费
+void SpeedButton11Click(TF_Consumption& desk); // 会员回款, page 会员消费
+void SpeedButton16Click(TF_Consumption& desk); // 会员回款, page 会员交费
+void Button14Click(TF_Consumption& desk);      // 积分增加
+void Button15Click(TF_Consumption& desk);      // 积分减少
+void Button19Click(TF_Consumption& desk);      // 添加提醒
+void Button20Click(TF_Consumption& desk);      // 修改提醒
+void Button21Click(TF_Consumption& desk);      // 删除提醒
+void Button17Click(TF_Consumption& desk);      // 导出信息
+void Button18Click(TF_Consumption& desk);      // 打印报表
+void Button1Click(TF_Consumption& desk);       // 打开钱箱
+
+// Registers every launcher with the desk.
 void registerDeskLaunchers();

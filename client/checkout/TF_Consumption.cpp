@@ -11,11 +11,13 @@
 #include "client/members/TF_Select_Member.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/HourglassGuard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupNotice.h"
 
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,9 +29,15 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSet>
+#include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -99,10 +107,73 @@ QString statusText(qint64 status)
     }
 }
 
-QHash<QString, TF_Consumption::Action>& deskActions()
+struct RegisteredAction
 {
-    static QHash<QString, TF_Consumption::Action> registered;
+    TF_Consumption::Action action;
+    std::function<bool()> available;
+};
+
+QHash<QString, RegisteredAction>& deskActions()
+{
+    static QHash<QString, RegisteredAction> registered;
     return registered;
+}
+
+zd::GridColumn column(const char* field, const char* title, int width,
+                      zd::FooterKind footer = zd::FooterKind::None, bool visible = true)
+{
+    static const QSet<QString> money{u"YS"_s,  u"SS"_s,      u"yh"_s,         u"XJ"_s,  u"CZK"_s,
+                                     u"XYK"_s, u"DJQ"_s,     u"QK"_s,         u"DJ"_s,  u"ZJE"_s,
+                                     u"YH"_s,  u"S_Price"_s, u"Package_DJ"_s, u"zje"_s, u"Member_Money"_s};
+    zd::GridColumn c = titledColumn(QString::fromLatin1(field), QString::fromUtf8(title), width);
+    c.footerKind = footer;
+    if (money.contains(c.fieldName))
+        c.displayFormat = c.footerFormat = u"0.00"_s;
+    if (footer == zd::FooterKind::Count)
+        c.footerFormat = QStringLiteral("记录数：#");
+    c.visible = visible;
+    return c;
+}
+
+constexpr auto Sum = zd::FooterKind::Sum;
+constexpr auto Count = zd::FooterKind::Count;
+
+// The bill history draws a bill that left a debt in red.
+class DebtRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* model = qobject_cast<const zd::DataGridModel*>(index.model());
+        const zd::ClientDataSet* ds = model ? model->dataSet() : nullptr;
+        if (!ds || !ds->active() || index.row() >= ds->recordCount() || ds->fieldIndex(u"qk") < 0)
+            return;
+        if (ds->record(index.row()).asCurrency(u"qk") != zd::Currency()) {
+            option->palette.setColor(QPalette::Text, Qt::red);
+            option->palette.setColor(QPalette::HighlightedText, Qt::red);
+        }
+    }
+};
+
+zd::DataGrid* listGrid(const char* name, zd::ClientDataSet* data, const QList<zd::GridColumn>& columns)
+{
+    auto* grid = makeControl<zd::DataGrid>(name);
+    grid->setDataSet(data);
+    grid->setColumns(columns);
+    return grid;
+}
+
+QHBoxLayout* rowOf(const QList<QWidget*>& widgets)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    row->addStretch();
+    return row;
 }
 
 TF_Consumption::PageLoader& pageLoader()
@@ -144,15 +215,39 @@ TF_Consumption::TF_Consumption(QWidget* parent)
       Button5(makeControl<QPushButton>("Button5", QStringLiteral("会员消费"))),
       Button16(makeControl<QPushButton>("Button16", QStringLiteral("散客消费"))),
       Button6(makeControl<QPushButton>("Button6", QStringLiteral("套餐消费"))),
-      SpeedButton11(makeControl<QToolButton>("SpeedButton11")), Memo1(makeControl<QPlainTextEdit>("Memo1")),
-      Memo2(makeControl<QPlainTextEdit>("Memo2")), Memo3(makeControl<QPlainTextEdit>("Memo3")),
-      SpeedButton1(makeControl<QToolButton>("SpeedButton1")),
+      Button7(makeControl<QPushButton>("Button7", QStringLiteral("保存消费"))),
+      SpeedButton11(makeControl<QToolButton>("SpeedButton11")),
+      Button12(makeControl<QPushButton>("Button12", QStringLiteral("套餐续费"))),
+      Button13(makeControl<QPushButton>("Button13", QStringLiteral("套餐退费"))),
+      Button10(makeControl<QPushButton>("Button10", QStringLiteral("储值交费"))),
+      Button11(makeControl<QPushButton>("Button11", QStringLiteral("储值退费"))),
+      SpeedButton16(makeControl<QToolButton>("SpeedButton16")),
+      Button17(makeControl<QPushButton>("Button17", QStringLiteral("导出信息"))),
+      Button18(makeControl<QPushButton>("Button18", QStringLiteral("打印报表"))),
+      Button14(makeControl<QPushButton>("Button14", QStringLiteral("积分增加"))),
+      Button15(makeControl<QPushButton>("Button15", QStringLiteral("积分减少"))),
+      Button19(makeControl<QPushButton>("Button19", QStringLiteral("添加提醒"))),
+      Button20(makeControl<QPushButton>("Button20", QStringLiteral("修改提醒"))),
+      Button21(makeControl<QPushButton>("Button21", QStringLiteral("删除提醒"))),
+      Button1(makeControl<QPushButton>("Button1", QStringLiteral("打开钱箱"))),
+      DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1")),
+      DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")),
+      SpeedButton25(makeControl<QToolButton>("SpeedButton25")),
+      SpeedButton26(makeControl<QToolButton>("SpeedButton26")), PopupMenu8(nullptr), DBGridEh1(nullptr),
+      DBGridEh2(nullptr), DBGridEh7(nullptr), DBGridEh8(nullptr), DBGridEh3(nullptr), DBGridEh4(nullptr),
+      DBGridEh5(nullptr), DBGridEh6(nullptr), PopupMenu2(nullptr), PopupMenu3(nullptr), PopupMenu4(nullptr),
+      PopupMenu5(nullptr), PopupMenu6(nullptr), PopupMenu7(nullptr), N1(nullptr), N2(nullptr), N26(nullptr),
+      Memo1(makeControl<QPlainTextEdit>("Memo1")), Memo2(makeControl<QPlainTextEdit>("Memo2")),
+      Memo3(makeControl<QPlainTextEdit>("Memo3")), SpeedButton1(makeControl<QToolButton>("SpeedButton1")),
       SpeedButton3(makeControl<QToolButton>("SpeedButton3")),
       SpeedButton4(makeControl<QToolButton>("SpeedButton4")), Timer1(new zd::ClockTimer(this)),
       PopupMenu1(new QMenu(this)), MSNPopUp1(new zd::PopupNotice(this)),
       CDS_Hyxf(new zd::ClientDataSet(this)), CDS_Hyxf_Mx(new zd::ClientDataSet(this)),
       CDS_Hyqk(new zd::ClientDataSet(this)), CDS_Hyjf(new zd::ClientDataSet(this)),
-      CDS_Hytx(new zd::ClientDataSet(this))
+      CDS_Hytx(new zd::ClientDataSet(this)), CDS_TempXf(new zd::ClientDataSet(this)),
+      CDS_TempXf_Mx(new zd::ClientDataSet(this)), CDS_Services_Xf(new zd::ClientDataSet(this)),
+      CDS_Product_Xf(new zd::ClientDataSet(this)), CDS_Ygtc(new zd::ClientDataSet(this)),
+      CDS_Dj(new zd::ClientDataSet(this))
 {
     setObjectName(QStringLiteral("F_Consumption1"));
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -165,6 +260,13 @@ TF_Consumption::TF_Consumption(QWidget* parent)
     CDS_Hyqk->setObjectName(QStringLiteral("CDS_Hyqk"));
     CDS_Hyjf->setObjectName(QStringLiteral("CDS_Hyjf"));
     CDS_Hytx->setObjectName(QStringLiteral("CDS_Hytx"));
+    CDS_TempXf->setObjectName(QStringLiteral("CDS_TempXf"));
+    CDS_TempXf_Mx->setObjectName(QStringLiteral("CDS_TempXf_Mx"));
+    CDS_Services_Xf->setObjectName(QStringLiteral("CDS_Services_Xf"));
+    CDS_Product_Xf->setObjectName(QStringLiteral("CDS_Product_Xf"));
+    CDS_Ygtc->setObjectName(QStringLiteral("CDS_Ygtc"));
+    CDS_Dj->setObjectName(QStringLiteral("CDS_Dj"));
+    createQuickUseBill();
     // In swipe-only mode both entries take Ctrl+V away from the search box.
     for (const char* text : {"1", "2"}) {
         QAction* entry = PopupMenu1->addAction(QString::fromLatin1(text));
@@ -186,6 +288,17 @@ TF_Consumption::TF_Consumption(QWidget* parent)
     connect(SpeedButton1, &QToolButton::clicked, this, &TF_Consumption::SpeedButton1Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TF_Consumption::SpeedButton3Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &TF_Consumption::SpeedButton4Click);
+    connect(Button5, &QPushButton::clicked, this, &TF_Consumption::Button5Click);
+    connect(Button16, &QPushButton::clicked, this, &TF_Consumption::Button16Click);
+    connect(Button6, &QPushButton::clicked, this, &TF_Consumption::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TF_Consumption::Button7Click);
+    connect(SpeedButton26, &QToolButton::clicked, this, &TF_Consumption::SpeedButton26Click);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TF_Consumption::PageControl1Change);
+    connect(CDS_Hyxf, &zd::ClientDataSet::currentChanged, this, [this] {
+        if (!m_loadingHistory)
+            DataSource1DataChange();
+    });
+    connect(CDS_TempXf, &zd::ClientDataSet::currentChanged, this, &TF_Consumption::DataSource7DataChange);
     connect(AdvEdit1, &QLineEdit::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(AdvEdit1->mapToGlobal(at)); });
     AdvEdit1->installEventFilter(this);
@@ -195,10 +308,10 @@ TF_Consumption::TF_Consumption(QWidget* parent)
 
 TF_Consumption::~TF_Consumption() = default;
 
-void TF_Consumption::registerAction(const QString& control, Action action)
+void TF_Consumption::registerAction(const QString& control, Action action, std::function<bool()> available)
 {
     if (action)
-        deskActions().insert(control, std::move(action));
+        deskActions().insert(control, {std::move(action), std::move(available)});
     else
         deskActions().remove(control);
 }
@@ -274,21 +387,12 @@ QWidget* TF_Consumption::buildPages()
         PageControl1->addTab(page, QString::fromUtf8(title));
         pages << page;
     }
-    // The lists of the pages come with their own windows; the bill buttons wait for theirs.
-    SpeedButton11->setText(QStringLiteral("会员回款"));
-    SpeedButton11->setVisible(false);
-    const QList<QList<QWidget*>> rows = {{actionButton(Button5), actionButton(SpeedButton11)},
-                                         {actionButton(Button16)},
-                                         {actionButton(Button6)}};
-    for (int p = 0; p < rows.size(); ++p) {
-        auto* column = new QVBoxLayout(pages.at(p));
-        column->addStretch();
-        auto* row = new QHBoxLayout;
-        for (QWidget* w : rows.at(p))
-            row->addWidget(w);
-        row->addStretch();
-        column->addLayout(row);
-    }
+    buildHistoryPage(pages.at(PageHyxf));
+    buildWalkInPage(pages.at(PageSkxf));
+    buildPackagePage(pages.at(PageTcxf));
+    buildPaymentPage(pages.at(PageHyjk));
+    buildPointsPage(pages.at(PageJfgl));
+    buildRemindersPage(pages.at(PageHytx));
 
     auto* notes = new QHBoxLayout(pages.at(PageQtxx));
     const struct
@@ -312,23 +416,237 @@ QWidget* TF_Consumption::buildPages()
     return PageControl1;
 }
 
-QToolButton* TF_Consumption::actionButton(QToolButton* button)
+QMenu* TF_Consumption::gridMenu(const char* name, zd::DataGrid* grid)
 {
-    const Action action = deskActions().value(button->objectName());
-    button->setEnabled(bool(action));
-    if (action)
-        connect(button, &QToolButton::clicked, this, [this, action] { action(*this); });
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QString::fromLatin1(name));
+    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid->view(), &QWidget::customContextMenuRequested, this, [this, grid, menu](const QPoint& at) {
+        if (menu == PopupMenu2)
+            PopupMenu2Popup();
+        menu->popup(grid->view()->viewport()->mapToGlobal(at));
+    });
+    return menu;
+}
+
+void TF_Consumption::buildHistoryPage(QWidget* page)
+{
+    DBGridEh1 = listGrid(
+        "DBGridEh1", CDS_Hyxf,
+        {column("Date_Time", "消费日期", 130, Count), column("YS", "消费金额", 70, Sum),
+         column("yh", "优惠金额", 70, Sum), column("XJ", "XJ", 60, Sum, false),
+         column("CZK", "CZK", 60, Sum, false), column("XYK", "XYK", 60, Sum, false),
+         column("DJQ", "DJQ", 60, Sum, false), column("Consumption_Integral", "本次积分", 70, Sum),
+         column("QK", "挂帐金额", 70, Sum), column("U_Name", "操作员", 70), column("NR", "备注", 160)});
+    DBGridEh1->view()->setItemDelegate(new DebtRowDelegate(DBGridEh1->view()));
+    DBGridEh2 = listGrid("DBGridEh2", CDS_Hyxf_Mx,
+                         {column("T_ID", "项目编号", 70), column("T_Name", "项目名称", 120, Count),
+                          column("DJ", "单价", 60), column("SL", "消费数量", 60, Sum),
+                          column("ZJE", "合计", 70, Sum), column("tcyg", "提成员工", 120)});
+    SpeedButton11->setText(QStringLiteral("会员回款"));
+    SpeedButton11->setVisible(false);
+    PopupMenu2 = gridMenu("PopupMenu2", DBGridEh1);
+    m_addBill = actionEntry(PopupMenu2, QStringLiteral("添加消费"), u"Button5"_s);
+    N1 = PopupMenu2->addAction(QStringLiteral("删除临时消费"), this, &TF_Consumption::N1Click);
+    N2 = PopupMenu2->addAction(QStringLiteral("本单作废"), this, &TF_Consumption::N2Click);
+    N26 = PopupMenu2->addAction(QStringLiteral("补打小票"), this, &TF_Consumption::N26Click);
+    N1->setObjectName(u"N1"_s);
+    N2->setObjectName(u"N2"_s);
+    N26->setObjectName(u"N26"_s);
+    auto* split = new QHBoxLayout;
+    split->addWidget(DBGridEh1);
+    split->addWidget(DBGridEh2, 1);
+    auto* column = new QVBoxLayout(page);
+    column->addLayout(split, 1);
+    column->addLayout(rowOf({Button5, actionButton(SpeedButton11)}));
+}
+
+void TF_Consumption::buildWalkInPage(QWidget* page)
+{
+    DBGridEh7 = listGrid("DBGridEh7", CDS_TempXf,
+                         {column("Date_Time", "消费日期", 130, Count), column("YS", "消费金额", 70, Sum),
+                          column("yh", "优惠金额", 70, Sum), column("XJ", "XJ", 60, Sum, false),
+                          column("CZK", "CZK", 60, Sum, false), column("XYK", "XYK", 60, Sum, false),
+                          column("DJQ", "DJQ", 60, Sum, false),
+                          column("Consumption_Integral", "本次积分", 70, Sum, false),
+                          column("QK", "挂帐金额", 70, Sum, false), column("Temp_M_Name", "顾客姓名", 70),
+                          column("Temp_M_Tel", "联系电话", 90), column("Temp_M_Add", "联系地址", 120),
+                          column("U_Name", "操作员", 70), column("NR", "备注", 160)});
+    DBGridEh8 = listGrid("DBGridEh8", CDS_TempXf_Mx,
+                         {column("T_ID", "项目编号", 70), column("T_Name", "项目名称", 120, Count),
+                          column("DJ", "单价", 60), column("SL", "消费数量", 60, Sum),
+                          column("ZJE", "合计", 70, Sum), column("tcyg", "提成员工", 120)});
+    PopupMenu3 = gridMenu("PopupMenu3", DBGridEh7);
+    actionEntry(PopupMenu3, QStringLiteral("添加消费"), u"Button16"_s);
+    PopupMenu3->addAction(QStringLiteral("本单作废"), this, &TF_Consumption::N29Click)
+        ->setObjectName(u"N29"_s);
+    PopupMenu3->addAction(QStringLiteral("补打小票"), this, &TF_Consumption::N31Click)
+        ->setObjectName(u"N31"_s);
+    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
+        picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
+        picker->setCalendarPopup(true);
+        picker->setDate(zd::Clock::now().date());
+    }
+    SpeedButton25->setText(QStringLiteral("▼"));
+    SpeedButton26->setText(QStringLiteral("查询"));
+    PopupMenu8 = new QMenu(this);
+    PopupMenu8->setObjectName(u"PopupMenu8"_s);
+    // Each entry sets the range ending today (yesterday for "昨天") and runs the query.
+    const struct
+    {
+        const char* text;
+        int code;
+    } ranges[] = {{"今天", 0}, {"昨天", 1}, {"本周", 3}, {"本月", 5}, {"本年", -1}, {"所有", 7}};
+    for (const auto& r : ranges) {
+        const int code = r.code;
+        PopupMenu8->addAction(QString::fromUtf8(r.text), this, [this, code] {
+            if (code >= 0) {
+                Set_Select_Date(DateTimePicker1, DateTimePicker2, SpeedButton26, code);
+                return;
+            }
+            const QDate today = zd::Clock::now().date();
+            DateTimePicker1->setDate(QDate(today.year(), 1, 1));
+            DateTimePicker2->setDate(today);
+            SpeedButton26->click();
+        });
+    }
+    connect(SpeedButton25, &QToolButton::clicked, this,
+            [this] { PopupMenu8->popup(SpeedButton25->mapToGlobal(QPoint(0, SpeedButton25->height()))); });
+    auto* range = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{new QLabel(QStringLiteral("查询日期：")),
+                                                      DateTimePicker1, new QLabel(QStringLiteral("至")),
+                                                      DateTimePicker2, SpeedButton25, SpeedButton26})
+        range->addWidget(w);
+    range->addStretch();
+    auto* split = new QHBoxLayout;
+    split->addWidget(DBGridEh7);
+    split->addWidget(DBGridEh8, 1);
+    auto* column = new QVBoxLayout(page);
+    column->addLayout(range);
+    column->addLayout(split, 1);
+    column->addLayout(rowOf({Button16}));
+}
+
+void TF_Consumption::buildPackagePage(QWidget* page)
+{
+    DBGridEh3 =
+        listGrid("DBGridEh3", DM->CDS_Tcxx_Xf,
+                 {column("S_ID", "项目编号", 70), column("S_Name", "项目名称", 130, Count),
+                  column("S_Price", "原价", 60), column("Package_DJ", "优惠单价", 70),
+                  column("Package_SYCS", "可用次数/数量", 90, Sum), column("zje", "套餐总值", 80, Sum),
+                  column("Package_XFCS", "本次消费", 70, Sum), column("Lx", "类型", 50),
+                  column("jzrq", "到期日期", 130), column("ygtc", "服务员工", 120)});
+    PopupMenu4 = gridMenu("PopupMenu4", DBGridEh3);
+    PopupMenu4->addAction(QStringLiteral("添加消费"), this, &TF_Consumption::Button6Click);
+    PopupMenu4->addAction(QStringLiteral("保存消费"), this, &TF_Consumption::Button7Click);
+    actionEntry(PopupMenu4, QStringLiteral("套餐续费"), u"Button12"_s);
+    actionEntry(PopupMenu4, QStringLiteral("套餐退费"), u"Button13"_s);
+    connect(DBGridEh3, &zd::DataGrid::cellDoubleClicked, this, [this] { Button6Click(); });
+    Button7->setVisible(false);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(DBGridEh3, 1);
+    column->addLayout(rowOf({Button6, Button7, actionButton(Button12), actionButton(Button13)}));
+}
+
+void TF_Consumption::buildPaymentPage(QWidget* page)
+{
+    DBGridEh4 = listGrid("DBGridEh4", CDS_Hyqk,
+                         {column("Date_Time", "交费日期", 130), column("BZ", "说明", 120, Count),
+                          column("YS", "应收", 70, Sum), column("SS", "实收", 70, Sum),
+                          column("YH", "优惠", 60, Sum), column("Member_Money", "卡内存入", 70, Sum),
+                          column("QK", "欠款", 60, Sum), column("XJ", "现金", 60, Sum),
+                          column("CZK", "储值卡", 60, Sum), column("XYK", "信用卡", 60, Sum),
+                          column("DJQ", "代金券", 60, Sum), column("NR", "交费内容", 200)});
+    SpeedButton16->setText(QStringLiteral("会员回款"));
+    PopupMenu5 = gridMenu("PopupMenu5", DBGridEh4);
+    actionEntry(PopupMenu5, QStringLiteral("储值交费"), u"Button10"_s);
+    actionEntry(PopupMenu5, QStringLiteral("储值退费"), u"Button11"_s);
+    PopupMenu5->addAction(QStringLiteral("补打小票"), this, &TF_Consumption::N33Click)
+        ->setObjectName(u"N33"_s);
+    actionEntry(PopupMenu5, QStringLiteral("导出"), u"Button17"_s);
+    actionEntry(PopupMenu5, QStringLiteral("打印"), u"Button18"_s);
+    Button1->setVisible(false);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(DBGridEh4, 1);
+    column->addLayout(rowOf({actionButton(Button10), actionButton(Button11), actionButton(SpeedButton16),
+                             actionButton(Button17), actionButton(Button18), actionButton(Button1)}));
+}
+
+void TF_Consumption::buildPointsPage(QWidget* page)
+{
+    DBGridEh5 = listGrid("DBGridEh5", CDS_Hyjf,
+                         {column("Date_Time", "日期", 130), column("Integral_Add", "积分增加", 70, Sum),
+                          column("Integral_Dec", "积分减少", 70, Sum), column("Integral", "当前积分", 70),
+                          column("U_Name", "操作员", 70), column("bz", "备注", 200)});
+    PopupMenu6 = gridMenu("PopupMenu6", DBGridEh5);
+    actionEntry(PopupMenu6, QStringLiteral("积分增加"), u"Button14"_s);
+    actionEntry(PopupMenu6, QStringLiteral("积分减少"), u"Button15"_s);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(DBGridEh5, 1);
+    column->addLayout(rowOf({actionButton(Button14), actionButton(Button15)}));
+}
+
+void TF_Consumption::buildRemindersPage(QWidget* page)
+{
+    DBGridEh6 = listGrid(
+        "DBGridEh6", CDS_Hytx,
+        {column("lx", "提醒类型", 100), column("rq", "提醒时间", 160), column("bz", "提醒内容", 300)});
+    PopupMenu7 = gridMenu("PopupMenu7", DBGridEh6);
+    actionEntry(PopupMenu7, QStringLiteral("添加提醒"), u"Button19"_s);
+    actionEntry(PopupMenu7, QStringLiteral("修改提醒"), u"Button20"_s);
+    actionEntry(PopupMenu7, QStringLiteral("删除提醒"), u"Button21"_s);
+    connect(DBGridEh6, &zd::DataGrid::cellDoubleClicked, this, [this] {
+        if (Button20->isEnabled())
+            runAction(u"Button20"_s);
+    });
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(DBGridEh6, 1);
+    column->addLayout(rowOf({actionButton(Button19), actionButton(Button20), actionButton(Button21)}));
+}
+
+bool TF_Consumption::actionAvailable(const QString& control) const
+{
+    const auto found = deskActions().constFind(control);
+    return found != deskActions().constEnd() && (!found->available || found->available());
+}
+
+void TF_Consumption::runAction(const QString& control)
+{
+    const auto found = deskActions().constFind(control);
+    if (found != deskActions().constEnd())
+        found->action(*this);
+}
+
+template <typename Button> Button* TF_Consumption::actionButton(Button* button)
+{
+    const QString control = button->objectName();
+    button->setEnabled(actionAvailable(control));
+    if constexpr (std::is_same_v<Button, QPushButton>)
+        button->setAutoDefault(false);
+    connect(button, &Button::clicked, this, [this, control] { runAction(control); });
     return button;
 }
 
-QPushButton* TF_Consumption::actionButton(QPushButton* button)
+QAction* TF_Consumption::actionEntry(QMenu* menu, const QString& text, const QString& control)
 {
-    const Action action = deskActions().value(button->objectName());
-    button->setEnabled(bool(action));
-    button->setAutoDefault(false);
-    if (action)
-        connect(button, &QPushButton::clicked, this, [this, action] { action(*this); });
-    return button;
+    QAction* entry = menu->addAction(text);
+    // A bill button's entry follows the button, a launcher's its registration.
+    const bool builtIn = control == u"Button5"_s || control == u"Button16"_s;
+    entry->setEnabled(builtIn || actionAvailable(control));
+    connect(entry, &QAction::triggered, this, [this, control, builtIn] {
+        if (builtIn)
+            control == u"Button5"_s ? Button5Click() : Button16Click();
+        else
+            runAction(control);
+    });
+    return entry;
+}
+
+void TF_Consumption::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    for (zd::DataGrid* grid : {DBGridEh1, DBGridEh7})
+        grid->setFixedWidth(width() / 2 + 100);
 }
 
 QLineEdit* TF_Consumption::searchBox()
@@ -365,7 +683,11 @@ void TF_Consumption::setSwipeOnlyMenu(bool on)
             AdvEdit1->removeAction(a);
 }
 
-void TF_Consumption::setQueryDates(const QDate&) {}
+void TF_Consumption::setQueryDates(const QDate& day)
+{
+    DateTimePicker1->setDate(day);
+    DateTimePicker2->setDate(day);
+}
 
 void TF_Consumption::SpeedButton2Click()
 {
@@ -466,9 +788,16 @@ void TF_Consumption::showReservations(int count)
 
 void TF_Consumption::closeHistory()
 {
-    for (zd::ClientDataSet* cds : historyDataSets())
+    QList<zd::ClientDataSet*> lists = historyDataSets();
+    lists << DM->CDS_Tcxx_Xf;
+    // A reopened list shows the query's order, not the last title click's.
+    for (zd::ClientDataSet* cds : lists) {
         cds->close();
-    DM->CDS_Tcxx_Xf->close();
+        for (const QString& index : cds->indexNames())
+            cds->deleteIndex(index);
+    }
+    for (zd::DataGrid* grid : {DBGridEh1, DBGridEh2, DBGridEh3, DBGridEh4, DBGridEh5, DBGridEh6})
+        grid->clearSortMarkers();
 }
 
 void TF_Consumption::SpeedButton8Click()

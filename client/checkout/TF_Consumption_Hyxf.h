@@ -164,6 +164,12 @@ public:
     // What tells service lines from product lines.
     struct LineKind;
 
+    // Resuming a suspended bill (FormResume.cpp): `lines` are its service (zt 1) and product
+    // (zt 2) rows with the item's current list price and points rule, `uses` its package rows
+    // (zt 3 service, 4 product) with their counts. The lines come at their saved prices with new
+    // keys and no staff; the package rows with that code and kind are ticked with those uses.
+    void resumeSuspended(const zd::ClientDataSet& lines, const zd::ClientDataSet& uses);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;

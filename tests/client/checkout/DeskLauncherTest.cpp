@@ -1,10 +1,15 @@
 #include "tests/client/members/MemberFixture.h"
 
+#include "client/checkout/DeskLaunchers.h"
 #include "client/checkout/TF_Consumption.h"
 #include "client/core/DM.h"
 #include "client/core/SysParameters.h"
 #include "client/core/U_Login.h"
 #include "client/members/TF_Member_Basic_Add.h"
+#include "client/members/TF_Member_Card_Money.h"
+#include "client/members/TF_Member_Card_Money_TF.h"
+#include "client/members/TF_sf.h"
+#include "platform/ui/MoneyEdit.h"
 #include "tests/fixtures/MemberQuery.h"
 
 #include <QCheckBox>
@@ -233,4 +238,164 @@ TEST_F(client_DeskLaunchers, AModifiedMemberIsReadAgainAndShown)
     EXPECT_EQ(seen.name, "又改过");
     EXPECT_EQ(nameShown(), "Lily O'Chen");
     EXPECT_EQ(serverText("select count(*) from Member"), "6");
+}
+
+namespace {
+
+// The tender dialog confirmed with what it proposes.
+void confirmTender()
+{
+    zd::ModalRun::setNextHandler([](QDialog& shown) {
+        auto* tender = qobject_cast<TF_sf*>(&shown);
+        ASSERT_NE(tender, nullptr) << "the tender dialog, not " << shown.metaObject()->className();
+        tender->confirm();
+    });
+}
+
+} // namespace
+
+TEST_F(client_DeskLaunchers, EachHistoryLauncherAsksForItsRightFirst)
+{
+    QStringList opened;
+    DeskWindows& w = deskWindows();
+    w.buyPackages = [&](QWidget*, const PackageMoneyFacts& m, zd::Currency*) {
+        opened << "buy:" + m.balanceText;
+        return false;
+    };
+    w.refundPackages = [&](QWidget*, const PackageMoneyFacts&, const zd::ClientDataSet&, zd::Currency*) {
+        opened << "refund";
+        return false;
+    };
+    w.addPoints = [&](QWidget*, const PointsFacts& m, int*) {
+        opened << "add:" + m.pointsText;
+        return false;
+    };
+    w.takePoints = [&](QWidget*, const PointsFacts& m, int*) {
+        opened << "take:" + QString::number(m.points);
+        return false;
+    };
+    w.editReminder = [&](QWidget*, const ReminderFacts& r) {
+        opened << "remind:" + r.balanceText;
+        return false;
+    };
+    const struct
+    {
+        void (*launch)(TF_Consumption&);
+        int right;
+        const char* window; // a modal class or what the hook saw
+    } cases[] = {
+        {Button10Click, 13, "TF_Member_Card_Money"},
+        {Button11Click, 14, "TF_Member_Card_Money_TF"},
+        {Button12Click, 10, "buy:500.00"},
+        {Button13Click, 11, "refund"},
+        {Button14Click, 15, "add:120分"},
+        {Button15Click, 16, "take:120"},
+        {Button19Click, 17, "remind:500.00元"},
+    };
+    show("M01");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        for (const bool allowed : {false, true}) {
+            U_Name = QStringLiteral("clerk");
+            QString rights(18, u'1');
+            if (!allowed)
+                rights[c.right - 1] = u'0';
+            Qx[Rights::M_Consume] = rights;
+            opened.clear();
+            zd::ModalRun::clearRecords();
+            zd::ModalRun::setNextHandler([](QDialog& d) { d.reject(); });
+            c.launch(*desk);
+            const QList<zd::ModalRun::Record> runs = zd::ModalRun::records();
+            if (!allowed) {
+                ASSERT_EQ(runs.size(), 1);
+                EXPECT_EQ(runs.first().className, "TF_Popedom");
+                EXPECT_TRUE(opened.isEmpty());
+                continue;
+            }
+            const QString window = QString::fromUtf8(c.window);
+            if (window.startsWith(u"TF_")) {
+                ASSERT_EQ(runs.size(), 1);
+                EXPECT_EQ(runs.first().className, window);
+            } else {
+                zd::ModalRun::clearHandlers();
+                EXPECT_EQ(opened, QStringList{window});
+            }
+        }
+    }
+    // A disabled member gets the status message before any right is asked.
+    show("M02");
+    Qx[Rights::M_Consume] = QString(18, u'0');
+    zd::MessageBox::clearRecords();
+    Button10Click(*desk);
+    EXPECT_EQ(messageTexts(), QStringList{"该会员已被禁用或到期，请重新选择！"});
+    EXPECT_TRUE(zd::ModalRun::records().isEmpty());
+    deskWindows() = {};
+}
+
+TEST_F(client_DeskLaunchers, RechargeAndRefundMoveTheBalanceReadBeforeThem)
+{
+    show("M01");
+    desk->PageControl1->setCurrentIndex(TF_Consumption::PageHyjk);
+    // Another desk recharged meanwhile: the window starts from the balance on the server.
+    exec(QStringLiteral("update Member set Member_Money=600 where Member_ID='M01'"));
+    zd::Currency shown;
+    zd::ModalRun::setNextHandler([&shown](QDialog& d) {
+        auto* recharge = qobject_cast<TF_Member_Card_Money*>(&d);
+        ASSERT_TRUE(recharge);
+        recharge->AdvEdit1->setText(QStringLiteral("200"));
+        confirmTender();
+        recharge->save();
+    });
+    Button10Click(*desk);
+    EXPECT_EQ(desk->valueLabels.at(5)->text(), QStringLiteral("800.00元"));
+    EXPECT_EQ(desk->CDS_Hyqk->recordCount(), 1) << "the payments were reloaded";
+    EXPECT_EQ(serverText("select Member_Money from Member where Member_ID='M01'"), "800");
+
+    zd::ModalRun::setNextHandler([](QDialog& d) {
+        auto* refund = qobject_cast<TF_Member_Card_Money_TF*>(&d);
+        ASSERT_TRUE(refund);
+        refund->AdvEdit1->setText(QStringLiteral("150"));
+        confirmTender();
+        refund->save();
+    });
+    Button11Click(*desk);
+    EXPECT_EQ(desk->valueLabels.at(5)->text(), QStringLiteral("650.00元"));
+    EXPECT_EQ(desk->CDS_Hyqk->recordCount(), 2);
+
+    // A cancelled window leaves the label alone.
+    exec(QStringLiteral("update Member set Member_Money=1 where Member_ID='M01'"));
+    zd::ModalRun::setNextHandler([](QDialog& d) { d.reject(); });
+    Button10Click(*desk);
+    EXPECT_EQ(desk->valueLabels.at(5)->text(), QStringLiteral("650.00元"));
+}
+
+TEST_F(client_DeskLaunchers, RepaymentNeedsARowOfThePageAndADebt)
+{
+    int runs = 0;
+    deskWindows().repayDebt = [&runs](QWidget*, const DebtFacts& m, const zd::ClientDataSet& debts) {
+        ++runs;
+        EXPECT_EQ(m.debtText, QStringLiteral("30.00元"));
+        EXPECT_EQ(debts.recordCount(), 1);
+        EXPECT_FALSE(debts.fieldByName(u"hkzt").asBoolean());
+        return false;
+    };
+    exec({QStringLiteral(
+              "insert into Member_Account (Member_ID,Date_Time,YS,SS,YH,DJ_ID,Consumption_ZT) values "
+              "('M01','2026-03-01 10:00:00',100,70,0,'B1',2)"),
+          QStringLiteral("update Member set Member_YS=100,Member_SS=70 where Member_ID='M01'")});
+    show("M01");
+    desk->PageControl1->setCurrentIndex(TF_Consumption::PageHyjk);
+    SpeedButton16Click(*desk);
+    EXPECT_EQ(runs, 0) << "no payment record, nothing happens";
+    EXPECT_TRUE(zd::MessageBox::records().isEmpty());
+    desk->PageControl1->setCurrentIndex(TF_Consumption::PageHyxf);
+    SpeedButton11Click(*desk);
+    EXPECT_EQ(runs, 1);
+    exec(QStringLiteral("insert into Member_Account (Member_ID,Date_Time,YS,SS,YH,BZ,Consumption_ZT) values "
+                        "('M01','2026-03-02 10:00:00',100,100,0,'储值卡交费;',1)"));
+    desk->Open_hyqk();
+    SpeedButton16Click(*desk);
+    EXPECT_EQ(messageTexts(), QStringList{"该会员没有欠款不能回款！"});
+    EXPECT_EQ(zd::MessageBox::records().first().caption, "系统信息");
+    deskWindows() = {};
 }

@@ -405,6 +405,8 @@ TEST_F(client_MemberDesk, SwipeOnlyWipesHandTypingAndLetsAReaderThrough)
     EXPECT_EQ(desk->Label2->text(), "M03");
 
     // Keys while the timer runs do not push its tick back.
+    // What opening the member posted is handled before the timing starts.
+    QCoreApplication::processEvents();
     QTest::keyClick(desk->AdvEdit1, Qt::Key_1);
     zd::Clock::delay(300);
     QTest::keyClicks(desk->AdvEdit1, "23");
@@ -479,18 +481,22 @@ TEST_F(client_MemberDesk, BalanceIsReadFresh)
     EXPECT_TRUE(messageTexts().isEmpty());
 }
 
-TEST_F(client_MemberDesk, BillButtonsWaitForTheirActions)
+TEST_F(client_MemberDesk, LaunchersWaitForTheirWindows)
 {
-    for (QWidget* b :
-         std::initializer_list<QWidget*>{desk->Button5, desk->Button16, desk->Button6, desk->SpeedButton7})
+    // Photos, packages, repayment, manual points and the reminder editor come with their areas.
+    for (QWidget* b : std::initializer_list<QWidget*>{
+             desk->SpeedButton7, desk->Button12, desk->Button13, desk->SpeedButton11, desk->SpeedButton16,
+             desk->Button14, desk->Button15, desk->Button19, desk->Button20})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    // The member panel's own launchers come with the checkout area.
-    EXPECT_TRUE(desk->SpeedButton5->isEnabled() && desk->SpeedButton6->isEnabled());
+    for (QWidget* b : std::initializer_list<QWidget*>{
+             desk->Button5, desk->Button16, desk->Button6, desk->SpeedButton5, desk->SpeedButton6,
+             desk->Button10, desk->Button11, desk->Button17, desk->Button18, desk->Button21})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(desk->PageControl1->count(), 7);
     EXPECT_EQ(desk->PageControl1->tabText(TF_Consumption::PageQtxx), "其它信息");
 
     int opened = 0;
-    TF_Consumption::registerAction(QStringLiteral("Button5"), [&opened](TF_Consumption&) { ++opened; });
+    TF_Consumption::registerAction(QStringLiteral("Button12"), [&opened](TF_Consumption&) { ++opened; });
     int loads = 0;
     TF_Consumption::registerPageLoader([&loads](TF_Consumption& d, int page) {
         EXPECT_EQ(page, TF_Consumption::PageJfgl);
@@ -502,10 +508,14 @@ TEST_F(client_MemberDesk, BillButtonsWaitForTheirActions)
     std::unique_ptr<QWidget> frame(factory(nullptr));
     auto* other = dynamic_cast<TF_Consumption*>(frame.get());
     ASSERT_TRUE(other);
-    EXPECT_TRUE(other->Button5->isEnabled());
-    EXPECT_FALSE(other->Button16->isEnabled());
-    other->Button5->click();
+    EXPECT_TRUE(other->Button12->isEnabled());
+    EXPECT_FALSE(other->Button13->isEnabled());
+    other->Button12->click();
     EXPECT_EQ(opened, 1);
+    QMenu* packageMenu = other->findChild<QMenu*>(QStringLiteral("PopupMenu4"));
+    ASSERT_TRUE(packageMenu);
+    for (QAction* entry : packageMenu->actions())
+        EXPECT_EQ(entry->isEnabled(), entry->text() != "套餐退费") << entry->text().toStdString();
 
     other->PageControl1->setCurrentIndex(TF_Consumption::PageJfgl);
     other->CDS_Hyjf->addFieldDef(QStringLiteral("id"), zd::FieldType::Integer);
