@@ -31,18 +31,6 @@ namespace {
 
 const QString kCaption = u"系统提示"_s;
 
-// The pay modes of the bill form, in its order.
-enum PayMode
-{
-    Cash,
-    StoredValue,
-    CreditCardMode,
-    Voucher,
-    Combined,
-    OnAccount,
-    Suspend
-};
-
 // The suspended bill's service and product lines with the items' current list prices and points
 // rules, and its package uses.
 QString suspendedBillLinesSql(const QString& memberId)
@@ -202,9 +190,8 @@ void TF_Consumption::Button5Click()
         customer.birthday = csrq;
         customer.srzt = srzt;
         fillBillPackages(id, packages);
+        // The form preselects stored value for a balance above 0.
         form = std::make_unique<TF_Consumption_Hyxf>(customer, &packages, this);
-        if (knje > Currency())
-            form->PayModes.at(StoredValue)->setChecked(true);
         // The suspended bill is read from the server itself, so that it comes back whichever
         // page is in front (a save would otherwise drop it unseen).
         zd::ClientDataSet lines;
@@ -247,9 +234,8 @@ void TF_Consumption::Button16Click()
         BillCustomer customer;
         customer.memberName = u"散客"_s;
         customer.cardType = u"无"_s;
+        // The form takes away the modes a walk-in cannot pay with.
         form = std::make_unique<TF_Consumption_Hyxf>(customer, &packages, this);
-        for (int mode : {OnAccount, Suspend, StoredValue})
-            form->PayModes.at(mode)->setEnabled(false);
     }
     zd::execModal(*form);
 }

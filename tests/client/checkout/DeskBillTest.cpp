@@ -3,11 +3,13 @@
 #include "client/checkout/StaffCommission.h"
 #include "client/checkout/TF_Consumption_Hyxf.h"
 #include "client/checkout/TF_Consumption_tccp.h"
+#include "client/checkout/TF_Consumption_xfhl.h"
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/DM.h"
 #include "client/core/U_Print.h"
 #include "client/members/TF_M_Pass.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
 #include "tests/fixtures/MemberPassword.h"
 
@@ -241,6 +243,37 @@ TEST_F(client_DeskBills, ASavedBillUpdatesThePanelAndItsVoidTakesItBack)
     MemberClear = true;
     desk->billEnded(outcome, zd::Currency(500));
     EXPECT_FALSE(desk->memberSelected());
+}
+
+TEST_F(client_DeskBills, ABillPaidAtTheDeskShowsOnThePanelAndInTheHistory)
+{
+    show("H03");
+    QString billId;
+    zd::Currency total;
+    zd::ModalRun::setNextHandler([&](QDialog& d) {
+        auto* form = qobject_cast<TF_Consumption_Hyxf*>(&d);
+        if (!form) {
+            d.reject();
+            return;
+        }
+        form->AdvEdit2->setText(u8("S1"));
+        form->searchServices();
+        zd::ModalRun::setNextHandler([](QDialog& line) { static_cast<TF_Consumption_xfhl&>(line).save(); });
+        form->pickService();
+        total = form->AdvEdit10->value();
+        // Stored value is preselected for his balance: no tender dialog.
+        form->checkout();
+        billId = form->outcome().billId;
+    });
+    desk->Button5Click();
+    ASSERT_FALSE(billId.isEmpty()) << messageTexts().join('\n').toStdString();
+    ASSERT_GT(total, zd::Currency());
+    EXPECT_EQ(panel(5), (zd::Currency(500) - total).format2() + u8("元"));
+    EXPECT_EQ(panel(6), (zd::Currency(1000) + total).format2() + u8("元"));
+    ASSERT_TRUE(desk->CDS_Hyxf->active());
+    EXPECT_EQ(desk->CDS_Hyxf->fieldByName(u"DJ_ID").asString(), billId);
+    EXPECT_EQ(serverText(u8("select Member_Money from Member where Member_ID='H03'")),
+              (zd::Currency(500) - total).toString());
 }
 
 TEST_F(client_DeskBills, AWalkInBillOffersNeitherDebtNorSuspendNorStoredValue)
