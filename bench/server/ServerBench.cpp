@@ -259,19 +259,26 @@ qsizetype sqliteRows(const zd::tsql::TranslatedStatement& query)
     return rows;
 }
 
+// A listener on a free loopback port, its address in *address.
+int loopbackListener(sockaddr_in* address)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof *address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(address), sizeof *address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(address), &length);
+    return listener;
+}
+
 // The floor under every call: 100 bytes there and back over loopback TCP to another process,
 // which waits for them in poll() and answers from the same thread, as an event loop with nothing
 // else to do would. This side writes and waits through the client's own stream, as a call does.
 void BM_PingPongFloor(benchmark::State& state)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int listener = loopbackListener(&address);
     constexpr int kBytes = 100;
     const pid_t echo = ::fork();
     if (echo == 0) {
@@ -327,14 +334,8 @@ void BM_PingPongFloor(benchmark::State& state)
 // gives, with no event loop and no second process.
 void BM_PingPongThreads(benchmark::State& state)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int listener = loopbackListener(&address);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         state.SkipWithError("no loopback connection");

@@ -23,9 +23,17 @@ void conjuncts(const Expr* e, std::vector<const Expr*>* out)
     out->push_back(e);
 }
 
-bool isEquality(const Expr& e)
+// Calls f(a, b) and f(b, a) for every `a = b` among the AND-ed terms of e.
+template <class F> void forEachEquality(const Expr* e, F f)
 {
-    return e.kind == ExprKind::Binary && e.text == QLatin1String("=");
+    std::vector<const Expr*> terms;
+    conjuncts(e, &terms);
+    for (const Expr* t : terms) {
+        if (t->kind != ExprKind::Binary || t->text != QLatin1String("="))
+            continue;
+        f(*t->args[0], *t->args[1]);
+        f(*t->args[1], *t->args[0]);
+    }
 }
 
 // A column of a catalogue table as it is stored (not one that reads as NULL).
@@ -79,20 +87,12 @@ struct Key
 
 std::vector<Key> keysOf(const SelectCore& core)
 {
-    std::vector<const Expr*> terms;
-    conjuncts(core.where.get(), &terms);
     std::vector<Key> keys;
-    for (const Expr* t : terms) {
-        if (!isEquality(*t))
-            continue;
-        for (int side = 0; side < 2; ++side) {
-            const Expr& column = *t->args[side];
-            const Expr& literal = *t->args[1 - side];
-            if (isTableColumn(column) && literal.kind == ExprKind::Literal &&
-                holdsTable(core.from, column.boundSource))
-                keys.push_back({&column, &literal});
-        }
-    }
+    forEachEquality(core.where.get(), [&](const Expr& column, const Expr& literal) {
+        if (isTableColumn(column) && literal.kind == ExprKind::Literal &&
+            holdsTable(core.from, column.boundSource))
+            keys.push_back({&column, &literal});
+    });
     return keys;
 }
 
@@ -135,32 +135,24 @@ void pushInto(const TableRef& join, const TableRef& derived, const TableRef& oth
 {
     if (derived.kind != TableRef::Kind::Derived)
         return;
-    std::vector<const Expr*> terms;
-    conjuncts(join.on.get(), &terms);
-    for (const Expr* t : terms) {
-        if (!isEquality(*t))
-            continue;
-        for (int side = 0; side < 2; ++side) {
-            const Expr& outer = *t->args[side];
-            const Expr& inner = *t->args[1 - side];
-            if (!isTableColumn(outer) || inner.kind != ExprKind::Column ||
-                !sameName(inner.boundSource, derived.exposed) || !holdsTable(other, outer.boundSource))
+    forEachEquality(join.on.get(), [&](const Expr& outer, const Expr& inner) {
+        if (!isTableColumn(outer) || inner.kind != ExprKind::Column ||
+            !sameName(inner.boundSource, derived.exposed) || !holdsTable(other, outer.boundSource))
+            return;
+        for (const Key& k : keys) {
+            if (!isSameColumn(*k.column, outer))
                 continue;
-            for (const Key& k : keys) {
-                if (!isSameColumn(*k.column, outer))
-                    continue;
-                const Expr* column = filterableColumn(derived, inner.boundColumn);
-                if (!column || !comparesAlike(*outer.column, *column->column, *k.literal))
-                    continue;
-                std::vector<PushedFilter>& filters = (*out)[derived.derived->terms[0].core.get()];
-                bool known = false;
-                for (const PushedFilter& f : filters)
-                    known = known || (f.column == column && f.literal->pos == k.literal->pos);
-                if (!known)
-                    filters.push_back({column, k.literal});
-            }
+            const Expr* column = filterableColumn(derived, inner.boundColumn);
+            if (!column || !comparesAlike(*outer.column, *column->column, *k.literal))
+                continue;
+            std::vector<PushedFilter>& filters = (*out)[derived.derived->terms[0].core.get()];
+            bool known = false;
+            for (const PushedFilter& f : filters)
+                known = known || (f.column == column && f.literal->pos == k.literal->pos);
+            if (!known)
+                filters.push_back({column, k.literal});
         }
-    }
+    });
 }
 
 void visitRef(const TableRef& ref, const std::vector<Key>& keys, PushedFilters* out)
