@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QVarLengthArray>
+
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -209,9 +211,12 @@ void bindAll(store::Statement& statement, const QList<tsql::BoundValue>& values)
 
 QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
 {
+    // The names taken are needed only to name the unnamed columns, which few queries have.
     QSet<QString> taken;
+    const bool unnamed = std::any_of(columns.begin(), columns.end(),
+                                     [](const tsql::ResultColumn& c) { return c.name.isEmpty(); });
     for (const tsql::ResultColumn& c : columns)
-        if (!c.name.isEmpty())
+        if (unnamed && !c.name.isEmpty())
             taken.insert(c.name.toCaseFolded());
     QList<FieldDef> fields;
     fields.reserve(columns.size());
