@@ -2,6 +2,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/Messages.h"
+#include "platform/wire/TcpStream.h"
 #include "platform/wire/WireError.h"
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -22,13 +24,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,7 +44,8 @@
 // write, and lookups from many connections at once: the desk's member lookup, and a member's own
 // row, which shows what the server itself adds under load. The ratios at the end are what the server
 // is held to; every figure of one run is taken on the same machine in the same state. Set
-// ZD_BENCH_SHOP_DB to a file name to generate the shop once and reuse it in later runs, and
+// ZD_BENCH_SHOP_DB to a file name to generate the shop once and start each later run from a copy
+// of it, and
 // ZD_BENCH_SECONDS for the length of each concurrency step (default 3).
 
 using zd::test::kDeskMemberQuery;
@@ -140,6 +147,14 @@ std::unique_ptr<zd::ClientTransport> connectTo(quint16 port, const QString& conn
     }
 }
 
+// A copy of the database file, with its write-ahead log when it has one.
+bool copyShop(const QString& from, const QString& to)
+{
+    const QString log = from + QStringLiteral("-wal");
+    return QFile::copy(from, to) &&
+           (!QFileInfo::exists(log) || QFile::copy(log, to + QStringLiteral("-wal")));
+}
+
 // The shop, its server with its default settings and a connection of this process, made on first use.
 struct Shop
 {
@@ -152,16 +167,22 @@ struct Shop
 
     Shop()
     {
-        path = qEnvironmentVariable("ZD_BENCH_SHOP_DB");
-        if (path.isEmpty())
-            path = dir.filePath(QStringLiteral("shop.db"));
-        if (!QFileInfo::exists(path)) {
+        path = dir.filePath(QStringLiteral("shop.db"));
+        const QString kept = qEnvironmentVariable("ZD_BENCH_SHOP_DB");
+        const QString generated = kept.isEmpty() ? path : kept;
+        if (!QFileInfo::exists(generated)) {
             QElapsedTimer timer;
             timer.start();
-            std::fprintf(stderr, "generating the shop in %s ...\n", qPrintable(path));
-            const zd::tools::ShopCounts c = zd::tools::generateShop(path, 1);
+            std::fprintf(stderr, "generating the shop in %s ...\n", qPrintable(generated));
+            const zd::tools::ShopCounts c = zd::tools::generateShop(generated, 1);
             std::fprintf(stderr, "%lld members, %lld bill lines in %.1f s\n", c.members, c.billLines,
                          timer.elapsed() / 1000.0);
+        }
+        // The kept shop is never written: every run starts from the same rows, whatever the bill
+        // writes of earlier runs added.
+        if (generated != path && !copyShop(generated, path)) {
+            error = QStringLiteral("cannot copy the shop to ") + path;
+            return;
         }
         server = std::make_unique<ServerProcess>(
             QStringList{"--port", "0", "--db", path, "--password", kPassword});
@@ -238,17 +259,83 @@ qsizetype sqliteRows(const zd::tsql::TranslatedStatement& query)
     return rows;
 }
 
-// The floor under every call: 100 bytes there and back between two threads over loopback TCP.
+// A listener on a free loopback port, its address in *address.
+int loopbackListener(sockaddr_in* address)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof *address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(address), sizeof *address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(address), &length);
+    return listener;
+}
+
+// The floor under every call: 100 bytes there and back over loopback TCP to another process,
+// which waits for them in poll() and answers from the same thread, as an event loop with nothing
+// else to do would. This side writes and waits through the client's own stream, as a call does.
 void BM_PingPongFloor(benchmark::State& state)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int listener = loopbackListener(&address);
+    constexpr int kBytes = 100;
+    const pid_t echo = ::fork();
+    if (echo == 0) {
+        // Only system calls from here on: the child of a threaded process may not take locks.
+        const int peer = ::accept(listener, nullptr, nullptr);
+        const int one = 1;
+        ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
+        char buffer[kBytes];
+        for (;;) {
+            pollfd p{peer, POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR)
+                ::_exit(1);
+            const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                ::_exit(0);
+            for (ssize_t sent = 0; n > 0 && sent < n;) {
+                const ssize_t k = ::send(peer, buffer + sent, size_t(n - sent), MSG_NOSIGNAL);
+                if (k < 0 && errno != EAGAIN && errno != EINTR)
+                    ::_exit(1);
+                sent += k > 0 ? k : 0;
+            }
+        }
+    }
+    ::close(listener);
+    if (echo < 0) {
+        state.SkipWithError("no echo process");
+        return;
+    }
+    {
+        const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+        std::unique_ptr<zd::TcpStream> stream;
+        try {
+            stream = zd::TcpStream::connect(QStringLiteral("127.0.0.1"), ntohs(address.sin_port), deadline());
+            char buffer[kBytes] = {};
+            for (auto _ : state) {
+                stream->writeAll(buffer, kBytes, deadline());
+                for (qsizetype got = 0; got < kBytes;) {
+                    const qsizetype n = stream->readSome(buffer + got, kBytes - got, deadline());
+                    if (n == 0)
+                        throw zd::WireError(QStringLiteral("the echo process ended"));
+                    got += n;
+                }
+            }
+        } catch (const zd::WireError& e) {
+            state.SkipWithError(e.message().toStdString().c_str());
+        }
+    }
+    ::waitpid(echo, nullptr, 0);
+}
+
+// The same between two threads of this process, each blocking in recv(): the lowest the machine
+// gives, with no event loop and no second process.
+void BM_PingPongThreads(benchmark::State& state)
+{
+    sockaddr_in address{};
+    const int listener = loopbackListener(&address);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         state.SkipWithError("no loopback connection");
@@ -447,6 +534,7 @@ void medians(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_PingPongFloor)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PingPongThreads)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EchoString)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TranslateMemberLookup)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TranslationCacheHit)->Apply(medians)->Unit(benchmark::kMicrosecond);
@@ -585,6 +673,7 @@ void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const 
     const double cacheHit = r.seconds("BM_TranslationCacheHit");
     std::printf("\nFigures (medians)\n");
     std::printf("  bare ping-pong floor            %10.1f us\n", floor * 1e6);
+    std::printf("  the same between two threads    %10.1f us\n", r.seconds("BM_PingPongThreads") * 1e6);
     std::printf("  EchoString (100 characters)     %10.1f us\n", echo * 1e6);
     std::printf("  member lookup by number         %10.3f ms\n", lookup * 1e3);
     std::printf("  member lookup by name fragment  %10.3f ms\n", r.seconds("BM_MemberFragment_Server") * 1e3);
@@ -604,6 +693,16 @@ void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const 
     std::printf("  lookup by number / EchoString       %6.2f  (<= 3)\n", ratio(lookup, echo));
 }
 
+// The machine's load average over 1, 5 and 15 minutes: the figures move with it.
+std::string loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> parts = file.readLine().split(' ');
+    return parts.size() < 3 ? "unknown" : (parts[0] + ' ' + parts[1] + ' ' + parts[2]).toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -615,6 +714,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
+    const std::string loadBefore = loadAverage();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::vector<Load> loads;
     std::vector<Load> records;
@@ -628,6 +728,7 @@ int main(int argc, char** argv)
             records.push_back(lookupsUnderLoad(connections, seconds > 0 ? seconds : 3, recordQuery));
     }
     printRatios(reporter, loads, records);
+    std::printf("\nLoad average %s at the start, %s at the end\n", loadBefore.c_str(), loadAverage().c_str());
     benchmark::Shutdown();
     return 0;
 }

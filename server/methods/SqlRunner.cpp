@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QVarLengthArray>
+
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -183,11 +185,38 @@ const tsql::TsqlTranslator& shopTranslator()
     return translator;
 }
 
+namespace {
+
+// Text always binds as text, the empty one too: it stands for a literal ''.
+void bindAll(store::Statement& statement, const QList<tsql::BoundValue>& values)
+{
+    sqlite3_stmt* stmt = statement.handle();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const tsql::BoundValue& v = values[i];
+        int rc = SQLITE_OK;
+        if (v.isText) {
+            const QByteArray utf8 = v.text.toUtf8();
+            rc = sqlite3_bind_text64(stmt, int(i + 1), utf8.constData(), sqlite3_uint64(utf8.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else {
+            rc = sqlite3_bind_int64(stmt, int(i + 1), v.integer);
+        }
+        if (rc != SQLITE_OK)
+            throw store::StoreError(QStringLiteral("parameter %1 could not be bound: %2")
+                                        .arg(QString::number(i + 1), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+}
+
+} // namespace
+
 QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
 {
+    // The names taken are needed only to name the unnamed columns, which few queries have.
     QSet<QString> taken;
+    const bool unnamed = std::any_of(columns.begin(), columns.end(),
+                                     [](const tsql::ResultColumn& c) { return c.name.isEmpty(); });
     for (const tsql::ResultColumn& c : columns)
-        if (!c.name.isEmpty())
+        if (unnamed && !c.name.isEmpty())
             taken.insert(c.name.toCaseFolded());
     QList<FieldDef> fields;
     fields.reserve(columns.size());
@@ -211,7 +240,8 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
 
 QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
                        store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
-                       std::chrono::milliseconds limit, store::StatementCache* statements)
+                       std::chrono::milliseconds limit, store::StatementCache* statements,
+                       const QList<tsql::BoundValue>& values)
 {
     if (query.kind != tsql::TranslatedStatement::Kind::Select)
         throw store::StoreError(QStringLiteral("only a query can return rows"));
@@ -247,6 +277,7 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         else
             kept.emplace(db, query.sql);
         store::Statement& statement = *kept;
+        bindAll(statement, values);
         sqlite3_stmt* stmt = statement.handle();
         const int width = sqlite3_column_count(stmt);
         if (width != fields.size())
@@ -283,14 +314,16 @@ QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
 }
 
 int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& statements,
-             std::chrono::milliseconds limit, store::StatementCache* prepared)
+             std::chrono::milliseconds limit, store::StatementCache* prepared,
+             const QList<QList<tsql::BoundValue>>& values)
 {
     store::Transaction transaction(db);
     int changed = 0;
     {
         store::GenericSqlGuard generic(db, store::GenericAccess::Operator);
         store::TimeLimitGuard timeLimit(db, limit);
-        for (const tsql::TranslatedStatement& s : statements) {
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            const tsql::TranslatedStatement& s = statements[i];
             if (s.kind == tsql::TranslatedStatement::Kind::Select)
                 throw store::StoreError(QStringLiteral("a query cannot run as a statement"));
             std::optional<store::Statement> statement;
@@ -298,6 +331,7 @@ int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& stat
                 statement.emplace(db, s.sql, *prepared, int(store::GenericAccess::Operator));
             else
                 statement.emplace(db, s.sql);
+            bindAll(*statement, values.value(i));
             while (statement->step()) {
             }
             changed += sqlite3_changes(db.handle());

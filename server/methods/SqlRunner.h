@@ -3,6 +3,7 @@
 #include "platform/data/FieldType.h"
 #include "server/store/Authorizer.h"
 #include "server/store/Connection.h"
+#include "server/tsql/TranslationCache.h"
 #include "server/tsql/TsqlTranslator.h"
 
 #include <QCborMap>
@@ -40,11 +41,12 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns);
 // beginning), where an answer's start fits without copying them. A packet longer than byteLimit,
 // a value that does not fit its field, an SQLite error, a refusal of the authorizer or the time
 // limit throws store::StoreError with the reason. With `statements` the prepared statement is
-// taken from there and kept there after.
+// taken from there and kept there after. `values` are bound to the SQL's parameters ?1, ?2, ...
 QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
                        store::GenericAccess access, qint64 byteLimit, qsizetype headroom = 0,
                        std::chrono::milliseconds limit = kGenericSqlTimeLimit,
-                       store::StatementCache* statements = nullptr);
+                       store::StatementCache* statements = nullptr,
+                       const QList<tsql::BoundValue>& values = {});
 
 // The same packet as a map, within the default frame limit.
 QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
@@ -53,9 +55,10 @@ QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query,
 // Runs the statements in order in one BEGIN IMMEDIATE transaction with the authorizer armed for
 // an admitted operator and the time limit: all of them land, or on the first failure none does
 // (store::StoreError). Returns the number of rows changed, which may be 0. With `prepared` the
-// statements are taken from there and kept there after.
+// statements are taken from there and kept there after. values[i], when there, are bound to the
+// parameters of statements[i].
 int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& statements,
              std::chrono::milliseconds limit = kGenericWriteTimeLimit,
-             store::StatementCache* prepared = nullptr);
+             store::StatementCache* prepared = nullptr, const QList<QList<tsql::BoundValue>>& values = {});
 
 } // namespace zd::server

@@ -46,16 +46,23 @@ WorkerStore* findWorkerStore(CallContext& context)
 
 } // namespace
 
-tsql::TranslatedStatement translateQuery(CallContext& context, const QString& text)
+tsql::BoundStatement translateQuery(CallContext& context, const QString& text)
 {
     WorkerStore* worker = findWorkerStore(context);
-    return worker ? worker->translations().translateQuery(text) : shopTranslator().translateQuery(text);
+    if (worker)
+        return worker->translations().translateQueryBound(text);
+    return {shopTranslator().translateQuery(text), {}};
 }
 
-QList<tsql::TranslatedStatement> translateBatch(CallContext& context, const QString& text)
+QList<tsql::BoundStatement> translateBatch(CallContext& context, const QString& text)
 {
     WorkerStore* worker = findWorkerStore(context);
-    return worker ? worker->translations().translateBatch(text) : shopTranslator().translateBatch(text);
+    if (worker)
+        return worker->translations().translateBatchBound(text);
+    QList<tsql::BoundStatement> out;
+    for (tsql::TranslatedStatement& st : shopTranslator().translateBatch(text))
+        out.append({std::move(st), {}});
+    return out;
 }
 
 store::StatementCache* statementsOf(CallContext& context)

@@ -44,9 +44,10 @@ std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath,
 store::Connection& storeOf(CallContext& context);
 store::Connection& sessionsOf(CallContext& context);
 
-// The client's text translated through the worker's cache, or afresh when the worker has no store.
-tsql::TranslatedStatement translateQuery(CallContext& context, const QString& text);
-QList<tsql::TranslatedStatement> translateBatch(CallContext& context, const QString& text);
+// The client's text translated through the worker's cache, with the literals a kept translation
+// takes as parameters, or afresh with every literal written in when the worker has no store.
+tsql::BoundStatement translateQuery(CallContext& context, const QString& text);
+QList<tsql::BoundStatement> translateBatch(CallContext& context, const QString& text);
 // The worker's prepared statements, or null when it has no store.
 store::StatementCache* statementsOf(CallContext& context);
 

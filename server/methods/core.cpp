@@ -33,7 +33,7 @@ QCborValue reverseString(CallContext&, CallArgs& args)
 QCborValue getSearchData(CallContext& context, CallArgs& args)
 {
     const QString sql = args.text(QStringLiteral("SqlStr"));
-    tsql::TranslatedStatement query;
+    tsql::BoundStatement query;
     try {
         query = translateQuery(context, sql);
     } catch (const tsql::TsqlError& e) {
@@ -48,8 +48,9 @@ QCborValue getSearchData(CallContext& context, CallArgs& args)
         // Room in front for the answer's start: the frame header, the keys and the texts before it.
         const qsizetype headroom = 64 + sql.size() * 3;
         args.setEncodedVariant(QStringLiteral("V1"),
-                               encodeQuery(storeOf(context), query, access, context.answerLimit, headroom,
-                                           kGenericSqlTimeLimit, statementsOf(context)));
+                               encodeQuery(storeOf(context), query.statement, access, context.answerLimit,
+                                           headroom, kGenericSqlTimeLimit, statementsOf(context),
+                                           query.values));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("查询失败：") + e.message());
         return ResultCode::NotRun;
@@ -65,7 +66,7 @@ QCborValue exeSql(CallContext& context, CallArgs& args)
         return ResultCode::Refused;
     }
     const QString sql = args.text(QStringLiteral("SqlStr"));
-    QList<tsql::TranslatedStatement> batch;
+    QList<tsql::BoundStatement> batch;
     try {
         batch = translateBatch(context, sql);
     } catch (const tsql::TsqlError& e) {
@@ -74,7 +75,14 @@ QCborValue exeSql(CallContext& context, CallArgs& args)
     }
     int changed = 0;
     try {
-        changed = runBatch(storeOf(context), batch, kGenericWriteTimeLimit, statementsOf(context));
+        QList<tsql::TranslatedStatement> statements;
+        QList<QList<tsql::BoundValue>> values;
+        for (tsql::BoundStatement& b : batch) {
+            statements.append(std::move(b.statement));
+            values.append(std::move(b.values));
+        }
+        changed =
+            runBatch(storeOf(context), statements, kGenericWriteTimeLimit, statementsOf(context), values);
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("执行失败，未做任何修改：") + e.message());
         return ResultCode::NotRun;

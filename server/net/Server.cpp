@@ -366,6 +366,13 @@ void Server::submit(Session& session, QByteArray body)
         std::optional<CallRequest> call;
         Outcome outcome = guarded(*state, [&] { return process(*state, link, body, &call); });
         if (call && limitedCalls_ && limitedCalls_(*call)) {
+            // Run here while the limited share has room: handing it on would cost a thread wake.
+            if (pool_.enterLimited()) {
+                outcome = guarded(*state, [&] { return run(*state, worker, *call); });
+                pool_.leaveLimited();
+                answer(id, link, more, std::move(outcome));
+                return;
+            }
             // Waits for a thread of the limited share; this one goes on to other sessions.
             pool_.submitLimited([this, id, state, link, more, call = std::move(*call)](WorkerContext& other) {
                 answer(id, link, more, guarded(*state, [&] { return run(*state, other, call); }));

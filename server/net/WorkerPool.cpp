@@ -52,6 +52,25 @@ void WorkerPool::submitLimited(Job job)
     wake_.notify_one();
 }
 
+bool WorkerPool::enterLimited()
+{
+    std::lock_guard lock(mutex_);
+    if (!limited_.empty() || limitedRunning_ >= limitedShare())
+        return false;
+    ++limitedRunning_;
+    return true;
+}
+
+void WorkerPool::leaveLimited()
+{
+    {
+        std::lock_guard lock(mutex_);
+        --limitedRunning_;
+    }
+    // A limited job may wait that this thread has just made room for.
+    wake_.notify_one();
+}
+
 int WorkerPool::limitedShare() const
 {
     return std::max(1, count_ - 1);
@@ -122,14 +141,8 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
         } catch (...) {
             logLine(QStringLiteral("worker %1: a job failed").arg(index));
         }
-        if (limited) {
-            {
-                std::lock_guard lock(mutex_);
-                --limitedRunning_;
-            }
-            // A limited job may wait that this thread has just made room for.
-            wake_.notify_one();
-        }
+        if (limited)
+            leaveLimited();
     }
 }
 

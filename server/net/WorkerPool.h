@@ -29,6 +29,10 @@ public:
     bool start(int count, const QString& databasePath, const WorkerInit& init, QString* error);
     void submit(Job job);
     void submitLimited(Job job);
+    // Takes a place of the limited share for a limited job the calling worker runs itself, when
+    // one is free and no limited job waits for it; leaveLimited() gives it back.
+    bool enterLimited();
+    void leaveLimited();
     // How many limited jobs run at once: all threads but one, at least one.
     int limitedShare() const;
     // Lets running jobs finish, drops queued ones, joins the threads.

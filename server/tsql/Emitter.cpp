@@ -150,6 +150,7 @@ void Emitter::fail(int pos, const QString& what) const
 
 QString Emitter::statement(const Statement& st, const QStringList* outputNames)
 {
+    pushed_ = st.query ? findPushedFilters(*st.query) : PushedFilters();
     switch (st.kind) {
     case Statement::Kind::Select:
         return query(*st.query, outputNames);
@@ -228,8 +229,17 @@ QString Emitter::core(const SelectCore& c, const QStringList* names, const std::
     out += items.join(QStringLiteral(", "));
     if (!c.from.empty())
         out += QStringLiteral(" FROM ") + fromList(c.from);
-    if (c.where)
+    const auto pushed = pushed_.find(&c);
+    if (pushed != pushed_.end()) {
+        QStringList filters;
+        if (c.where)
+            filters << QStringLiteral("(%1)").arg(expr(*c.where));
+        for (const PushedFilter& f : pushed->second)
+            filters << QStringLiteral("(%1 = %2)").arg(expr(*f.column), expr(*f.literal));
+        out += QStringLiteral(" WHERE ") + filters.join(QStringLiteral(" AND "));
+    } else if (c.where) {
         out += QStringLiteral(" WHERE ") + expr(*c.where);
+    }
     if (!c.groupBy.empty()) {
         QStringList groups;
         for (const auto& g : c.groupBy)

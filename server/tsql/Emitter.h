@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/tsql/Ast.h"
+#include "server/tsql/PushDown.h"
 
 #include <QStringList>
 
@@ -32,6 +33,7 @@ public:
 private:
     const QString& text_;
     bool markLiterals_ = false;
+    PushedFilters pushed_;
 
     [[noreturn]] void fail(int pos, const QString& what) const;
 

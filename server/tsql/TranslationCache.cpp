@@ -4,6 +4,7 @@
 #include "server/tsql/Lexer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zd::tsql {
 
@@ -73,14 +74,85 @@ QString TranslationCache::filled(const Template& t, const QString& text, const Q
     return sql;
 }
 
+namespace {
+
+// The literal as a parameter's value, when SQLite reads it alike either way: a text without NUL
+// (which would end the SQL text), an integer within 64 bits.
+std::optional<BoundValue> bindable(const QString& text, const TokenSpan& s)
+{
+    BoundValue v;
+    if (s.kind == TokenKind::String) {
+        v.isText = true;
+        v.text = literalValue(text, s);
+        if (v.text.contains(QChar(0)))
+            return std::nullopt;
+        return v;
+    }
+    if (s.kind == TokenKind::Integer) {
+        bool ok = false;
+        v.integer = literalValue(text, s).toLongLong(&ok);
+        if (ok)
+            return v;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString TranslationCache::bound(const Template& t, const QString& text, const QList<TokenSpan>& spans,
+                                const QList<int>& pinned, QList<BoundValue>* values)
+{
+    QString sql = t.parts.front();
+    QList<int> numbered; // literal number -> parameter number, for literals printed twice
+    for (qsizetype i = 0; i < t.holes.size(); ++i) {
+        const int literal = t.holes[i];
+        const TokenSpan& s = spans[literal];
+        // A pinned literal's value shapes the SQL around it (an ORDER BY position reads as a
+        // column only when written in): it stays written in.
+        const std::optional<BoundValue> v = pinned.contains(literal) ? std::nullopt : bindable(text, s);
+        if (!v) {
+            sql += literalSql(literalKind(s.kind), literalValue(text, s));
+        } else {
+            qsizetype n = numbered.indexOf(literal);
+            if (n < 0) {
+                numbered.append(literal);
+                values->append(*v);
+                n = numbered.size() - 1;
+            }
+            sql += u'?';
+            sql += QString::number(n + 1);
+        }
+        sql += t.parts[i + 1];
+    }
+    return sql;
+}
+
 TranslatedStatement TranslationCache::translateQuery(const QString& text)
 {
-    return translate(text, true).front();
+    return translate(text, true, nullptr).front();
 }
 
 QList<TranslatedStatement> TranslationCache::translateBatch(const QString& text)
 {
-    return translate(text, false);
+    return translate(text, false, nullptr);
+}
+
+BoundStatement TranslationCache::translateQueryBound(const QString& text)
+{
+    QList<QList<BoundValue>> values;
+    TranslatedStatement st = translate(text, true, &values).front();
+    return {std::move(st), values.value(0)};
+}
+
+QList<BoundStatement> TranslationCache::translateBatchBound(const QString& text)
+{
+    QList<QList<BoundValue>> values;
+    const QList<TranslatedStatement> statements = translate(text, false, &values);
+    QList<BoundStatement> out;
+    out.reserve(statements.size());
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        out.append({statements[i], values.value(i)});
+    return out;
 }
 
 void TranslationCache::clear()
@@ -90,7 +162,8 @@ void TranslationCache::clear()
     m_ages.clear();
 }
 
-QList<TranslatedStatement> TranslationCache::translate(const QString& text, bool query)
+QList<TranslatedStatement> TranslationCache::translate(const QString& text, bool query,
+                                                       QList<QList<BoundValue>>* values)
 {
     const auto fresh = [&] {
         return query ? QList<TranslatedStatement>{m_translator.translateQuery(text)}
@@ -135,7 +208,12 @@ QList<TranslatedStatement> TranslationCache::translate(const QString& text, bool
             out.reserve(hit->second.statements.size());
             for (const Template& t : hit->second.statements) {
                 TranslatedStatement st = t.statement;
-                st.sql = filled(t, text, spans);
+                if (values) {
+                    values->append(QList<BoundValue>());
+                    st.sql = bound(t, text, spans, *pinned, &values->back());
+                } else {
+                    st.sql = filled(t, text, spans);
+                }
                 out.append(std::move(st));
             }
             return out;

@@ -11,6 +11,26 @@
 
 namespace zd::tsql {
 
+// A literal that a statement reads from its parameter ?N instead of its text.
+struct BoundValue
+{
+    bool isText = false;
+    QString text;
+    qint64 integer = 0;
+
+    bool operator==(const BoundValue& o) const
+    {
+        return isText == o.isText && text == o.text && integer == o.integer;
+    }
+};
+
+// A translation whose SQL may read literals from parameters: ?N is values[N - 1].
+struct BoundStatement
+{
+    TranslatedStatement statement;
+    QList<BoundValue> values;
+};
+
 // Translations kept by the shape of their text: the text with its literals taken out, each
 // literal's kind and what the translator's typing reads of it (a text's length, a number's
 // range or scale) left in. The same lookup with another member number is one entry. A literal
@@ -25,6 +45,11 @@ public:
 
     TranslatedStatement translateQuery(const QString& text);
     QList<TranslatedStatement> translateBatch(const QString& text);
+    // The same, except that from the cache the text and integer literals that are only printed
+    // come as parameters, so that one prepared statement serves every text of a shape; SQLite
+    // gives the same rows for a parameter as for the literal written in.
+    BoundStatement translateQueryBound(const QString& text);
+    QList<BoundStatement> translateBatchBound(const QString& text);
     void clear();
 
     int size() const { return int(m_entries.size()); }
@@ -46,7 +71,10 @@ private:
     };
 
     static QString filled(const Template& t, const QString& text, const QList<TokenSpan>& spans);
-    QList<TranslatedStatement> translate(const QString& text, bool query);
+    static QString bound(const Template& t, const QString& text, const QList<TokenSpan>& spans,
+                         const QList<int>& pinned, QList<BoundValue>* values);
+    // With `values` null every literal is written in; else each statement's parameters go there.
+    QList<TranslatedStatement> translate(const QString& text, bool query, QList<QList<BoundValue>>* values);
     void store(const QString& shape, const QString& text, const QList<TokenSpan>& spans,
                const QList<TranslatedStatement>& marked, const std::vector<int>& read,
                const QList<TranslatedStatement>& fresh);

@@ -2,6 +2,7 @@
 #include "platform/wire/Messages.h"
 #include "tests/fixtures/ServerLogin.h"
 #include "tests/fixtures/ServerProcess.h"
+#include "tests/server/methods/SqlServerSupport.h"
 
 #include <QCborArray>
 #include <gtest/gtest.h>
@@ -48,6 +49,37 @@ TEST(server_sqlCache, KeptStatementsDoNotCarryAnOperatorsAccess)
         EXPECT_NE(searchResult(stranger, QStringLiteral("select Member_ID, Member_Name from Member where "
                                                         "Member_ID='00002'")),
                   0);
+    }
+}
+
+// A kept translation reads its literals from parameters: text with quotes, the empty text and
+// numbers land and match as written, round after round on every worker.
+TEST(server_sqlCache, KeptStatementsTakeTheirLiteralsAsWritten)
+{
+    zd::test::SqlServer server;
+    ASSERT_TRUE(server.ready()) << server.log().toStdString();
+    const QString names[] = {QStringLiteral("o'neil"), QString(), QStringLiteral("周 %_"),
+                             QStringLiteral("x"),      QString(), QStringLiteral("it's ''")};
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < int(std::size(names)); ++i) {
+            SCOPED_TRACE(names[i].toStdString());
+            const QString quoted = u'\'' + QString(names[i]).replace(u'\'', QStringLiteral("''")) + u'\'';
+            const QString mark =
+                QStringLiteral("'kept-%1-%2'").arg(QString::number(round), QString::number(i));
+            zd::test::execOrFail(
+                server, QStringLiteral("insert into Sys_Log (U_Name, rq, nr, Chain_ID) values (") + quoted +
+                            QStringLiteral(", '2024-05-01 10:00:00', ") + mark + QStringLiteral(", '01')"));
+            EXPECT_EQ(
+                zd::test::scalarOf(
+                    server, QStringLiteral("select isnull(U_Name, 'null') from Sys_Log where nr = ") + mark)
+                    .toString(),
+                names[i]);
+            EXPECT_EQ(zd::test::scalarOf(server, QStringLiteral("select count(*) from Sys_Log where id > ") +
+                                                     QString::number(i) + QStringLiteral(" and U_Name = ") +
+                                                     quoted + QStringLiteral(" and nr = ") + mark)
+                          .toInt(),
+                      1);
+        }
     }
 }
 

@@ -392,6 +392,17 @@ bool ShopDb::prepares(const QString& sql, QString* error)
 
 bool ShopDb::query(const QString& sql, Rows* rows, QString* error, int* columns)
 {
+    return query(sql, {}, rows, error, columns);
+}
+
+bool ShopDb::query(const QString& sql, const QList<BoundValue>& values, Rows* rows, QString* error)
+{
+    return query(sql, values, rows, error, nullptr);
+}
+
+bool ShopDb::query(const QString& sql, const QList<BoundValue>& values, Rows* rows, QString* error,
+                   int* columns)
+{
     rows->clear();
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -399,6 +410,18 @@ bool ShopDb::query(const QString& sql, Rows* rows, QString* error, int* columns)
         if (error)
             *error = QString::fromUtf8(sqlite3_errmsg(db_));
         return false;
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QByteArray utf8 = values[i].text.toUtf8();
+        const int rc = values[i].isText ? sqlite3_bind_text(st, int(i + 1), utf8.constData(),
+                                                            int(utf8.size()), SQLITE_TRANSIENT)
+                                        : sqlite3_bind_int64(st, int(i + 1), values[i].integer);
+        if (rc != SQLITE_OK) {
+            if (error)
+                *error = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_finalize(st);
+            return false;
+        }
     }
     const int n = sqlite3_column_count(st);
     if (columns)

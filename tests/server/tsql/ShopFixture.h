@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/tsql/Catalogue.h"
+#include "server/tsql/TranslationCache.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,10 +41,14 @@ public:
     bool exec(const QString& sql, QString* error = nullptr);
     // Runs a query; on failure returns false and sets *error.
     bool query(const QString& sql, Rows* rows, QString* error = nullptr, int* columns = nullptr);
+    // The same with values bound to the parameters ?1, ?2, ... as the server binds them.
+    bool query(const QString& sql, const QList<BoundValue>& values, Rows* rows, QString* error = nullptr);
     // Prepares without running: true when SQLite accepts the text.
     bool prepares(const QString& sql, QString* error = nullptr);
 
 private:
+    bool query(const QString& sql, const QList<BoundValue>& values, Rows* rows, QString* error, int* columns);
+
     sqlite3* db_ = nullptr;
     Catalogue catalogue_;
 };

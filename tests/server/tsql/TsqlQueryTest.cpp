@@ -649,6 +649,44 @@ TEST(tsql_TranslationCache, QueryCasesGiveTheTranslatorsAnswers)
     EXPECT_GE(cache.hits(), qint64(std::size(kCases)));
 }
 
+// The whole table through the cache with the literals as parameters, with other literals: the
+// rows, in their order where the query orders them, of the literals written in.
+TEST(tsql_TranslationCache, ParametersGiveTheRowsOfTheWrittenLiterals)
+{
+    ShopDb db;
+    const TsqlTranslator translator(db.catalogue());
+    TranslationCache cache(translator);
+    int bound = 0;
+    for (const QueryCase& c : kCases) {
+        const QString text = QString::fromUtf8(c.tsql);
+        for (const QString& t : {text, withOtherLiterals(text, 1), withOtherLiterals(text, 2)}) {
+            SCOPED_TRACE(t.toStdString());
+            TranslatedStatement fresh;
+            try {
+                fresh = translator.translateQuery(t);
+            } catch (const TsqlError&) {
+                continue; // the cache's refusals are the translator's: tested above
+            }
+            const BoundStatement b = cache.translateQueryBound(t);
+            EXPECT_EQ(b.statement.columns, fresh.columns);
+            Rows want, got;
+            QString wantError, gotError;
+            const bool ran = db.query(fresh.sql, &want, &wantError);
+            EXPECT_EQ(db.query(b.statement.sql, b.values, &got, &gotError), ran)
+                << b.statement.sql.toStdString();
+            EXPECT_EQ(gotError, wantError); // a value that does not convert fails alike
+            if (!c.ordered) {
+                std::sort(want.begin(), want.end());
+                std::sort(got.begin(), got.end());
+            }
+            EXPECT_EQ(got, want) << b.statement.sql.toStdString();
+            bound += b.values.isEmpty() ? 0 : 1;
+        }
+    }
+    // Most texts with literals come the second time from the cache, with parameters.
+    EXPECT_GT(bound, int(std::size(kCases)) / 2);
+}
+
 // Another member number is the same entry; the cache keeps no more entries than it may, the
 // least recently used going first.
 TEST(tsql_TranslationCache, OneEntryPerShapeWithinItsBound)
