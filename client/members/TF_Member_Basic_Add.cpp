@@ -114,8 +114,8 @@ QWidget* row(std::initializer_list<QWidget*> widgets)
 } // namespace
 
 TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
-    : QDialog(parent), PageControl1(makeControl<QTabWidget>("PageControl1")),
-      Edit1(makeControl<QLineEdit>("Edit1")),
+    : QDialog(parent), PageControl2(makeControl<QTabWidget>("PageControl2")),
+      PageControl1(makeControl<QTabWidget>("PageControl1")), Edit1(makeControl<QLineEdit>("Edit1")),
       SpeedButton_ID(makeControl<QPushButton>("SpeedButton_ID", QStringLiteral("ID"))),
       Edit_ID(makeControl<QLineEdit>("Edit_ID")), Panel_ID(makeControl<QFrame>("Panel_ID", this)),
       Edit2(makeControl<QLineEdit>("Edit2")), ComboBox1(makeControl<QComboBox>("ComboBox1")),
@@ -227,7 +227,9 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     g->addWidget(row({new QLabel(QStringLiteral("微信呢称：")), Edit10}), r, 1);
     g->addWidget(row({new QLabel(QStringLiteral("OpenID：")), Edit11}), r, 2, 1, 1);
     g->addWidget(SpeedButton2, r++, 3);
-    PageControl1->addTab(basic, QStringLiteral("基本信息"));
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    PageControl2->addTab(basic, QStringLiteral("基本信息"));
 
     auto* card = new QWidget;
     auto* cf = new QFormLayout(card);
@@ -261,7 +263,9 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     PageControl1->addTab(PhotoPage, QStringLiteral("会员照片"));
     PageControl1->addTab(Memo3, QStringLiteral("备注信息"));
 
+    // The basic page stays in view above the pages that complete it.
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl2);
     layout->addWidget(PageControl1, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(CheckBox5);
@@ -270,7 +274,7 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     bottom->addWidget(BitBtn1);
     bottom->addWidget(BitBtn2);
     layout->addLayout(bottom);
-    resize(760, 520);
+    resize(780, 660);
 
     // The referrer list over the form.
     static_cast<QFrame*>(Panel_Jsr)->setFrameShape(QFrame::Box);
@@ -626,6 +630,8 @@ void TF_Member_Basic_Add::chooseFollower()
 
 void TF_Member_Basic_Add::searchReferrer(const QString& text)
 {
+    // Just below the referrer field, over the fields it does not need.
+    Panel_Jsr->move(Edit7->mapTo(this, QPoint(0, Edit7->height() + 2)));
     Panel_Jsr->raise();
     Panel_Jsr->show();
     Select_SQL(referrerSql(text.trimmed()), *CDS_Jsr);
@@ -737,7 +743,7 @@ bool TF_Member_Basic_Add::check()
         return false;
     }
     if (isNewMember() && ComboBox3->currentIndex() < 0) {
-        PageControl1->setCurrentIndex(0);
+        PageControl1->setCurrentIndex(PageCard);
         refuse(QStringLiteral("请选择会员卡类型！"), ComboBox3);
         return false;
     }
@@ -969,8 +975,9 @@ void TF_Member_Basic_Add::setUpModification(const zd::ClientDataSet& m)
          {static_cast<QWidget*>(Edit7), static_cast<QWidget*>(Edit8), static_cast<QWidget*>(Edit9),
           static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit3), static_cast<QWidget*>(SpeedButton1)})
         w->setEnabled(false);
-    PageControl1->setTabVisible(1, false);
-    PageControl1->setTabVisible(2, false);
+    PageControl1->setTabVisible(PageCard, false);
+    PageControl1->setTabVisible(PagePackage, false);
+    PageControl1->setCurrentIndex(PageSkin);
     CheckBox4->setChecked(false);
     CheckBox4->hide();
     // The password fields stay empty: the server keeps the current password when they do.

@@ -153,6 +153,8 @@ TEST_F(client_MemberRecord, TheChecksStopInOrderWithTheFocusAndNothingSent)
         EXPECT_EQ(zd::MessageBox::records().at(0).caption, u8("错误"));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.focus));
+        // The field with the fault is on the page in front, where the operator can see it.
+        EXPECT_TRUE(QApplication::focusWidget()->isVisible());
         EXPECT_TRUE(w->isVisible());
     }
     EXPECT_EQ(members(), 0);
