@@ -10,6 +10,7 @@
 #include "platform/ui/HourglassGuard.h"
 #include "platform/ui/MoneyEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFormLayout>
@@ -113,6 +114,11 @@ TF_Member_Card_Money::TF_Member_Card_Money(QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Member_Card_Money::save);
     connect(BitBtn3, &QPushButton::clicked, this, &TF_Member_Card_Money::showCommission);
     connect(close, &QPushButton::clicked, Panel1, &QWidget::hide);
+    // The panel goes away as soon as the operator works elsewhere in the dialog.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && Panel1->isVisible() && now != Panel1 && !Panel1->isAncestorOf(now))
+            Panel1->hide();
+    });
     connect(AdvEdit4, &QLineEdit::textChanged, this, &TF_Member_Card_Money::filterCommission);
     setWindowKeys(this, {AdvEdit1, AdvEdit2, AdvEdit3}, [this] { save(); });
 }

@@ -5,6 +5,7 @@
 #include "client/members/TF_Member_Card_Money.h"
 #include "client/members/TF_Member_Card_Money_TF.h"
 #include "client/members/TF_sf.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace zd::test;
@@ -351,4 +353,28 @@ TEST_F(client_MemberRecord, TheCommissionFilterMatchesNumberNameOrInitials)
             shown << recharge.ClientDataSet1->record(i).asString(u"ygmc");
         EXPECT_EQ(sorted(shown), sorted(c.names));
     }
+}
+
+TEST_F(client_MemberRecord, TheCommissionPanelHidesWhenTheFocusLeavesIt)
+{
+    exec(u8("insert into Staff (Staff_ID,Staff_Name,Staff_Name_Code,Staff_zt,Chain_ID) values "
+            "('A01','张三','zs',0,'01')"));
+    TF_Member_Card_Money recharge;
+    recharge.show();
+    recharge.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&recharge));
+    recharge.BitBtn3->click();
+    EXPECT_TRUE(recharge.Panel1->isVisible());
+    EXPECT_TRUE(recharge.AdvEdit4->hasFocus());
+    // Moving about inside the panel keeps it.
+    recharge.DBGridEh1->view()->setFocus();
+    EXPECT_TRUE(recharge.Panel1->isVisible());
+    recharge.AdvEdit1->setFocus();
+    EXPECT_FALSE(recharge.Panel1->isVisible());
+
+    // The close button hides it too.
+    recharge.BitBtn3->click();
+    ASSERT_TRUE(recharge.Panel1->isVisible());
+    recharge.Panel1->findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->click();
+    EXPECT_FALSE(recharge.Panel1->isVisible());
 }
