@@ -168,8 +168,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     Edit4->setMaxLength(50);
     Edit5->setMaxLength(20);
     Edit6->setMaxLength(20);
-    Edit5->setEchoMode(QLineEdit::Password);
-    Edit6->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* e : {Edit5, Edit6}) {
+        e->setEchoMode(QLineEdit::Password);
+        // Masked with "*", whatever the style's own bullet.
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    }
     Edit7->setMaxLength(50);
     Edit10->setMaxLength(50);
     Edit11->setMaxLength(50);

@@ -262,6 +262,11 @@ TEST_F(client_MemberRecord, AModificationSendsTheImportedBirthdayAndNoPassword)
     EXPECT_EQ(w->windowTitle(), u8("修改会员"));
     EXPECT_FALSE(w->isNewMember());
     EXPECT_TRUE(w->Edit5->text().isEmpty());
+    for (QLineEdit* pass : {w->Edit5, w->Edit6}) {
+        pass->setText(u8("a1"));
+        EXPECT_EQ(pass->displayText(), u8("**")) << pass->objectName().toStdString();
+        pass->clear();
+    }
     EXPECT_EQ(w->DateTimePicker1->date(), QDate(2000, 5, 20));
     w->Edit4->setText(u8("13911112222"));
     w->save();
