@@ -383,3 +383,39 @@ TEST_F(client_MemberRecord, TheCommissionPanelHidesWhenTheFocusLeavesIt)
     recharge.Panel1->findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->click();
     EXPECT_FALSE(recharge.Panel1->isVisible());
 }
+
+TEST_F(client_MemberRecord, EnterMovesThroughTheFieldsInTheirOrder)
+{
+    exec(memberFixture());
+    zd::ClientDataSet member;
+    ASSERT_TRUE(Select_SQL(u8("select * from Member where Member_ID='M01'"), member));
+    const struct
+    {
+        bool modify;
+        const char* from;
+        const char* to; // empty: Enter leaves the focus where it is
+    } cases[] = {
+        {false, "Edit1", "Edit2"}, {false, "Edit2", "ComboBox1"}, {false, "ComboBox1", "Edit3"},
+        {false, "Edit3", "Edit4"}, {false, "Edit4", "Edit5"},     {false, "Edit5", "Edit6"},
+        {false, "Edit6", "Edit7"}, {false, "Edit13", "Edit12"},   {false, "Edit8", "Edit9"},
+        {false, "Edit9", "Edit4"}, {true, "ComboBox1", "Edit4"},  {true, "Edit6", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.modify ? "modify " : "new ") + c.from);
+        auto w = editor();
+        if (c.modify)
+            w->setUpModification(member);
+        auto* from = w->findChild<QWidget*>(QLatin1String(c.from));
+        ASSERT_NE(from, nullptr);
+        w->PageControl1->setCurrentIndex(TF_Member_Basic_Add::PageCard);
+        from->setFocus();
+        ASSERT_TRUE(from->hasFocus());
+        QTest::keyClick(from, Qt::Key_Return);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(*c.to ? c.to : c.from));
+        EXPECT_TRUE(zd::MessageBox::records().isEmpty()) << "Enter saves nothing";
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->result(), 0);
+        EXPECT_EQ(members(), 6);
+    }
+}
