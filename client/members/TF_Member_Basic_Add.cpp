@@ -647,7 +647,7 @@ void TF_Member_Basic_Add::pickReferrer()
     Edit7->setText(CDS_Jsr->fieldByName(u"Member_name").asString());
     Jsr_kh = CDS_Jsr->fieldByName(u"Member_ID").asString();
     Panel_Jsr->hide();
-    Edit8->setFocus();
+    Edit8->setFocus(Qt::TabFocusReason);
 }
 
 bool TF_Member_Basic_Add::eventFilter(QObject* watched, QEvent* event)
@@ -700,7 +700,8 @@ bool TF_Member_Basic_Add::eventFilter(QObject* watched, QEvent* event)
         next = Edit4;
     if (!next)
         return QDialog::eventFilter(watched, event);
-    next->setFocus();
+    // As Tab does: the field's text selected, so typing replaces the "0" it starts with.
+    next->setFocus(Qt::TabFocusReason);
     return true;
 }
 

@@ -413,9 +413,60 @@ TEST_F(client_MemberRecord, EnterMovesThroughTheFieldsInTheirOrder)
         QTest::keyClick(from, Qt::Key_Return);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(*c.to ? c.to : c.from));
+        // Typing replaces what the field holds ("0", "0.00"), as after Tab.
+        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && *c.to) {
+            EXPECT_EQ(edit->selectedText(), edit->text());
+        }
         EXPECT_TRUE(zd::MessageBox::records().isEmpty()) << "Enter saves nothing";
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->result(), 0);
         EXPECT_EQ(members(), 6);
     }
+}
+
+TEST_F(client_MemberRecord, TheReferrerIsPickedFromUsableMembersAndSentOnlyWhilePicked)
+{
+    exec(memberFixture());
+    auto w = editor();
+    w->Edit7->setFocus();
+    // Several rows: Enter goes into the list, Enter there picks.
+    QTest::keyClicks(w->Edit7, u8("O'Neil"));
+    ASSERT_TRUE(w->Panel_Jsr->isVisible());
+    EXPECT_EQ(w->DBGridEh_Jsr->dataSet()->recordCount(), 3);
+    QTest::keyClick(w->Edit7, Qt::Key_Down);
+    QTest::keyClick(w->Edit7, Qt::Key_Return);
+    ASSERT_TRUE(w->DBGridEh_Jsr->view()->hasFocus());
+    QTest::keyClick(w->DBGridEh_Jsr->view(), Qt::Key_Return);
+    EXPECT_FALSE(w->Panel_Jsr->isVisible());
+    EXPECT_EQ(w->Edit7->text(), u8("O'Neil 50 xyA"));
+    EXPECT_EQ(w->Jsr_kh, u8("M05"));
+    EXPECT_TRUE(w->Edit8->hasFocus());
+    EXPECT_EQ(w->Edit8->selectedText(), w->Edit8->text());
+
+    // Disabled and expired members are no referrers; one row is picked by Enter at once.
+    w->Edit7->clear();
+    w->Edit7->setFocus();
+    QTest::keyClicks(w->Edit7, u8("M0"));
+    EXPECT_EQ(sorted(columnOf(*w->DBGridEh_Jsr->dataSet(), "Member_ID")),
+              QStringList({u8("M01"), u8("M04"), u8("M05"), u8("M06")}));
+    w->Edit7->clear();
+    QTest::keyClicks(w->Edit7, u8("wf"));
+    QTest::keyClick(w->Edit7, Qt::Key_Return);
+    EXPECT_EQ(w->Jsr_kh, u8("M01"));
+    EXPECT_EQ(w->Edit7->text(), u8("王芳"));
+
+    // Typing after the pick drops it: the record carries no referrer, whatever the reward.
+    w->Edit1->setText(u8("00100"));
+    w->Edit2->setText(u8("新会员"));
+    w->Edit13->setValue(0);
+    w->Edit8->setValue(10);
+    w->Edit7->setFocus();
+    QTest::keyClick(w->Edit7, Qt::Key_Backspace);
+    w->Panel_Jsr->hide();
+    w->ComboBox3->setCurrentIndex(w->ComboBox3->findText(u8("金卡")));
+    w->save();
+    ASSERT_EQ(w->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(w->record().fieldByName(u"jsr_id").asString().isEmpty());
+    EXPECT_TRUE(w->record().fieldByName(u"jsr_name").asString().isEmpty());
+    EXPECT_EQ(w->record().fieldByName(u"jsr_jf").asInteger(), 0);
 }
