@@ -12,7 +12,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,8 +60,8 @@ TF_Member_Card_Money_TF::TF_Member_Card_Money_TF(QWidget* parent)
     });
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Member_Card_Money_TF::save);
     AdvEdit2->installEventFilter(this);
-    AdvEdit3->installEventFilter(this);
-    setWindowKeys(this, {AdvEdit1, AdvEdit4}, [this] { save(); });
+    // Enter walks to the remark; Enter there presses "退款(F5)".
+    setWindowKeys(this, {AdvEdit1, AdvEdit4, AdvEdit3}, [this] { save(); });
 }
 
 void TF_Member_Card_Money_TF::setBalance(zd::Currency balance)
@@ -75,13 +74,6 @@ bool TF_Member_Card_Money_TF::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == AdvEdit2 && event->type() == QEvent::FocusIn)
         AdvEdit1->setFocus();
-    if (watched == AdvEdit3 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            save();
-            return true;
-        }
-    }
     return CardMoneyDialog::eventFilter(watched, event);
 }
 

@@ -470,3 +470,33 @@ TEST_F(client_MemberRecord, TheReferrerIsPickedFromUsableMembersAndSentOnlyWhile
     EXPECT_TRUE(w->record().fieldByName(u"jsr_name").asString().isEmpty());
     EXPECT_EQ(w->record().fieldByName(u"jsr_jf").asInteger(), 0);
 }
+
+TEST_F(client_MemberRecord, TheRefundWalksToItsRemarkBeforeEnterRefunds)
+{
+    exec(memberFixture());
+    TF_Member_Card_Money_TF refund;
+    refund.setMember(u8("M01"), u8("王芳"), zd::Currency(300), zd::Currency(500));
+    refund.setBalance(zd::Currency(500));
+    refund.show();
+    refund.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&refund));
+    refund.AdvEdit1->setFocus();
+    refund.AdvEdit1->setText(u8("100"));
+    QTest::keyClick(refund.AdvEdit1, Qt::Key_Return);
+    EXPECT_TRUE(refund.AdvEdit4->hasFocus());
+    QTest::keyClick(refund.AdvEdit4, Qt::Key_Return);
+    EXPECT_TRUE(refund.AdvEdit3->hasFocus());
+    EXPECT_EQ(tenderRuns(), 0) << "nothing refunded before the remark";
+    // The read-only balance hands the focus back to the amount deducted.
+    refund.AdvEdit2->setFocus();
+    EXPECT_TRUE(refund.AdvEdit1->hasFocus());
+
+    refund.AdvEdit3->setFocus();
+    refund.AdvEdit3->setText(u8("退卡"));
+    answerTender(true);
+    QTest::keyClick(refund.AdvEdit3, Qt::Key_Return);
+    EXPECT_EQ(tenderRuns(), 1);
+    ASSERT_EQ(refund.result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(refund.header().fieldByName(u"bz").asString(), u8("储值退费;退卡"));
+    EXPECT_EQ(scalarMoney(u8("select Member_Money from Member where Member_ID='M01'")), zd::Currency(400));
+}
