@@ -12,6 +12,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 
@@ -104,6 +105,12 @@ void CardMoneyDialog::fillHeader(const TenderSplit& split, const QString& bz, co
     CDS_DJ->fieldByName(u"hylx").setAsString(hylx);
     CDS_DJ->fieldByName(wx).setAsCurrency(split.wx);
     CDS_DJ->fieldByName(zfb).setAsCurrency(split.zfb);
+}
+
+void CardMoneyDialog::focusFirst(QLineEdit* field)
+{
+    field->setFocus();
+    field->selectAll();
 }
 
 bool CardMoneyDialog::receiptWanted() const

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 namespace zd {
 class ClientDataSet;
@@ -56,6 +57,8 @@ protected:
     void fillHeader(const TenderSplit& split, const QString& bz, const QString& wxField,
                     const QString& zfbField);
     bool receiptWanted() const;
+    // The amount the operator types first, with its "0.00" selected so that typing replaces it.
+    static void focusFirst(QLineEdit* field);
     // The call in the shared pattern, under the request id of this content; true on success.
     bool send(const QByteArray& content, const ServerCall& call);
     // The receipt record of both kinds: `czje` and `sjcr` as the kind means them.

@@ -476,6 +476,9 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     });
     connect(DBGridEh_Jsr->view(), &QAbstractItemView::doubleClicked, this,
             &TF_Member_Basic_Add::pickReferrer);
+    // The card number first, its proposal selected so that a typed number replaces it.
+    Edit1->setFocus();
+    Edit1->selectAll();
 }
 
 TF_Member_Basic_Add::~TF_Member_Basic_Add() = default;
@@ -987,4 +990,7 @@ void TF_Member_Basic_Add::setUpModification(const zd::ClientDataSet& m)
     // The password fields stay empty: the server keeps the current password when they do.
     Edit5->clear();
     Edit6->clear();
+    // The number is fixed now: the name comes first.
+    Edit2->setFocus();
+    Edit2->selectAll();
 }

@@ -121,6 +121,7 @@ TF_Member_Card_Money::TF_Member_Card_Money(QWidget* parent)
     });
     connect(AdvEdit4, &QLineEdit::textChanged, this, &TF_Member_Card_Money::filterCommission);
     setWindowKeys(this, {AdvEdit1, AdvEdit2, AdvEdit3}, [this] { save(); });
+    focusFirst(AdvEdit1);
 }
 
 TF_Member_Card_Money::~TF_Member_Card_Money() = default;

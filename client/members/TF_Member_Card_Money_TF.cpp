@@ -62,6 +62,7 @@ TF_Member_Card_Money_TF::TF_Member_Card_Money_TF(QWidget* parent)
     AdvEdit2->installEventFilter(this);
     // Enter walks to the remark; Enter there presses "退款(F5)".
     setWindowKeys(this, {AdvEdit1, AdvEdit4, AdvEdit3}, [this] { save(); });
+    focusFirst(AdvEdit1);
 }
 
 void TF_Member_Card_Money_TF::setBalance(zd::Currency balance)

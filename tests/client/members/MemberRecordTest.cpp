@@ -500,3 +500,47 @@ TEST_F(client_MemberRecord, TheRefundWalksToItsRemarkBeforeEnterRefunds)
     EXPECT_EQ(refund.header().fieldByName(u"bz").asString(), u8("储值退费;退卡"));
     EXPECT_EQ(scalarMoney(u8("select Member_Money from Member where Member_ID='M01'")), zd::Currency(400));
 }
+
+// A clerk types at once: each window opens on its first field with its text selected.
+TEST_F(client_MemberRecord, EachWindowOpensReadyForTheFirstField)
+{
+    exec(memberFixture());
+    exec(u8("insert into Member (Member_ID,Member_Name) values ('00041','x')"));
+    const auto opened = [](QDialog& w) -> QLineEdit* {
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+    {
+        TF_Member_Card_Money recharge;
+        QLineEdit* first = opened(recharge);
+        ASSERT_EQ(first, recharge.AdvEdit1);
+        QTest::keyClicks(first, "100");
+        EXPECT_EQ(recharge.AdvEdit1->value(), zd::Currency(100));
+        EXPECT_EQ(recharge.AdvEdit2->value(), zd::Currency(100));
+    }
+    {
+        TF_Member_Card_Money_TF refund;
+        refund.setBalance(zd::Currency(500));
+        QLineEdit* first = opened(refund);
+        ASSERT_EQ(first, refund.AdvEdit1);
+        QTest::keyClicks(first, "100");
+        EXPECT_EQ(refund.AdvEdit2->value(), zd::Currency(400));
+    }
+    {
+        auto w = std::make_unique<TF_Member_Basic_Add>();
+        QLineEdit* first = opened(*w);
+        ASSERT_EQ(first, w->Edit1);
+        EXPECT_EQ(first->text(), u8("00042"));
+        QTest::keyClicks(first, "00077");
+        EXPECT_EQ(w->Edit1->text(), u8("00077"));
+    }
+    {
+        zd::ClientDataSet member;
+        ASSERT_TRUE(Select_SQL(u8("select * from Member where Member_ID='M01'"), member));
+        auto w = std::make_unique<TF_Member_Basic_Add>();
+        w->setUpModification(member);
+        EXPECT_EQ(opened(*w), w->Edit2);
+    }
+}
