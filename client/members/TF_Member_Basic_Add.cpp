@@ -522,8 +522,9 @@ void TF_Member_Basic_Add::cardTypeChosen()
         Edit12->setValue(0);
         Edit13->setValue(0);
     }
+    // The price is what the operator may change next; typing replaces it.
     if (Edit13->isVisible())
-        Edit13->setFocus();
+        Edit13->setFocus(Qt::TabFocusReason);
 }
 
 void TF_Member_Basic_Add::updatePackageTotal()

@@ -167,8 +167,14 @@ TEST_F(client_MemberRecord, ACancelledTenderKeepsTheWindowAndSendsNothing)
 {
     auto w = editor();
     w->Edit2->setText(u8("王芳"));
+    w->Edit2->setFocus();
     chooseCard(*w);
     EXPECT_EQ(w->Edit13->value(), zd::Currency(800));
+    EXPECT_EQ(w->Edit12->value(), zd::Currency(1000));
+    EXPECT_EQ(w->Label_Fwzk->text(), u8("0.8折"));
+    // The sale price takes the focus, its text selected for a price typed over it.
+    EXPECT_TRUE(w->Edit13->hasFocus());
+    EXPECT_EQ(w->Edit13->selectedText(), w->Edit13->text());
     zd::Currency asked;
     answerTender(false, &asked);
     w->save();
