@@ -68,8 +68,6 @@ QString CardMoneyDialog::memberId() const
 
 std::optional<TenderSplit> CardMoneyDialog::takeTender(zd::Currency amount, bool refund)
 {
-    if (amount.isZero())
-        return TenderSplit{};
     TF_sf tender(this);
     tender.setRefund(refund);
     tender.setReceivableInCash(amount);

@@ -49,8 +49,8 @@ protected:
     ~CardMoneyDialog() override;
 
     QGroupBox* memberGroup() const { return m_memberGroup; }
-    // The tender dialog for that amount; none when it was cancelled. An amount of 0 shows no
-    // dialog and gives zero amounts.
+    // The tender dialog for that amount; none when it was cancelled. Each dialog decides itself
+    // when no tender is taken (all amounts 0).
     std::optional<TenderSplit> takeTender(zd::Currency amount, bool refund);
     // The header with the tender's amounts, the remark after its kind prefix and the rest common
     // to both; the caller sets the fields of its own kind.

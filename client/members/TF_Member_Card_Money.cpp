@@ -171,7 +171,7 @@ void TF_Member_Card_Money::save()
         ClientDataSet1->post();
     const zd::Currency credited = AdvEdit1->value();
     const zd::Currency charged = AdvEdit2->value();
-    const std::optional<TenderSplit> split = takeTender(charged, false);
+    const std::optional<TenderSplit> split = charged.isZero() ? TenderSplit{} : takeTender(charged, false);
     if (!split)
         return;
     const QString remark = AdvEdit3->text();

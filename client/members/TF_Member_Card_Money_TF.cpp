@@ -87,7 +87,8 @@ void TF_Member_Card_Money_TF::save()
         return;
     }
     const zd::Currency returned = AdvEdit4->value();
-    // Nothing is collected by scanning: WeChat and Alipay amounts are paid out by hand.
+    // Any deduction is settled in the tender dialog, also one that pays nothing back. Nothing is
+    // collected by scanning: WeChat and Alipay amounts are paid out by hand.
     const std::optional<TenderSplit> split = deducted.isZero() ? TenderSplit{} : takeTender(returned, true);
     if (!split)
         return;

@@ -550,3 +550,32 @@ TEST_F(client_MemberRecord, EachWindowOpensReadyForTheFirstField)
         EXPECT_EQ(opened(*w), w->Edit2);
     }
 }
+
+TEST_F(client_MemberRecord, ARefundPayingNothingBackStillGoesThroughTheTender)
+{
+    exec(memberFixture());
+    TF_Member_Card_Money_TF refund;
+    refund.setMember(u8("M01"), u8("王芳"), zd::Currency(300), zd::Currency(500));
+    refund.setBalance(zd::Currency(500));
+    refund.show();
+    refund.AdvEdit1->setText(u8("100"));
+    refund.AdvEdit4->setValue(0);
+    zd::Currency asked(-1);
+    answerTender(true, &asked);
+    refund.save();
+    ASSERT_EQ(refund.result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(tenderRuns(), 1);
+    EXPECT_TRUE(asked.isZero());
+    EXPECT_EQ(scalarMoney(u8("select Member_Money from Member where Member_ID='M01'")), zd::Currency(400));
+    EXPECT_TRUE(
+        scalarMoney(u8("select SS from Member_Account_FKJL where Member_ID='M01' and Fk_zt=4")).isZero());
+
+    // Nothing deducted: no tender at all.
+    TF_Member_Card_Money_TF nothing;
+    nothing.setMember(u8("M01"), u8("王芳"), zd::Currency(300), zd::Currency(400));
+    nothing.setBalance(zd::Currency(400));
+    nothing.show();
+    nothing.save();
+    EXPECT_EQ(nothing.result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(tenderRuns(), 1);
+}
