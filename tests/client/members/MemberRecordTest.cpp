@@ -97,6 +97,17 @@ protected:
         return ds.isEmpty() ? zd::Currency(-1) : ds.field(0).asCurrency();
     }
     int members() { return scalarInt(u8("select count(*) from Member")); }
+    // The refund of the fixture's member M01, shown, with the balance its opener read.
+    std::unique_ptr<TF_Member_Card_Money_TF> refundOfM01(zd::Currency balance)
+    {
+        auto refund = std::make_unique<TF_Member_Card_Money_TF>();
+        refund->setMember(u8("M01"), u8("王芳"), zd::Currency(300), balance);
+        refund->setBalance(balance);
+        refund->show();
+        refund->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(refund.get()));
+        return refund;
+    }
 };
 
 TEST_F(client_MemberRecord, TheNextNumberIsTheLargestAllDigitNumberPlusOne)
@@ -480,12 +491,8 @@ TEST_F(client_MemberRecord, TheReferrerIsPickedFromUsableMembersAndSentOnlyWhile
 TEST_F(client_MemberRecord, TheRefundWalksToItsRemarkBeforeEnterRefunds)
 {
     exec(memberFixture());
-    TF_Member_Card_Money_TF refund;
-    refund.setMember(u8("M01"), u8("王芳"), zd::Currency(300), zd::Currency(500));
-    refund.setBalance(zd::Currency(500));
-    refund.show();
-    refund.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&refund));
+    const auto dialog = refundOfM01(zd::Currency(500));
+    TF_Member_Card_Money_TF& refund = *dialog;
     refund.AdvEdit1->setFocus();
     refund.AdvEdit1->setText(u8("100"));
     QTest::keyClick(refund.AdvEdit1, Qt::Key_Return);
@@ -554,10 +561,8 @@ TEST_F(client_MemberRecord, EachWindowOpensReadyForTheFirstField)
 TEST_F(client_MemberRecord, ARefundPayingNothingBackStillGoesThroughTheTender)
 {
     exec(memberFixture());
-    TF_Member_Card_Money_TF refund;
-    refund.setMember(u8("M01"), u8("王芳"), zd::Currency(300), zd::Currency(500));
-    refund.setBalance(zd::Currency(500));
-    refund.show();
+    const auto dialog = refundOfM01(zd::Currency(500));
+    TF_Member_Card_Money_TF& refund = *dialog;
     refund.AdvEdit1->setText(u8("100"));
     refund.AdvEdit4->setValue(0);
     zd::Currency asked(-1);
@@ -571,11 +576,8 @@ TEST_F(client_MemberRecord, ARefundPayingNothingBackStillGoesThroughTheTender)
         scalarMoney(u8("select SS from Member_Account_FKJL where Member_ID='M01' and Fk_zt=4")).isZero());
 
     // Nothing deducted: no tender at all.
-    TF_Member_Card_Money_TF nothing;
-    nothing.setMember(u8("M01"), u8("王芳"), zd::Currency(300), zd::Currency(400));
-    nothing.setBalance(zd::Currency(400));
-    nothing.show();
-    nothing.save();
-    EXPECT_EQ(nothing.result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    const auto nothing = refundOfM01(zd::Currency(400));
+    nothing->save();
+    EXPECT_EQ(nothing->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
     EXPECT_EQ(tenderRuns(), 1);
 }
