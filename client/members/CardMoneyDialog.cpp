@@ -12,6 +12,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 
@@ -67,8 +68,6 @@ QString CardMoneyDialog::memberId() const
 
 std::optional<TenderSplit> CardMoneyDialog::takeTender(zd::Currency amount, bool refund)
 {
-    if (amount.isZero())
-        return TenderSplit{};
     TF_sf tender(this);
     tender.setRefund(refund);
     tender.setReceivableInCash(amount);
@@ -104,6 +103,12 @@ void CardMoneyDialog::fillHeader(const TenderSplit& split, const QString& bz, co
     CDS_DJ->fieldByName(u"hylx").setAsString(hylx);
     CDS_DJ->fieldByName(wx).setAsCurrency(split.wx);
     CDS_DJ->fieldByName(zfb).setAsCurrency(split.zfb);
+}
+
+void CardMoneyDialog::focusFirst(QLineEdit* field)
+{
+    field->setFocus();
+    field->selectAll();
 }
 
 bool CardMoneyDialog::receiptWanted() const

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 namespace zd {
 class ClientDataSet;
@@ -48,14 +49,16 @@ protected:
     ~CardMoneyDialog() override;
 
     QGroupBox* memberGroup() const { return m_memberGroup; }
-    // The tender dialog for that amount; none when it was cancelled. An amount of 0 shows no
-    // dialog and gives zero amounts.
+    // The tender dialog for that amount; none when it was cancelled. Each dialog decides itself
+    // when no tender is taken (all amounts 0).
     std::optional<TenderSplit> takeTender(zd::Currency amount, bool refund);
     // The header with the tender's amounts, the remark after its kind prefix and the rest common
     // to both; the caller sets the fields of its own kind.
     void fillHeader(const TenderSplit& split, const QString& bz, const QString& wxField,
                     const QString& zfbField);
     bool receiptWanted() const;
+    // The amount the operator types first, with its "0.00" selected so that typing replaces it.
+    static void focusFirst(QLineEdit* field);
     // The call in the shared pattern, under the request id of this content; true on success.
     bool send(const QByteArray& content, const ServerCall& call);
     // The receipt record of both kinds: `czje` and `sjcr` as the kind means them.

@@ -114,8 +114,8 @@ QWidget* row(std::initializer_list<QWidget*> widgets)
 } // namespace
 
 TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
-    : QDialog(parent), PageControl1(makeControl<QTabWidget>("PageControl1")),
-      Edit1(makeControl<QLineEdit>("Edit1")),
+    : QDialog(parent), PageControl2(makeControl<QTabWidget>("PageControl2")),
+      PageControl1(makeControl<QTabWidget>("PageControl1")), Edit1(makeControl<QLineEdit>("Edit1")),
       SpeedButton_ID(makeControl<QPushButton>("SpeedButton_ID", QStringLiteral("ID"))),
       Edit_ID(makeControl<QLineEdit>("Edit_ID")), Panel_ID(makeControl<QFrame>("Panel_ID", this)),
       Edit2(makeControl<QLineEdit>("Edit2")), ComboBox1(makeControl<QComboBox>("ComboBox1")),
@@ -168,8 +168,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     Edit4->setMaxLength(50);
     Edit5->setMaxLength(20);
     Edit6->setMaxLength(20);
-    Edit5->setEchoMode(QLineEdit::Password);
-    Edit6->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* e : {Edit5, Edit6}) {
+        e->setEchoMode(QLineEdit::Password);
+        // Masked with "*", whatever the style's own bullet.
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    }
     Edit7->setMaxLength(50);
     Edit10->setMaxLength(50);
     Edit11->setMaxLength(50);
@@ -227,7 +230,9 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     g->addWidget(row({new QLabel(QStringLiteral("微信呢称：")), Edit10}), r, 1);
     g->addWidget(row({new QLabel(QStringLiteral("OpenID：")), Edit11}), r, 2, 1, 1);
     g->addWidget(SpeedButton2, r++, 3);
-    PageControl1->addTab(basic, QStringLiteral("基本信息"));
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    PageControl2->addTab(basic, QStringLiteral("基本信息"));
 
     auto* card = new QWidget;
     auto* cf = new QFormLayout(card);
@@ -261,7 +266,9 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     PageControl1->addTab(PhotoPage, QStringLiteral("会员照片"));
     PageControl1->addTab(Memo3, QStringLiteral("备注信息"));
 
+    // The basic page stays in view above the pages that complete it.
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl2);
     layout->addWidget(PageControl1, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(CheckBox5);
@@ -270,7 +277,7 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     bottom->addWidget(BitBtn1);
     bottom->addWidget(BitBtn2);
     layout->addLayout(bottom);
-    resize(760, 520);
+    resize(780, 660);
 
     // The referrer list over the form.
     static_cast<QFrame*>(Panel_Jsr)->setFrameShape(QFrame::Box);
@@ -469,6 +476,9 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     });
     connect(DBGridEh_Jsr->view(), &QAbstractItemView::doubleClicked, this,
             &TF_Member_Basic_Add::pickReferrer);
+    // The card number first, its proposal selected so that a typed number replaces it.
+    Edit1->setFocus();
+    Edit1->selectAll();
 }
 
 TF_Member_Basic_Add::~TF_Member_Basic_Add() = default;
@@ -512,8 +522,9 @@ void TF_Member_Basic_Add::cardTypeChosen()
         Edit12->setValue(0);
         Edit13->setValue(0);
     }
+    // The price is what the operator may change next; typing replaces it.
     if (Edit13->isVisible())
-        Edit13->setFocus();
+        Edit13->setFocus(Qt::TabFocusReason);
 }
 
 void TF_Member_Basic_Add::updatePackageTotal()
@@ -626,6 +637,8 @@ void TF_Member_Basic_Add::chooseFollower()
 
 void TF_Member_Basic_Add::searchReferrer(const QString& text)
 {
+    // Just below the referrer field, over the fields it does not need.
+    Panel_Jsr->move(Edit7->mapTo(this, QPoint(0, Edit7->height() + 2)));
     Panel_Jsr->raise();
     Panel_Jsr->show();
     Select_SQL(referrerSql(text.trimmed()), *CDS_Jsr);
@@ -638,7 +651,7 @@ void TF_Member_Basic_Add::pickReferrer()
     Edit7->setText(CDS_Jsr->fieldByName(u"Member_name").asString());
     Jsr_kh = CDS_Jsr->fieldByName(u"Member_ID").asString();
     Panel_Jsr->hide();
-    Edit8->setFocus();
+    Edit8->setFocus(Qt::TabFocusReason);
 }
 
 bool TF_Member_Basic_Add::eventFilter(QObject* watched, QEvent* event)
@@ -691,7 +704,8 @@ bool TF_Member_Basic_Add::eventFilter(QObject* watched, QEvent* event)
         next = Edit4;
     if (!next)
         return QDialog::eventFilter(watched, event);
-    next->setFocus();
+    // As Tab does: the field's text selected, so typing replaces the "0" it starts with.
+    next->setFocus(Qt::TabFocusReason);
     return true;
 }
 
@@ -737,7 +751,7 @@ bool TF_Member_Basic_Add::check()
         return false;
     }
     if (isNewMember() && ComboBox3->currentIndex() < 0) {
-        PageControl1->setCurrentIndex(0);
+        PageControl1->setCurrentIndex(PageCard);
         refuse(QStringLiteral("请选择会员卡类型！"), ComboBox3);
         return false;
     }
@@ -969,11 +983,15 @@ void TF_Member_Basic_Add::setUpModification(const zd::ClientDataSet& m)
          {static_cast<QWidget*>(Edit7), static_cast<QWidget*>(Edit8), static_cast<QWidget*>(Edit9),
           static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit3), static_cast<QWidget*>(SpeedButton1)})
         w->setEnabled(false);
-    PageControl1->setTabVisible(1, false);
-    PageControl1->setTabVisible(2, false);
+    PageControl1->setTabVisible(PageCard, false);
+    PageControl1->setTabVisible(PagePackage, false);
+    PageControl1->setCurrentIndex(PageSkin);
     CheckBox4->setChecked(false);
     CheckBox4->hide();
     // The password fields stay empty: the server keeps the current password when they do.
     Edit5->clear();
     Edit6->clear();
+    // The number is fixed now: the name comes first.
+    Edit2->setFocus();
+    Edit2->selectAll();
 }

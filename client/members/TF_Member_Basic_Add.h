@@ -56,7 +56,18 @@ public:
     const zd::ClientDataSet& record() const { return *CDS_Dj; }
     zd::ClientDataSet& packageRows() const { return *CDS_Tcxx; }
 
+    // The page "基本信息" above, the pages that complete it below (in this order).
+    QTabWidget* PageControl2;
     QTabWidget* PageControl1;
+    enum Page
+    {
+        PageCard,
+        PagePackage,
+        PageSkin,
+        PageNursing,
+        PagePhoto,
+        PageRemark
+    };
     QLineEdit* Edit1; // card number
     QPushButton* SpeedButton_ID;
     QLineEdit* Edit_ID; // ID card inner number

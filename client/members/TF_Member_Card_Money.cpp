@@ -10,6 +10,7 @@
 #include "platform/ui/HourglassGuard.h"
 #include "platform/ui/MoneyEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFormLayout>
@@ -113,8 +114,14 @@ TF_Member_Card_Money::TF_Member_Card_Money(QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Member_Card_Money::save);
     connect(BitBtn3, &QPushButton::clicked, this, &TF_Member_Card_Money::showCommission);
     connect(close, &QPushButton::clicked, Panel1, &QWidget::hide);
+    // The panel goes away as soon as the operator works elsewhere in the dialog.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && Panel1->isVisible() && now != Panel1 && !Panel1->isAncestorOf(now))
+            Panel1->hide();
+    });
     connect(AdvEdit4, &QLineEdit::textChanged, this, &TF_Member_Card_Money::filterCommission);
     setWindowKeys(this, {AdvEdit1, AdvEdit2, AdvEdit3}, [this] { save(); });
+    focusFirst(AdvEdit1);
 }
 
 TF_Member_Card_Money::~TF_Member_Card_Money() = default;
@@ -164,7 +171,7 @@ void TF_Member_Card_Money::save()
         ClientDataSet1->post();
     const zd::Currency credited = AdvEdit1->value();
     const zd::Currency charged = AdvEdit2->value();
-    const std::optional<TenderSplit> split = takeTender(charged, false);
+    const std::optional<TenderSplit> split = charged.isZero() ? TenderSplit{} : takeTender(charged, false);
     if (!split)
         return;
     const QString remark = AdvEdit3->text();

@@ -12,7 +12,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,8 +60,9 @@ TF_Member_Card_Money_TF::TF_Member_Card_Money_TF(QWidget* parent)
     });
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Member_Card_Money_TF::save);
     AdvEdit2->installEventFilter(this);
-    AdvEdit3->installEventFilter(this);
-    setWindowKeys(this, {AdvEdit1, AdvEdit4}, [this] { save(); });
+    // Enter walks to the remark; Enter there presses "退款(F5)".
+    setWindowKeys(this, {AdvEdit1, AdvEdit4, AdvEdit3}, [this] { save(); });
+    focusFirst(AdvEdit1);
 }
 
 void TF_Member_Card_Money_TF::setBalance(zd::Currency balance)
@@ -75,13 +75,6 @@ bool TF_Member_Card_Money_TF::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == AdvEdit2 && event->type() == QEvent::FocusIn)
         AdvEdit1->setFocus();
-    if (watched == AdvEdit3 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            save();
-            return true;
-        }
-    }
     return CardMoneyDialog::eventFilter(watched, event);
 }
 
@@ -94,7 +87,8 @@ void TF_Member_Card_Money_TF::save()
         return;
     }
     const zd::Currency returned = AdvEdit4->value();
-    // Nothing is collected by scanning: WeChat and Alipay amounts are paid out by hand.
+    // Any deduction is settled in the tender dialog, also one that pays nothing back. Nothing is
+    // collected by scanning: WeChat and Alipay amounts are paid out by hand.
     const std::optional<TenderSplit> split = deducted.isZero() ? TenderSplit{} : takeTender(returned, true);
     if (!split)
         return;

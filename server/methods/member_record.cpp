@@ -614,7 +614,10 @@ QCborValue updateMemberCardMoneyTF(CallContext& context, CallArgs& args)
             const QString nr = QStringLiteral("卡内扣除：") + money(m.amount) +
                                QStringLiteral(";实际退回：") + money(m.t.ys) +
                                QStringLiteral(" ;卡内余额：") + money(after) + QStringLiteral(";") + remark;
-            bookPayment(call.db(), actor, {m.memberId, negated(m.t), -m.amount, m.bz, nr, kRefundKind},
+            // The content text keeps its column's width, as the dialog's own text does.
+            constexpr int kContentWidth = 100;
+            bookPayment(call.db(), actor,
+                        {m.memberId, negated(m.t), -m.amount, m.bz, nr.left(kContentWidth), kRefundKind},
                         serverTimestamp());
             return int(ResultCode::Ok);
         });

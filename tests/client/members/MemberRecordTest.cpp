@@ -5,6 +5,7 @@
 #include "client/members/TF_Member_Card_Money.h"
 #include "client/members/TF_Member_Card_Money_TF.h"
 #include "client/members/TF_sf.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace zd::test;
@@ -95,6 +97,17 @@ protected:
         return ds.isEmpty() ? zd::Currency(-1) : ds.field(0).asCurrency();
     }
     int members() { return scalarInt(u8("select count(*) from Member")); }
+    // The refund of the fixture's member M01, shown, with the balance its opener read.
+    std::unique_ptr<TF_Member_Card_Money_TF> refundOfM01(zd::Currency balance)
+    {
+        auto refund = std::make_unique<TF_Member_Card_Money_TF>();
+        refund->setMember(u8("M01"), u8("王芳"), zd::Currency(300), balance);
+        refund->setBalance(balance);
+        refund->show();
+        refund->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(refund.get()));
+        return refund;
+    }
 };
 
 TEST_F(client_MemberRecord, TheNextNumberIsTheLargestAllDigitNumberPlusOne)
@@ -153,6 +166,8 @@ TEST_F(client_MemberRecord, TheChecksStopInOrderWithTheFocusAndNothingSent)
         EXPECT_EQ(zd::MessageBox::records().at(0).caption, u8("错误"));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.focus));
+        // The field with the fault is on the page in front, where the operator can see it.
+        EXPECT_TRUE(QApplication::focusWidget()->isVisible());
         EXPECT_TRUE(w->isVisible());
     }
     EXPECT_EQ(members(), 0);
@@ -163,8 +178,14 @@ TEST_F(client_MemberRecord, ACancelledTenderKeepsTheWindowAndSendsNothing)
 {
     auto w = editor();
     w->Edit2->setText(u8("王芳"));
+    w->Edit2->setFocus();
     chooseCard(*w);
     EXPECT_EQ(w->Edit13->value(), zd::Currency(800));
+    EXPECT_EQ(w->Edit12->value(), zd::Currency(1000));
+    EXPECT_EQ(w->Label_Fwzk->text(), u8("0.8折"));
+    // The sale price takes the focus, its text selected for a price typed over it.
+    EXPECT_TRUE(w->Edit13->hasFocus());
+    EXPECT_EQ(w->Edit13->selectedText(), w->Edit13->text());
     zd::Currency asked;
     answerTender(false, &asked);
     w->save();
@@ -258,6 +279,11 @@ TEST_F(client_MemberRecord, AModificationSendsTheImportedBirthdayAndNoPassword)
     EXPECT_EQ(w->windowTitle(), u8("修改会员"));
     EXPECT_FALSE(w->isNewMember());
     EXPECT_TRUE(w->Edit5->text().isEmpty());
+    for (QLineEdit* pass : {w->Edit5, w->Edit6}) {
+        pass->setText(u8("a1"));
+        EXPECT_EQ(pass->displayText(), u8("**")) << pass->objectName().toStdString();
+        pass->clear();
+    }
     EXPECT_EQ(w->DateTimePicker1->date(), QDate(2000, 5, 20));
     w->Edit4->setText(u8("13911112222"));
     w->save();
@@ -349,4 +375,209 @@ TEST_F(client_MemberRecord, TheCommissionFilterMatchesNumberNameOrInitials)
             shown << recharge.ClientDataSet1->record(i).asString(u"ygmc");
         EXPECT_EQ(sorted(shown), sorted(c.names));
     }
+}
+
+TEST_F(client_MemberRecord, TheCommissionPanelHidesWhenTheFocusLeavesIt)
+{
+    exec(u8("insert into Staff (Staff_ID,Staff_Name,Staff_Name_Code,Staff_zt,Chain_ID) values "
+            "('A01','张三','zs',0,'01')"));
+    TF_Member_Card_Money recharge;
+    recharge.show();
+    recharge.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&recharge));
+    recharge.BitBtn3->click();
+    EXPECT_TRUE(recharge.Panel1->isVisible());
+    EXPECT_TRUE(recharge.AdvEdit4->hasFocus());
+    // Moving about inside the panel keeps it.
+    recharge.DBGridEh1->view()->setFocus();
+    EXPECT_TRUE(recharge.Panel1->isVisible());
+    recharge.AdvEdit1->setFocus();
+    EXPECT_FALSE(recharge.Panel1->isVisible());
+
+    // The close button hides it too.
+    recharge.BitBtn3->click();
+    ASSERT_TRUE(recharge.Panel1->isVisible());
+    recharge.Panel1->findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->click();
+    EXPECT_FALSE(recharge.Panel1->isVisible());
+}
+
+TEST_F(client_MemberRecord, EnterMovesThroughTheFieldsInTheirOrder)
+{
+    exec(memberFixture());
+    zd::ClientDataSet member;
+    ASSERT_TRUE(Select_SQL(u8("select * from Member where Member_ID='M01'"), member));
+    const struct
+    {
+        bool modify;
+        const char* from;
+        const char* to; // empty: Enter leaves the focus where it is
+    } cases[] = {
+        {false, "Edit1", "Edit2"}, {false, "Edit2", "ComboBox1"}, {false, "ComboBox1", "Edit3"},
+        {false, "Edit3", "Edit4"}, {false, "Edit4", "Edit5"},     {false, "Edit5", "Edit6"},
+        {false, "Edit6", "Edit7"}, {false, "Edit13", "Edit12"},   {false, "Edit8", "Edit9"},
+        {false, "Edit9", "Edit4"}, {true, "ComboBox1", "Edit4"},  {true, "Edit6", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.modify ? "modify " : "new ") + c.from);
+        auto w = editor();
+        if (c.modify)
+            w->setUpModification(member);
+        auto* from = w->findChild<QWidget*>(QLatin1String(c.from));
+        ASSERT_NE(from, nullptr);
+        w->PageControl1->setCurrentIndex(TF_Member_Basic_Add::PageCard);
+        from->setFocus();
+        ASSERT_TRUE(from->hasFocus());
+        QTest::keyClick(from, Qt::Key_Return);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(*c.to ? c.to : c.from));
+        // Typing replaces what the field holds ("0", "0.00"), as after Tab.
+        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && *c.to) {
+            EXPECT_EQ(edit->selectedText(), edit->text());
+        }
+        EXPECT_TRUE(zd::MessageBox::records().isEmpty()) << "Enter saves nothing";
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->result(), 0);
+        EXPECT_EQ(members(), 6);
+    }
+}
+
+TEST_F(client_MemberRecord, TheReferrerIsPickedFromUsableMembersAndSentOnlyWhilePicked)
+{
+    exec(memberFixture());
+    auto w = editor();
+    w->Edit7->setFocus();
+    // Several rows: Enter goes into the list, Enter there picks.
+    QTest::keyClicks(w->Edit7, u8("O'Neil"));
+    ASSERT_TRUE(w->Panel_Jsr->isVisible());
+    EXPECT_EQ(w->DBGridEh_Jsr->dataSet()->recordCount(), 3);
+    QTest::keyClick(w->Edit7, Qt::Key_Down);
+    QTest::keyClick(w->Edit7, Qt::Key_Return);
+    ASSERT_TRUE(w->DBGridEh_Jsr->view()->hasFocus());
+    QTest::keyClick(w->DBGridEh_Jsr->view(), Qt::Key_Return);
+    EXPECT_FALSE(w->Panel_Jsr->isVisible());
+    EXPECT_EQ(w->Edit7->text(), u8("O'Neil 50 xyA"));
+    EXPECT_EQ(w->Jsr_kh, u8("M05"));
+    EXPECT_TRUE(w->Edit8->hasFocus());
+    EXPECT_EQ(w->Edit8->selectedText(), w->Edit8->text());
+
+    // Disabled and expired members are no referrers; one row is picked by Enter at once.
+    w->Edit7->clear();
+    w->Edit7->setFocus();
+    QTest::keyClicks(w->Edit7, u8("M0"));
+    EXPECT_EQ(sorted(columnOf(*w->DBGridEh_Jsr->dataSet(), "Member_ID")),
+              QStringList({u8("M01"), u8("M04"), u8("M05"), u8("M06")}));
+    w->Edit7->clear();
+    QTest::keyClicks(w->Edit7, u8("wf"));
+    QTest::keyClick(w->Edit7, Qt::Key_Return);
+    EXPECT_EQ(w->Jsr_kh, u8("M01"));
+    EXPECT_EQ(w->Edit7->text(), u8("王芳"));
+
+    // Typing after the pick drops it: the record carries no referrer, whatever the reward.
+    w->Edit1->setText(u8("00100"));
+    w->Edit2->setText(u8("新会员"));
+    w->Edit13->setValue(0);
+    w->Edit8->setValue(10);
+    w->Edit7->setFocus();
+    QTest::keyClick(w->Edit7, Qt::Key_Backspace);
+    w->Panel_Jsr->hide();
+    w->ComboBox3->setCurrentIndex(w->ComboBox3->findText(u8("金卡")));
+    w->save();
+    ASSERT_EQ(w->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(w->record().fieldByName(u"jsr_id").asString().isEmpty());
+    EXPECT_TRUE(w->record().fieldByName(u"jsr_name").asString().isEmpty());
+    EXPECT_EQ(w->record().fieldByName(u"jsr_jf").asInteger(), 0);
+}
+
+TEST_F(client_MemberRecord, TheRefundWalksToItsRemarkBeforeEnterRefunds)
+{
+    exec(memberFixture());
+    const auto dialog = refundOfM01(zd::Currency(500));
+    TF_Member_Card_Money_TF& refund = *dialog;
+    refund.AdvEdit1->setFocus();
+    refund.AdvEdit1->setText(u8("100"));
+    QTest::keyClick(refund.AdvEdit1, Qt::Key_Return);
+    EXPECT_TRUE(refund.AdvEdit4->hasFocus());
+    QTest::keyClick(refund.AdvEdit4, Qt::Key_Return);
+    EXPECT_TRUE(refund.AdvEdit3->hasFocus());
+    EXPECT_EQ(tenderRuns(), 0) << "nothing refunded before the remark";
+    // The read-only balance hands the focus back to the amount deducted.
+    refund.AdvEdit2->setFocus();
+    EXPECT_TRUE(refund.AdvEdit1->hasFocus());
+
+    refund.AdvEdit3->setFocus();
+    refund.AdvEdit3->setText(u8("退卡"));
+    answerTender(true);
+    QTest::keyClick(refund.AdvEdit3, Qt::Key_Return);
+    EXPECT_EQ(tenderRuns(), 1);
+    ASSERT_EQ(refund.result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(refund.header().fieldByName(u"bz").asString(), u8("储值退费;退卡"));
+    EXPECT_EQ(scalarMoney(u8("select Member_Money from Member where Member_ID='M01'")), zd::Currency(400));
+}
+
+// A clerk types at once: each window opens on its first field with its text selected.
+TEST_F(client_MemberRecord, EachWindowOpensReadyForTheFirstField)
+{
+    exec(memberFixture());
+    exec(u8("insert into Member (Member_ID,Member_Name) values ('00041','x')"));
+    const auto opened = [](QDialog& w) -> QLineEdit* {
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+    {
+        TF_Member_Card_Money recharge;
+        QLineEdit* first = opened(recharge);
+        ASSERT_EQ(first, recharge.AdvEdit1);
+        QTest::keyClicks(first, "100");
+        EXPECT_EQ(recharge.AdvEdit1->value(), zd::Currency(100));
+        EXPECT_EQ(recharge.AdvEdit2->value(), zd::Currency(100));
+    }
+    {
+        TF_Member_Card_Money_TF refund;
+        refund.setBalance(zd::Currency(500));
+        QLineEdit* first = opened(refund);
+        ASSERT_EQ(first, refund.AdvEdit1);
+        QTest::keyClicks(first, "100");
+        EXPECT_EQ(refund.AdvEdit2->value(), zd::Currency(400));
+    }
+    {
+        auto w = std::make_unique<TF_Member_Basic_Add>();
+        QLineEdit* first = opened(*w);
+        ASSERT_EQ(first, w->Edit1);
+        EXPECT_EQ(first->text(), u8("00042"));
+        QTest::keyClicks(first, "00077");
+        EXPECT_EQ(w->Edit1->text(), u8("00077"));
+    }
+    {
+        zd::ClientDataSet member;
+        ASSERT_TRUE(Select_SQL(u8("select * from Member where Member_ID='M01'"), member));
+        auto w = std::make_unique<TF_Member_Basic_Add>();
+        w->setUpModification(member);
+        EXPECT_EQ(opened(*w), w->Edit2);
+    }
+}
+
+TEST_F(client_MemberRecord, ARefundPayingNothingBackStillGoesThroughTheTender)
+{
+    exec(memberFixture());
+    const auto dialog = refundOfM01(zd::Currency(500));
+    TF_Member_Card_Money_TF& refund = *dialog;
+    refund.AdvEdit1->setText(u8("100"));
+    refund.AdvEdit4->setValue(0);
+    zd::Currency asked(-1);
+    answerTender(true, &asked);
+    refund.save();
+    ASSERT_EQ(refund.result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(tenderRuns(), 1);
+    EXPECT_TRUE(asked.isZero());
+    EXPECT_EQ(scalarMoney(u8("select Member_Money from Member where Member_ID='M01'")), zd::Currency(400));
+    EXPECT_TRUE(
+        scalarMoney(u8("select SS from Member_Account_FKJL where Member_ID='M01' and Fk_zt=4")).isZero());
+
+    // Nothing deducted: no tender at all.
+    const auto nothing = refundOfM01(zd::Currency(400));
+    nothing->save();
+    EXPECT_EQ(nothing->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(tenderRuns(), 1);
 }

@@ -459,6 +459,18 @@ TEST_F(server_member_record, RechargeAndRefundKeepTheBalanceAndTheJournalTogethe
     const zd::test::SqlAnswer desk = server.query(u8(kStrMember) + u8("where Member_ID='00005'"));
     ASSERT_EQ(desk.code, 0);
     EXPECT_TRUE(desk.packet.rows[0][2].value<Currency>().isZero()) << "a refund leaves no debt";
+
+    // A long remark: the content text the server writes keeps its width of 100.
+    ASSERT_EQ(recharge(cardMoney("00005", 10, 10)), 0) << lastMessage.toStdString();
+    Fields longRemark = refund("00005", 10, 10);
+    set(longRemark, "bz", u8("储值退费;") + QString(90, u'退'));
+    ASSERT_EQ(refundCall(longRemark), 0) << lastMessage.toStdString();
+    const QString nr = scalar(u8("select NR from Member_Account_FKJL where Member_ID='00005' and Fk_zt=4 and "
+                                 "Member_Money=-10"))
+                           .toString();
+    EXPECT_EQ(nr.size(), 100);
+    EXPECT_TRUE(nr.startsWith(u8("卡内扣除：10.00;实际退回：10.00 ;卡内余额：0.00;退退")))
+        << nr.toStdString();
     expectBalancesFromJournal();
 }
 
