@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -67,8 +68,8 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
       Label_Unit(makeControl<QLabel>("Label_Unit", QStringLiteral("元"))),
       Label_Wtc(makeControl<QLabel>("Label_Wtc", QStringLiteral("该员工没有提成"))),
       BitBtn1(makeControl<QPushButton>("BitBtn1", QStringLiteral("添加"))),
-      DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), Panel1(makeControl<QWidget>("Panel1")),
-      DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")),
+      DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), PopupMenu1(makeControl<QMenu>("PopupMenu1", this)),
+      Panel1(makeControl<QWidget>("Panel1")), DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")),
       TransparentButton1(makeControl<QPushButton>("TransparentButton1", QStringLiteral("选中"))),
       TransparentButton2(makeControl<QPushButton>("TransparentButton2", QStringLiteral("取消"))),
       CDS_Ygtc1(new zd::ClientDataSet(this)), CDS_Ygxx(new zd::ClientDataSet(this)), m_kind(kind),
@@ -147,6 +148,10 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
     connect(TransparentButton2, &QPushButton::clicked, this, &StaffCommission::hideResults);
     connect(DBGridEh2, &zd::DataGrid::cellDoubleClicked, this, [this] { pickStaff(); });
     connect(BitBtn1, &QPushButton::clicked, this, &StaffCommission::addStaff);
+    PopupMenu1->addAction(QStringLiteral("删除"), this, &StaffCommission::removeStaff);
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGridEh1->mapToGlobal(at)); });
     AdvEditBtn1->installEventFilter(this);
     AdvEdit_Tcje->installEventFilter(this);
     DBGridEh1->view()->installEventFilter(this);

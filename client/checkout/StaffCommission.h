@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 namespace zd {
@@ -42,6 +43,7 @@ public:
     QLabel* Label_Wtc;           // 该员工没有提成
     QPushButton* BitBtn1;        // 添加
     zd::DataGrid* DBGridEh1;     // the staff list
+    QMenu* PopupMenu1;           // the staff list's "删除"
     QWidget* Panel1;             // the search result panel
     zd::DataGrid* DBGridEh2;
     QPushButton* TransparentButton1; // 选中

@@ -7,10 +7,13 @@
 #include "client/checkout/TF_Consumption_xfhl.h"
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/SysParameters.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 
 using zd::Currency;
 using zd::test::BillTest;
@@ -196,6 +199,17 @@ TEST_F(client_LineDialogs, StaffRowsThatCannotBeAdded)
     staff.removeStaff();
     ASSERT_EQ(staff.CDS_Ygtc1->recordCount(), 1);
     EXPECT_EQ(rowText(staff, 0, "Staff_Name"), QStringLiteral("赵敏"));
+
+    // The staff list's pop-up menu removes the current row too, after the same question.
+    ASSERT_EQ(staff.DBGridEh1->contextMenuPolicy(), Qt::CustomContextMenu);
+    const QList<QAction*> entries = staff.PopupMenu1->actions();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.at(0)->text(), QStringLiteral("删除"));
+    zd::MessageBox::clearRecords();
+    zd::MessageBox::setNextAnswer(zd::MessageBox::Yes);
+    entries.at(0)->trigger();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("是否要删除该员工提成?")});
+    EXPECT_TRUE(staff.CDS_Ygtc1->isEmpty());
 }
 
 TEST_F(client_LineDialogs, TheStaffSearchKeepsToTheBranchAndBeginsWithTheText)
