@@ -263,7 +263,8 @@ void StaffCommission::addStaff()
     const zd::Currency amount =
         !percentage ? value
                     : (m_percentageKeepsRate ? zd::Currency() : value * m_unitPrice().toDouble() / 100);
-    appendRow(name, Label_Tc->text() + AdvEdit_Tcje->text() + Label_Unit->text(),
+    // The description shows the number with two decimals, also when it was typed without.
+    appendRow(name, Label_Tc->text() + value.format2() + Label_Unit->text(),
               percentage ? value : zd::Currency(), amount, percentage ? 1 : 2);
 
     AdvEditBtn1->clear();

@@ -212,6 +212,34 @@ TEST_F(client_LineDialogs, StaffRowsThatCannotBeAdded)
     EXPECT_TRUE(staff.CDS_Ygtc1->isEmpty());
 }
 
+TEST_F(client_LineDialogs, TheRowDescriptionShowsTheNumberWithTwoDecimals)
+{
+    struct Case
+    {
+        const char* staff;
+        const char* typed;
+        const char* bz;
+        Currency tcje;
+    };
+    const Case cases[] = {
+        {"Y01", "12.5", "提成比例：12.50%", Currency(10)},
+        {"Y02", "15", "提成金额：15.00元", Currency(15)},
+        {"Y02", "", "提成金额：0.00元", Currency()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TF_Consumption_xfhl dialog;
+        dialog.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), Currency(80));
+        dialog.AdvEdit6->setValue(Currency(80));
+        pick(*dialog.Staff, c.staff);
+        dialog.Staff->AdvEdit_Tcje->setText(QString::fromLatin1(c.typed));
+        dialog.Staff->addStaff();
+        ASSERT_EQ(dialog.Staff->CDS_Ygtc1->recordCount(), 1);
+        EXPECT_EQ(rowText(*dialog.Staff, 0, "bz"), QString::fromUtf8(c.bz));
+        EXPECT_EQ(rowMoney(*dialog.Staff, 0, "tcje"), c.tcje);
+    }
+}
+
 TEST_F(client_LineDialogs, TheStaffSearchKeepsToTheBranchAndBeginsWithTheText)
 {
     TF_Consumption_xfhl dialog;
