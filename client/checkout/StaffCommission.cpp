@@ -86,6 +86,8 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
 
     AdvEditBtn1->setToolTip(QStringLiteral("可以输入员工编号、姓名、简码查询"));
     SpeedButton1->setText(QStringLiteral("…"));
+    // Enter belongs to the fields: as a default button "添加" would take it from every field.
+    BitBtn1->setAutoDefault(false);
     AdvEdit_Tcje->setValue(zd::Currency());
     Label_Wtc->hide();
 
@@ -164,6 +166,11 @@ bool StaffCommission::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (const qsizetype at = m_enterFields.indexOf(watched); enter && at >= 0) {
+        (at + 1 < m_enterFields.size() ? m_enterFields.at(at + 1) : AdvEditBtn1)
+            ->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     if (watched == AdvEditBtn1) {
         if (enter) {
             if (Panel1->isVisible())
@@ -290,6 +297,13 @@ void StaffCommission::removeStaff()
         return;
     if (zd::MessageBox::confirm(kCaption, QStringLiteral("是否要删除该员工提成?")))
         CDS_Ygtc1->del();
+}
+
+void StaffCommission::leadEnterHere(const QList<QWidget*>& fields)
+{
+    m_enterFields = fields;
+    for (QWidget* field : fields)
+        field->installEventFilter(this);
 }
 
 QString StaffCommission::staffNames() const

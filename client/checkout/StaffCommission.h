@@ -63,6 +63,9 @@ public:
     void appendRow(const QString& name, const QString& bz, zd::Currency tcbl, zd::Currency tcje, int tclx);
     // The names of the list, each followed by ";".
     QString staffNames() const;
+    // Enter in each of the dialog's fields moves the focus to the next, from the last one to the
+    // staff search box.
+    void leadEnterHere(const QList<QWidget*>& fields);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,4 +79,5 @@ private:
     bool m_percentageKeepsRate;
     QString m_itemCode;
     bool m_settingName = false;
+    QList<QWidget*> m_enterFields;
 };

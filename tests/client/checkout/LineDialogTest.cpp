@@ -12,8 +12,10 @@
 #include "platform/ui/NumberEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 using zd::Currency;
 using zd::test::BillTest;
@@ -346,6 +348,41 @@ TEST_F(client_LineDialogs, TheProductDialogKeepsToTheBranchStock)
     dialog.setItem(QStringLiteral("S1"), QStringLiteral("无库存"), Currency(50));
     dialog.save();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// Enter in a field of a line dialog as the cashier presses it: in a shown dialog.
+void pressEnterIn(QDialog& dialog, QWidget* field)
+{
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+TEST_F(client_LineDialogs, EnterMovesThroughTheFieldsToTheStaffSearch)
+{
+    TF_Consumption_xfhl service;
+    service.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), Currency(80));
+    const QList<std::pair<QWidget*, QWidget*>> steps = {{service.AdvEdit10, service.AdvEdit6},
+                                                        {service.AdvEdit6, service.AdvEdit7},
+                                                        {service.AdvEdit7, service.Staff->AdvEditBtn1}};
+    for (const auto& [from, to] : steps) {
+        SCOPED_TRACE(from->objectName().toStdString());
+        zd::MessageBox::clearRecords();
+        pressEnterIn(service, from);
+        EXPECT_EQ(QApplication::focusWidget(), to);
+        EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
+        EXPECT_TRUE(service.Staff->CDS_Ygtc1->isEmpty());
+        EXPECT_TRUE(service.isVisible());
+    }
+
+    TF_Consumption_xftc package;
+    package.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), QStringLiteral("60.00元"), 4, 1);
+    pressEnterIn(package, package.AdvEdit5);
+    EXPECT_EQ(QApplication::focusWidget(), package.Staff->AdvEditBtn1);
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(package.isVisible());
 }
 
 TEST(client_LineKeys, ANewKeyAvoidsEveryKeyTaken)
