@@ -118,8 +118,14 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
     entry->addWidget(Label_Tc, 0, 2);
     entry->addWidget(AdvEdit_Tcje, 0, 3);
     entry->addWidget(Label_Unit, 0, 4);
-    entry->addWidget(Label_Wtc, 0, 5);
-    entry->addWidget(BitBtn1, 0, 6);
+    // The note takes the place of the amount, which keeps its room, so the row does not move.
+    entry->addWidget(Label_Wtc, 0, 3, 1, 2);
+    entry->addWidget(BitBtn1, 0, 5);
+    for (QWidget* kept : {static_cast<QWidget*>(AdvEdit_Tcje), static_cast<QWidget*>(Label_Unit)}) {
+        QSizePolicy policy = kept->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        kept->setSizePolicy(policy);
+    }
 
     auto* panel = new QVBoxLayout(Panel1);
     panel->setContentsMargins(0, 0, 0, 0);

@@ -385,6 +385,26 @@ TEST_F(client_LineDialogs, EnterMovesThroughTheFieldsToTheStaffSearch)
     EXPECT_TRUE(package.isVisible());
 }
 
+TEST_F(client_LineDialogs, TheNoteTakesThePlaceOfTheAmountWithoutMovingTheRow)
+{
+    TF_Consumption_xfhl dialog;
+    dialog.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), Currency(80));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    StaffCommission& staff = *dialog.Staff;
+    const QRect box = staff.AdvEditBtn1->geometry();
+    const QRect add = staff.BitBtn1->geometry();
+    pick(staff, "Y03");
+    QApplication::processEvents();
+    ASSERT_TRUE(staff.Label_Wtc->isVisible());
+    EXPECT_EQ(staff.AdvEditBtn1->geometry(), box);
+    EXPECT_EQ(staff.BitBtn1->geometry(), add);
+    pick(staff, "Y01");
+    QApplication::processEvents();
+    EXPECT_EQ(staff.AdvEditBtn1->geometry(), box);
+    EXPECT_EQ(staff.AdvEdit_Tcje->geometry().left(), staff.Label_Wtc->geometry().left());
+}
+
 TEST(client_LineKeys, ANewKeyAvoidsEveryKeyTaken)
 {
     EXPECT_EQ(newLineKey(-42, {}), 42);
