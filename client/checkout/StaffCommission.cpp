@@ -92,10 +92,12 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
     Label_Wtc->hide();
 
     DBGridEh1->setDataSet(CDS_Ygtc1);
+    zd::GridColumn rate = titledColumn(QStringLiteral("tcbl"), QStringLiteral("提成比例(%)"), 80);
+    zd::GridColumn amount = titledColumn(QStringLiteral("tcje"), QStringLiteral("提成金额"), 80);
+    rate.displayFormat = amount.displayFormat = QStringLiteral("0.00");
     DBGridEh1->setColumns({titledColumn(QStringLiteral("Staff_Name"), QStringLiteral("服务员工"), 90),
-                           titledColumn(QStringLiteral("bz"), QStringLiteral("提成说明"), 150),
-                           titledColumn(QStringLiteral("tcbl"), QStringLiteral("提成比例(%)"), 80),
-                           titledColumn(QStringLiteral("tcje"), QStringLiteral("提成金额"), 80)});
+                           titledColumn(QStringLiteral("bz"), QStringLiteral("提成说明"), 150), rate,
+                           amount});
     DBGridEh2->setDataSet(CDS_Ygxx);
     zd::GridColumn number = titledColumn(QStringLiteral("Staff_ID"), QStringLiteral("员工编号"), 70);
     number.footerKind = zd::FooterKind::Text;

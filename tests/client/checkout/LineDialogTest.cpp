@@ -155,6 +155,11 @@ TEST_F(client_LineDialogs, CommissionRowsByProgramPercentageOfTheUnitPrice)
     EXPECT_EQ(rowMoney(staff, 1, "tcje"), Currency(15));
     EXPECT_EQ(staff.CDS_Ygtc1->record(1).asInteger(u"tclx"), 2);
     EXPECT_EQ(staff.staffNames(), QStringLiteral("张丽;王静;"));
+    // The list shows rate and amount as money.
+    const QAbstractItemModel& list = *staff.DBGridEh1->model();
+    EXPECT_EQ(list.index(0, 2).data().toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(list.index(0, 3).data().toString(), QStringLiteral("8.00"));
+    EXPECT_EQ(list.index(1, 3).data().toString(), QStringLiteral("15.00"));
     EXPECT_TRUE(staff.AdvEditBtn1->text().isEmpty());
     EXPECT_EQ(staff.AdvEdit_Tcje->text(), QStringLiteral("0.00"));
 }
