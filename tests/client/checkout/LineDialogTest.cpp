@@ -7,6 +7,7 @@
 #include "client/checkout/TF_Consumption_xfhl.h"
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/SysParameters.h"
+#include "client/core/U_Login.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
@@ -408,6 +409,39 @@ TEST_F(client_LineDialogs, TheNoteTakesThePlaceOfTheAmountWithoutMovingTheRow)
     QApplication::processEvents();
     EXPECT_EQ(staff.AdvEditBtn1->geometry(), box);
     EXPECT_EQ(staff.AdvEdit_Tcje->geometry().left(), staff.Label_Wtc->geometry().left());
+}
+
+TEST_F(client_LineDialogs, RightsFiveSixAndEighteenLockTheirFields)
+{
+    struct Case
+    {
+        const char* rights; // M_Consume, rights 1 to 18
+        bool servicePriceLocked;
+        bool productPriceLocked;
+        bool commissionLocked;
+    };
+    const Case cases[] = {
+        {"111111111111111111", false, false, false},
+        {"111101111111111111", true, false, false},
+        {"111110111111111111", false, true, false},
+        {"111111111111111110", false, false, true},
+    };
+    U_Name = QStringLiteral("cashier");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rights);
+        Qx[Rights::M_Consume] = QString::fromLatin1(c.rights);
+        TF_Consumption_xfhl service;
+        TF_Consumption_xfcp product;
+        TF_Consumption_xftc package;
+        EXPECT_EQ(service.AdvEdit10->isReadOnly(), c.servicePriceLocked);
+        EXPECT_EQ(service.AdvEdit6->isReadOnly(), c.servicePriceLocked);
+        EXPECT_FALSE(service.AdvEdit7->isReadOnly());
+        EXPECT_EQ(product.AdvEdit10->isReadOnly(), c.productPriceLocked);
+        EXPECT_EQ(product.AdvEdit6->isReadOnly(), c.productPriceLocked);
+        for (StaffCommission* staff : {service.Staff, product.Staff, package.Staff})
+            EXPECT_EQ(staff->AdvEdit_Tcje->isReadOnly(), c.commissionLocked);
+        EXPECT_FALSE(package.AdvEdit5->isReadOnly());
+    }
 }
 
 TEST(client_LineKeys, ANewKeyAvoidsEveryKeyTaken)
