@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 using zd::Currency;
 using zd::test::BillTest;
@@ -389,6 +391,44 @@ TEST_F(client_LineDialogs, EnterMovesThroughTheFieldsToTheStaffSearch)
     EXPECT_EQ(QApplication::focusWidget(), package.Staff->AdvEditBtn1);
     EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
     EXPECT_TRUE(package.isVisible());
+}
+
+TEST_F(client_LineDialogs, TheStaffSearchByKeys)
+{
+    TF_Consumption_xfhl dialog;
+    dialog.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), Currency(80));
+    StaffCommission& staff = *dialog.Staff;
+    pressEnterIn(dialog, staff.AdvEditBtn1);
+    // Enter in the empty box lists everyone of the branch and goes to the list.
+    EXPECT_TRUE(staff.Panel1->isVisible());
+    EXPECT_EQ(staff.CDS_Ygxx->recordCount(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), staff.DBGridEh2->view());
+    staff.TransparentButton2->click();
+    EXPECT_FALSE(staff.Panel1->isVisible());
+
+    // Typing shows the results; Down and Up move through them, Enter picks, Enter adds.
+    staff.AdvEditBtn1->setFocus();
+    QTest::keyClicks(staff.AdvEditBtn1, QStringLiteral("Y"));
+    ASSERT_TRUE(staff.Panel1->isVisible());
+    QTest::keyClick(staff.AdvEditBtn1, Qt::Key_Down);
+    QTest::keyClick(staff.AdvEditBtn1, Qt::Key_Down);
+    QTest::keyClick(staff.AdvEditBtn1, Qt::Key_Up);
+    QTest::keyClick(staff.AdvEditBtn1, Qt::Key_Return);
+    EXPECT_EQ(staff.AdvEditBtn1->text(), QStringLiteral("王静"));
+    EXPECT_FALSE(staff.Panel1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), staff.AdvEdit_Tcje);
+    QTest::keyClick(staff.AdvEdit_Tcje, Qt::Key_Return);
+    ASSERT_EQ(staff.CDS_Ygtc1->recordCount(), 1);
+    EXPECT_EQ(rowText(staff, 0, "bz"), QStringLiteral("提成金额：15.00元"));
+    EXPECT_EQ(QApplication::focusWidget(), staff.AdvEditBtn1);
+
+    // The button lists, Enter in the list picks.
+    staff.SpeedButton1->click();
+    EXPECT_EQ(QApplication::focusWidget(), staff.DBGridEh2->view());
+    QTest::keyClick(staff.DBGridEh2->view(), Qt::Key_Return);
+    EXPECT_EQ(staff.AdvEditBtn1->text(), QStringLiteral("张丽"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
 }
 
 TEST_F(client_LineDialogs, TheNoteTakesThePlaceOfTheAmountWithoutMovingTheRow)
