@@ -393,6 +393,36 @@ TEST_F(client_LineDialogs, EnterMovesThroughTheFieldsToTheStaffSearch)
     EXPECT_TRUE(package.isVisible());
 }
 
+TEST_F(client_LineDialogs, F5SavesAndEscCancelsEveryLineDialog)
+{
+    for (const Qt::Key key : {Qt::Key_F5, Qt::Key_Escape}) {
+        TF_Consumption_xfhl service;
+        service.setItem(QStringLiteral("S1"), QStringLiteral("面部护理"), Currency(100));
+        TF_Consumption_xfcp product;
+        product.setItem(QStringLiteral("P1"), QStringLiteral("洁面乳"), Currency(50));
+        TF_Consumption_xftc package;
+        package.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), QStringLiteral("60.00元"), 4, 1);
+        TF_Consumption_tccp packageProduct;
+        packageProduct.setItem(QStringLiteral("P1"), QStringLiteral("洁面乳"), QStringLiteral("40.00元"), 2,
+                               1);
+        const std::pair<QDialog*, QWidget*> dialogs[] = {{&service, service.AdvEdit7},
+                                                         {&product, product.AdvEdit7},
+                                                         {&package, package.Staff->AdvEditBtn1},
+                                                         {&packageProduct, packageProduct.AdvEdit6}};
+        for (const auto& [dialog, field] : dialogs) {
+            SCOPED_TRACE(dialog->objectName().toStdString() + (key == Qt::Key_F5 ? " F5" : " Esc"));
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            dialog->activateWindow();
+            field->setFocus();
+            QTest::keyClick(field, key);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(dialog->result(), key == Qt::Key_F5 ? QDialog::Accepted : QDialog::Rejected);
+        }
+    }
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
+}
+
 TEST_F(client_LineDialogs, TheStaffSearchByKeys)
 {
     TF_Consumption_xfhl dialog;
