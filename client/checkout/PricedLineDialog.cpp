@@ -65,6 +65,7 @@ PricedLineDialog::PricedLineDialog(const PricedLineKind& kind, QWidget* parent)
     connect(AdvEdit7, &QLineEdit::textChanged, this, &PricedLineDialog::updateTotal);
     if (kind.totalOnCommission)
         connect(Staff->AdvEdit_Tcje, &QLineEdit::textChanged, this, &PricedLineDialog::updateTotal);
+    Staff->leadEnterHere({AdvEdit10, AdvEdit6, AdvEdit7});
     connect(Button1, &QPushButton::clicked, this, &PricedLineDialog::save);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     setWindowKeys(this, {}, [this] { save(); });

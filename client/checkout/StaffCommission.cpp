@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -67,8 +68,8 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
       Label_Unit(makeControl<QLabel>("Label_Unit", QStringLiteral("元"))),
       Label_Wtc(makeControl<QLabel>("Label_Wtc", QStringLiteral("该员工没有提成"))),
       BitBtn1(makeControl<QPushButton>("BitBtn1", QStringLiteral("添加"))),
-      DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), Panel1(makeControl<QWidget>("Panel1")),
-      DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")),
+      DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), PopupMenu1(makeControl<QMenu>("PopupMenu1", this)),
+      Panel1(makeControl<QWidget>("Panel1")), DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")),
       TransparentButton1(makeControl<QPushButton>("TransparentButton1", QStringLiteral("选中"))),
       TransparentButton2(makeControl<QPushButton>("TransparentButton2", QStringLiteral("取消"))),
       CDS_Ygtc1(new zd::ClientDataSet(this)), CDS_Ygxx(new zd::ClientDataSet(this)), m_kind(kind),
@@ -85,14 +86,18 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
 
     AdvEditBtn1->setToolTip(QStringLiteral("可以输入员工编号、姓名、简码查询"));
     SpeedButton1->setText(QStringLiteral("…"));
+    // Enter belongs to the fields: as a default button "添加" would take it from every field.
+    BitBtn1->setAutoDefault(false);
     AdvEdit_Tcje->setValue(zd::Currency());
     Label_Wtc->hide();
 
     DBGridEh1->setDataSet(CDS_Ygtc1);
+    zd::GridColumn rate = titledColumn(QStringLiteral("tcbl"), QStringLiteral("提成比例(%)"), 80);
+    zd::GridColumn amount = titledColumn(QStringLiteral("tcje"), QStringLiteral("提成金额"), 80);
+    rate.displayFormat = amount.displayFormat = QStringLiteral("0.00");
     DBGridEh1->setColumns({titledColumn(QStringLiteral("Staff_Name"), QStringLiteral("服务员工"), 90),
-                           titledColumn(QStringLiteral("bz"), QStringLiteral("提成说明"), 150),
-                           titledColumn(QStringLiteral("tcbl"), QStringLiteral("提成比例(%)"), 80),
-                           titledColumn(QStringLiteral("tcje"), QStringLiteral("提成金额"), 80)});
+                           titledColumn(QStringLiteral("bz"), QStringLiteral("提成说明"), 150), rate,
+                           amount});
     DBGridEh2->setDataSet(CDS_Ygxx);
     zd::GridColumn number = titledColumn(QStringLiteral("Staff_ID"), QStringLiteral("员工编号"), 70);
     number.footerKind = zd::FooterKind::Text;
@@ -115,8 +120,14 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
     entry->addWidget(Label_Tc, 0, 2);
     entry->addWidget(AdvEdit_Tcje, 0, 3);
     entry->addWidget(Label_Unit, 0, 4);
-    entry->addWidget(Label_Wtc, 0, 5);
-    entry->addWidget(BitBtn1, 0, 6);
+    // The note takes the place of the amount, which keeps its room, so the row does not move.
+    entry->addWidget(Label_Wtc, 0, 3, 1, 2);
+    entry->addWidget(BitBtn1, 0, 5);
+    for (QWidget* kept : {static_cast<QWidget*>(AdvEdit_Tcje), static_cast<QWidget*>(Label_Unit)}) {
+        QSizePolicy policy = kept->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        kept->setSizePolicy(policy);
+    }
 
     auto* panel = new QVBoxLayout(Panel1);
     panel->setContentsMargins(0, 0, 0, 0);
@@ -147,6 +158,10 @@ StaffCommission::StaffCommission(int kind, std::function<zd::Currency()> unitPri
     connect(TransparentButton2, &QPushButton::clicked, this, &StaffCommission::hideResults);
     connect(DBGridEh2, &zd::DataGrid::cellDoubleClicked, this, [this] { pickStaff(); });
     connect(BitBtn1, &QPushButton::clicked, this, &StaffCommission::addStaff);
+    PopupMenu1->addAction(QStringLiteral("删除"), this, &StaffCommission::removeStaff);
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGridEh1->mapToGlobal(at)); });
     AdvEditBtn1->installEventFilter(this);
     AdvEdit_Tcje->installEventFilter(this);
     DBGridEh1->view()->installEventFilter(this);
@@ -159,6 +174,11 @@ bool StaffCommission::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (const qsizetype at = m_enterFields.indexOf(watched); enter && at >= 0) {
+        (at + 1 < m_enterFields.size() ? m_enterFields.at(at + 1) : AdvEditBtn1)
+            ->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     if (watched == AdvEditBtn1) {
         if (enter) {
             if (Panel1->isVisible())
@@ -258,7 +278,8 @@ void StaffCommission::addStaff()
     const zd::Currency amount =
         !percentage ? value
                     : (m_percentageKeepsRate ? zd::Currency() : value * m_unitPrice().toDouble() / 100);
-    appendRow(name, Label_Tc->text() + AdvEdit_Tcje->text() + Label_Unit->text(),
+    // The description shows the number with two decimals, also when it was typed without.
+    appendRow(name, Label_Tc->text() + value.format2() + Label_Unit->text(),
               percentage ? value : zd::Currency(), amount, percentage ? 1 : 2);
 
     AdvEditBtn1->clear();
@@ -284,6 +305,13 @@ void StaffCommission::removeStaff()
         return;
     if (zd::MessageBox::confirm(kCaption, QStringLiteral("是否要删除该员工提成?")))
         CDS_Ygtc1->del();
+}
+
+void StaffCommission::leadEnterHere(const QList<QWidget*>& fields)
+{
+    m_enterFields = fields;
+    for (QWidget* field : fields)
+        field->installEventFilter(this);
 }
 
 QString StaffCommission::staffNames() const

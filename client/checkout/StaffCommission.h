@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 namespace zd {
@@ -42,6 +43,7 @@ public:
     QLabel* Label_Wtc;           // 该员工没有提成
     QPushButton* BitBtn1;        // 添加
     zd::DataGrid* DBGridEh1;     // the staff list
+    QMenu* PopupMenu1;           // the staff list's "删除"
     QWidget* Panel1;             // the search result panel
     zd::DataGrid* DBGridEh2;
     QPushButton* TransparentButton1; // 选中
@@ -61,6 +63,9 @@ public:
     void appendRow(const QString& name, const QString& bz, zd::Currency tcbl, zd::Currency tcje, int tclx);
     // The names of the list, each followed by ";".
     QString staffNames() const;
+    // Enter in each of the dialog's fields moves the focus to the next, from the last one to the
+    // staff search box.
+    void leadEnterHere(const QList<QWidget*>& fields);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,4 +79,5 @@ private:
     bool m_percentageKeepsRate;
     QString m_itemCode;
     bool m_settingName = false;
+    QList<QWidget*> m_enterFields;
 };

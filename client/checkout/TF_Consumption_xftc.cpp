@@ -50,6 +50,7 @@ TF_Consumption_xftc::TF_Consumption_xftc(QWidget* parent)
     resize(620, 460);
 
     connect(AdvEdit5, &QLineEdit::textChanged, this, &TF_Consumption_xftc::updateLeft);
+    Staff->leadEnterHere({AdvEdit5});
     connect(Button1, &QPushButton::clicked, this, &TF_Consumption_xftc::save);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     setWindowKeys(this, {}, [this] { save(); });

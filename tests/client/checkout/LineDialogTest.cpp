@@ -7,10 +7,18 @@
 #include "client/checkout/TF_Consumption_xfhl.h"
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/SysParameters.h"
+#include "client/core/U_Login.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 using zd::Currency;
 using zd::test::BillTest;
@@ -150,6 +158,11 @@ TEST_F(client_LineDialogs, CommissionRowsByProgramPercentageOfTheUnitPrice)
     EXPECT_EQ(rowMoney(staff, 1, "tcje"), Currency(15));
     EXPECT_EQ(staff.CDS_Ygtc1->record(1).asInteger(u"tclx"), 2);
     EXPECT_EQ(staff.staffNames(), QStringLiteral("张丽;王静;"));
+    // The list shows rate and amount as money.
+    const QAbstractItemModel& list = *staff.DBGridEh1->model();
+    EXPECT_EQ(list.index(0, 2).data().toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(list.index(0, 3).data().toString(), QStringLiteral("8.00"));
+    EXPECT_EQ(list.index(1, 3).data().toString(), QStringLiteral("15.00"));
     EXPECT_TRUE(staff.AdvEditBtn1->text().isEmpty());
     EXPECT_EQ(staff.AdvEdit_Tcje->text(), QStringLiteral("0.00"));
 }
@@ -196,6 +209,45 @@ TEST_F(client_LineDialogs, StaffRowsThatCannotBeAdded)
     staff.removeStaff();
     ASSERT_EQ(staff.CDS_Ygtc1->recordCount(), 1);
     EXPECT_EQ(rowText(staff, 0, "Staff_Name"), QStringLiteral("赵敏"));
+
+    // The staff list's pop-up menu removes the current row too, after the same question.
+    ASSERT_EQ(staff.DBGridEh1->contextMenuPolicy(), Qt::CustomContextMenu);
+    const QList<QAction*> entries = staff.PopupMenu1->actions();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.at(0)->text(), QStringLiteral("删除"));
+    zd::MessageBox::clearRecords();
+    zd::MessageBox::setNextAnswer(zd::MessageBox::Yes);
+    entries.at(0)->trigger();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("是否要删除该员工提成?")});
+    EXPECT_TRUE(staff.CDS_Ygtc1->isEmpty());
+}
+
+TEST_F(client_LineDialogs, TheRowDescriptionShowsTheNumberWithTwoDecimals)
+{
+    struct Case
+    {
+        const char* staff;
+        const char* typed;
+        const char* bz;
+        Currency tcje;
+    };
+    const Case cases[] = {
+        {"Y01", "12.5", "提成比例：12.50%", Currency(10)},
+        {"Y02", "15", "提成金额：15.00元", Currency(15)},
+        {"Y02", "", "提成金额：0.00元", Currency()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TF_Consumption_xfhl dialog;
+        dialog.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), Currency(80));
+        dialog.AdvEdit6->setValue(Currency(80));
+        pick(*dialog.Staff, c.staff);
+        dialog.Staff->AdvEdit_Tcje->setText(QString::fromLatin1(c.typed));
+        dialog.Staff->addStaff();
+        ASSERT_EQ(dialog.Staff->CDS_Ygtc1->recordCount(), 1);
+        EXPECT_EQ(rowText(*dialog.Staff, 0, "bz"), QString::fromUtf8(c.bz));
+        EXPECT_EQ(rowMoney(*dialog.Staff, 0, "tcje"), c.tcje);
+    }
 }
 
 TEST_F(client_LineDialogs, TheStaffSearchKeepsToTheBranchAndBeginsWithTheText)
@@ -304,6 +356,162 @@ TEST_F(client_LineDialogs, TheProductDialogKeepsToTheBranchStock)
     dialog.setItem(QStringLiteral("S1"), QStringLiteral("无库存"), Currency(50));
     dialog.save();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// Enter in a field of a line dialog as the cashier presses it: in a shown dialog.
+void pressEnterIn(QDialog& dialog, QWidget* field)
+{
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+TEST_F(client_LineDialogs, EnterMovesThroughTheFieldsToTheStaffSearch)
+{
+    TF_Consumption_xfhl service;
+    service.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), Currency(80));
+    const QList<std::pair<QWidget*, QWidget*>> steps = {{service.AdvEdit10, service.AdvEdit6},
+                                                        {service.AdvEdit6, service.AdvEdit7},
+                                                        {service.AdvEdit7, service.Staff->AdvEditBtn1}};
+    for (const auto& [from, to] : steps) {
+        SCOPED_TRACE(from->objectName().toStdString());
+        zd::MessageBox::clearRecords();
+        pressEnterIn(service, from);
+        EXPECT_EQ(QApplication::focusWidget(), to);
+        EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
+        EXPECT_TRUE(service.Staff->CDS_Ygtc1->isEmpty());
+        EXPECT_TRUE(service.isVisible());
+    }
+
+    TF_Consumption_xftc package;
+    package.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), QStringLiteral("60.00元"), 4, 1);
+    pressEnterIn(package, package.AdvEdit5);
+    EXPECT_EQ(QApplication::focusWidget(), package.Staff->AdvEditBtn1);
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(package.isVisible());
+}
+
+TEST_F(client_LineDialogs, F5SavesAndEscCancelsEveryLineDialog)
+{
+    for (const Qt::Key key : {Qt::Key_F5, Qt::Key_Escape}) {
+        TF_Consumption_xfhl service;
+        service.setItem(QStringLiteral("S1"), QStringLiteral("面部护理"), Currency(100));
+        TF_Consumption_xfcp product;
+        product.setItem(QStringLiteral("P1"), QStringLiteral("洁面乳"), Currency(50));
+        TF_Consumption_xftc package;
+        package.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), QStringLiteral("60.00元"), 4, 1);
+        TF_Consumption_tccp packageProduct;
+        packageProduct.setItem(QStringLiteral("P1"), QStringLiteral("洁面乳"), QStringLiteral("40.00元"), 2,
+                               1);
+        const std::pair<QDialog*, QWidget*> dialogs[] = {{&service, service.AdvEdit7},
+                                                         {&product, product.AdvEdit7},
+                                                         {&package, package.Staff->AdvEditBtn1},
+                                                         {&packageProduct, packageProduct.AdvEdit6}};
+        for (const auto& [dialog, field] : dialogs) {
+            SCOPED_TRACE(dialog->objectName().toStdString() + (key == Qt::Key_F5 ? " F5" : " Esc"));
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            dialog->activateWindow();
+            field->setFocus();
+            QTest::keyClick(field, key);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(dialog->result(), key == Qt::Key_F5 ? QDialog::Accepted : QDialog::Rejected);
+        }
+    }
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
+}
+
+TEST_F(client_LineDialogs, TheStaffSearchByKeys)
+{
+    TF_Consumption_xfhl dialog;
+    dialog.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), Currency(80));
+    StaffCommission& staff = *dialog.Staff;
+    pressEnterIn(dialog, staff.AdvEditBtn1);
+    // Enter in the empty box lists everyone of the branch and goes to the list.
+    EXPECT_TRUE(staff.Panel1->isVisible());
+    EXPECT_EQ(staff.CDS_Ygxx->recordCount(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), staff.DBGridEh2->view());
+    staff.TransparentButton2->click();
+    EXPECT_FALSE(staff.Panel1->isVisible());
+
+    // Typing shows the results; Down and Up move through them, Enter picks, Enter adds.
+    staff.AdvEditBtn1->setFocus();
+    QTest::keyClicks(staff.AdvEditBtn1, QStringLiteral("Y"));
+    ASSERT_TRUE(staff.Panel1->isVisible());
+    QTest::keyClick(staff.AdvEditBtn1, Qt::Key_Down);
+    QTest::keyClick(staff.AdvEditBtn1, Qt::Key_Down);
+    QTest::keyClick(staff.AdvEditBtn1, Qt::Key_Up);
+    QTest::keyClick(staff.AdvEditBtn1, Qt::Key_Return);
+    EXPECT_EQ(staff.AdvEditBtn1->text(), QStringLiteral("王静"));
+    EXPECT_FALSE(staff.Panel1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), staff.AdvEdit_Tcje);
+    QTest::keyClick(staff.AdvEdit_Tcje, Qt::Key_Return);
+    ASSERT_EQ(staff.CDS_Ygtc1->recordCount(), 1);
+    EXPECT_EQ(rowText(staff, 0, "bz"), QStringLiteral("提成金额：15.00元"));
+    EXPECT_EQ(QApplication::focusWidget(), staff.AdvEditBtn1);
+
+    // The button lists, Enter in the list picks.
+    staff.SpeedButton1->click();
+    EXPECT_EQ(QApplication::focusWidget(), staff.DBGridEh2->view());
+    QTest::keyClick(staff.DBGridEh2->view(), Qt::Key_Return);
+    EXPECT_EQ(staff.AdvEditBtn1->text(), QStringLiteral("张丽"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
+}
+
+TEST_F(client_LineDialogs, TheNoteTakesThePlaceOfTheAmountWithoutMovingTheRow)
+{
+    TF_Consumption_xfhl dialog;
+    dialog.setItem(QStringLiteral("S2"), QStringLiteral("肩颈按摩"), Currency(80));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    StaffCommission& staff = *dialog.Staff;
+    const QRect box = staff.AdvEditBtn1->geometry();
+    const QRect add = staff.BitBtn1->geometry();
+    pick(staff, "Y03");
+    QApplication::processEvents();
+    ASSERT_TRUE(staff.Label_Wtc->isVisible());
+    EXPECT_EQ(staff.AdvEditBtn1->geometry(), box);
+    EXPECT_EQ(staff.BitBtn1->geometry(), add);
+    pick(staff, "Y01");
+    QApplication::processEvents();
+    EXPECT_EQ(staff.AdvEditBtn1->geometry(), box);
+    EXPECT_EQ(staff.AdvEdit_Tcje->geometry().left(), staff.Label_Wtc->geometry().left());
+}
+
+TEST_F(client_LineDialogs, RightsFiveSixAndEighteenLockTheirFields)
+{
+    struct Case
+    {
+        const char* rights; // M_Consume, rights 1 to 18
+        bool servicePriceLocked;
+        bool productPriceLocked;
+        bool commissionLocked;
+    };
+    const Case cases[] = {
+        {"111111111111111111", false, false, false},
+        {"111101111111111111", true, false, false},
+        {"111110111111111111", false, true, false},
+        {"111111111111111110", false, false, true},
+    };
+    U_Name = QStringLiteral("cashier");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rights);
+        Qx[Rights::M_Consume] = QString::fromLatin1(c.rights);
+        TF_Consumption_xfhl service;
+        TF_Consumption_xfcp product;
+        TF_Consumption_xftc package;
+        EXPECT_EQ(service.AdvEdit10->isReadOnly(), c.servicePriceLocked);
+        EXPECT_EQ(service.AdvEdit6->isReadOnly(), c.servicePriceLocked);
+        EXPECT_FALSE(service.AdvEdit7->isReadOnly());
+        EXPECT_EQ(product.AdvEdit10->isReadOnly(), c.productPriceLocked);
+        EXPECT_EQ(product.AdvEdit6->isReadOnly(), c.productPriceLocked);
+        for (StaffCommission* staff : {service.Staff, product.Staff, package.Staff})
+            EXPECT_EQ(staff->AdvEdit_Tcje->isReadOnly(), c.commissionLocked);
+        EXPECT_FALSE(package.AdvEdit5->isReadOnly());
+    }
 }
 
 TEST(client_LineKeys, ANewKeyAvoidsEveryKeyTaken)
