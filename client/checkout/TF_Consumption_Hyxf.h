@@ -5,6 +5,7 @@
 #include "platform/data/Currency.h"
 
 #include <QDialog>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -203,7 +204,7 @@ private:
     // Kept while the bill sent stays the same, so a save repeated after a lost answer books once.
     RetryRequest m_saveRequest;
     RetryRequest m_suspendRequest;
-    // A pay code scanned for a save that did not go through: the customer has paid, so the same
-    // amount by the same channel is not scanned again.
-    std::optional<CollectedScan> m_heldScan;
+    // Pay codes scanned for a save that did not go through: the customer has paid, so the same
+    // amount by the same channel is not scanned again, alone or in a combined payment.
+    QList<CollectedScan> m_heldScans;
 };

@@ -123,10 +123,14 @@ bool TF_Consumption_Hyxf::takeTender(PayMode mode, Currency total)
         (mode == PayWeChat ? wx : zfb) = total;
         if (total <= Currency() || !scanSwitchedOn(channel))
             return true;
-        if (m_heldScan && m_heldScan->channel == channel && m_heldScan->amount == total)
-            return true;
-        m_heldScan = scanToPay().collect(channel, total, this);
-        return m_heldScan.has_value();
+        for (const CollectedScan& held : m_heldScans)
+            if (held.channel == channel && held.amount == total)
+                return true;
+        const std::optional<CollectedScan> scan = scanToPay().collect(channel, total, this);
+        if (!scan)
+            return false;
+        m_heldScans = {*scan};
+        return true;
     }
     case PayCombined: {
         if (total.isZero())
@@ -138,7 +142,15 @@ bool TF_Consumption_Hyxf::takeTender(PayMode mode, Currency total)
             m_customer.knje > Currency() ? (m_customer.knje > total ? total : m_customer.knje) : Currency();
         tender.setAmount(TenderField::StoredValue, stored);
         tender.setAmount(TenderField::Cash, total - stored);
-        return run(tender);
+        tender.holdScans(m_heldScans);
+        const bool paid = run(tender);
+        // After OK the tender holds every code of this payment; cancelled with codes, the cashier
+        // has agreed to drop them.
+        if (paid)
+            m_heldScans = tender.scans();
+        else if (!tender.scans().isEmpty())
+            m_heldScans.clear();
+        return paid;
     }
     case PayOnAccount: {
         if (total.isZero())

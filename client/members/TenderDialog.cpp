@@ -207,7 +207,16 @@ bool TenderDialog::runScans()
         m_model.scansNeeded(scanSwitchedOn(PayChannel::WeChat), scanSwitchedOn(PayChannel::Alipay));
     for (PayChannel channel : due) {
         const TenderField field = TenderModel::fieldOf(channel);
-        const std::optional<CollectedScan> scan = scanToPay().collect(channel, m_model.value(field), this);
+        const zd::Currency amount = m_model.value(field);
+        std::optional<CollectedScan> scan;
+        for (qsizetype i = 0; i < m_held.size(); ++i) {
+            if (m_held[i].channel == channel && m_held[i].amount == amount) {
+                scan = m_held.takeAt(i);
+                break;
+            }
+        }
+        if (!scan)
+            scan = scanToPay().collect(channel, amount, this);
         if (!scan)
             return false;
         m_model.recordScan(*scan);

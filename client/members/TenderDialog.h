@@ -39,6 +39,11 @@ public:
     // Esc and the exit button. Asks first when a scan has collected money.
     void reject() override;
 
+    // Codes collected for this payment by an earlier attempt whose save was refused: a scan due
+    // on the same channel for the same amount takes the held code instead of charging again.
+    void holdScans(const QList<CollectedScan>& held) { m_held = held; }
+    const QList<CollectedScan>& scans() const { return m_model.scans(); }
+
     // What the caller takes after OK.
     virtual TenderSplit split() const;
     const TenderModel& model() const { return m_model; }
@@ -97,6 +102,7 @@ private:
     bool runScans();
 
     TenderModel m_model;
+    QList<CollectedScan> m_held;
     std::array<zd::MoneyEdit*, TenderModel::kFieldCount> m_inputs{};
     zd::MoneyEdit* m_due = nullptr;
     zd::MoneyEdit* m_received = nullptr;

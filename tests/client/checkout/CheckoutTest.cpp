@@ -289,6 +289,47 @@ TEST_F(client_Checkout, AScannedPaymentIsNotScannedAgainAfterARefusedSave)
     EXPECT_EQ(money("select wx from Member_Account where Consumption_ZT=2"), Currency(108));
 }
 
+TEST_F(client_Checkout, ACombinedPaymentKeepsItsScannedPartAfterARefusedSave)
+{
+    home->write("SysSetup.ini", "MvPay", "Wx", "1");
+    QList<CollectedScan> scans;
+    setScanToPay(std::make_unique<RecordedScans>(scans));
+    auto form = open(member());
+    addFacialAndCleanser(*form);
+    choose(*form, Mode::PayCombined);
+    // 80.00 cash and 28.00 by WeChat, as the cashier types it each time.
+    const auto tender = [](QDialog& d) {
+        auto& t = static_cast<TF_xfsf&>(d);
+        t.AdvEdit9->setValue(Currency());
+        t.AdvEdit10->setValue(Currency(80));
+        t.AdvEdit_Wx->setValue(Currency(28));
+        t.confirm();
+    };
+    exec({"update Sys_Parameter set Stock=0", "update Stock set P_SL=0 where P_ID='P1' and Chain_ID='01'"});
+    ModalRun::setNextHandler(tender);
+    form->checkout();
+    EXPECT_EQ(form->result(), 0);
+    ASSERT_EQ(scans.size(), 1);
+    EXPECT_EQ(scans[0].amount, Currency(28));
+
+    exec("update Stock set P_SL=5 where P_ID='P1' and Chain_ID='01'");
+    ModalRun::setNextHandler(tender);
+    form->checkout();
+    ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(scans.size(), 1) << "the customer is not charged twice";
+    EXPECT_EQ(money("select wx from Member_Account where Consumption_ZT=2"), Currency(28));
+    EXPECT_EQ(money("select xj from Member_Account where Consumption_ZT=2"), Currency(80));
+
+    // Another amount is another payment: it is scanned.
+    auto second = open(member());
+    addFacialAndCleanser(*second);
+    choose(*second, Mode::PayCombined);
+    ModalRun::setNextHandler(tender);
+    second->checkout();
+    ASSERT_EQ(second->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(scans.size(), 2) << "a new bill scans its own code";
+}
+
 TEST_F(client_Checkout, TheReceiptThenTheNoticeAfterTheSave)
 {
     home->write("Sys_Setup.ini", "Print", "CheckBox6", "1");
