@@ -13,6 +13,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -92,6 +93,7 @@ public:
     QPushButton* SpeedButton1; // 修改
     QPushButton* SpeedButton3; // 删除
     zd::DataGrid* DBGridEh1;   // 单项护理
+    QMenu* PopupMenu1;         // DBGridEh1: 修改, 删除
     QWidget* Panel2;
     zd::DataGrid* DBGridEh5;
     QPushButton* TransparentButton1; // 选中
@@ -101,6 +103,7 @@ public:
     QPushButton* SpeedButton5; // 修改
     QPushButton* SpeedButton6; // 删除
     zd::DataGrid* DBGridEh2;   // 产品消费
+    QMenu* PopupMenu2;         // DBGridEh2: 修改, 删除
     QWidget* Panel4;
     zd::DataGrid* DBGridEh6;
     QPushButton* SpeedButton7; // 选中
@@ -171,6 +174,7 @@ public:
     void resumeSuspended(const zd::ClientDataSet& lines, const zd::ClientDataSet& uses);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
@@ -185,6 +189,8 @@ private:
     qint64 newKey() const;
     zd::Currency otherProductQuantity(const QString& code, qint64 exceptKey) const;
     void hidePanels();
+    // Hides a result panel the focus has left for another control of the form.
+    void leavePanels(QWidget* old, QWidget* now);
     void buildLayout();
     // The tender state of one attempt from the mode's dialog; false when the cashier cancelled.
     bool takeTender(PayMode mode, zd::Currency total);
@@ -198,6 +204,7 @@ private:
     BillCustomer m_customer;
     BillOutcome m_outcome;
     bool m_ticking = false;
+    QMetaObject::Connection m_focusWatch;
     // Package rows whose tick the form has handled.
     QSet<qint64> m_tickedKeys;
     // Kept while the bill sent stays the same, so a save repeated after a lost answer books once.
