@@ -64,9 +64,8 @@ TEST_F(client_BillFormKeys, EnterInAFieldPressesNoButton)
         int page;
         const char* text;
         Control field;
-        Control focusAfter;
+        Control focusAfter = {}; // none: the focus stays in the field
     };
-    const Control sameField = [](TF_Consumption_Hyxf&) -> QWidget* { return nullptr; };
     const Case cases[] = {
         {"本单费用合计", false, 0, nullptr, [](TF_Consumption_Hyxf& f) -> QWidget* { return f.AdvEdit10; },
          [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Button1; }},
@@ -74,16 +73,13 @@ TEST_F(client_BillFormKeys, EnterInAFieldPressesNoButton)
          [](TF_Consumption_Hyxf& f) -> QWidget* { return f.DBGridEh5->view(); }},
         {"product search", false, 1, "", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.AdvEdit1; },
          [](TF_Consumption_Hyxf& f) -> QWidget* { return f.DBGridEh6->view(); }},
-        {"消费备注", false, 0, "洗发", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.AdvEdit4; },
-         sameField},
+        {"消费备注", false, 0, "洗发", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.AdvEdit4; }},
         {"service lines", false, 0, "",
-         [](TF_Consumption_Hyxf& f) -> QWidget* { return f.DBGridEh1->view(); }, sameField},
-        {"顾客姓名", true, 2, "李女士", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Edit_Gkxm; },
-         sameField},
-        {"联系电话", true, 2, "13800000000", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Edit_Lxdh; },
-         sameField},
-        {"联系地址", true, 2, "", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Edit_Lxdz; }, sameField},
-        {"备注信息", true, 2, "", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Edit_Bzxx; }, sameField},
+         [](TF_Consumption_Hyxf& f) -> QWidget* { return f.DBGridEh1->view(); }},
+        {"顾客姓名", true, 2, "李女士", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Edit_Gkxm; }},
+        {"联系电话", true, 2, "13800000000", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Edit_Lxdh; }},
+        {"联系地址", true, 2, "", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Edit_Lxdz; }},
+        {"备注信息", true, 2, "", [](TF_Consumption_Hyxf& f) -> QWidget* { return f.Edit_Bzxx; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,8 +103,7 @@ TEST_F(client_BillFormKeys, EnterInAFieldPressesNoButton)
             EXPECT_TRUE(form->isVisible());
             EXPECT_EQ(form->result(), 0);
             EXPECT_EQ(form->CDS_Services_Xf->recordCount(), 1);
-            QWidget* expected = c.focusAfter(*form);
-            EXPECT_EQ(QApplication::focusWidget(), expected ? expected : field);
+            EXPECT_EQ(QApplication::focusWidget(), c.focusAfter ? c.focusAfter(*form) : field);
             form->reject();
         }();
     }
