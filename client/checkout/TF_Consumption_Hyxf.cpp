@@ -23,6 +23,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/MoneyEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -31,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -252,7 +254,11 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(const BillCustomer& customer, zd::Clien
     AdvEdit2->setFocus();
 }
 
-TF_Consumption_Hyxf::~TF_Consumption_Hyxf() = default;
+TF_Consumption_Hyxf::~TF_Consumption_Hyxf()
+{
+    // The panels go with the children; no focus change on the way may reach them.
+    disconnect(m_focusWatch);
+}
 
 void TF_Consumption_Hyxf::createPackageItems(zd::ClientDataSet& packages)
 {
@@ -503,8 +509,31 @@ void TF_Consumption_Hyxf::buildLayout()
     setFixedSize(900, 640);
     SetDBGrid(this);
 
+    // Enter belongs to the fields and the grids: none of these is pressed by an Enter typed elsewhere.
+    for (QPushButton* b : {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6, Button1, Button2})
+        b->setAutoDefault(false);
+    for (QWidget* w :
+         {static_cast<QWidget*>(AdvEdit2), static_cast<QWidget*>(AdvEdit1), static_cast<QWidget*>(AdvEdit10),
+          static_cast<QWidget*>(DBGridEh5->view()), static_cast<QWidget*>(DBGridEh6->view())})
+        w->installEventFilter(this);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TF_Consumption_Hyxf::leavePanels);
+    auto lineMenu = [this](const char* name, zd::DataGrid* grid, void (TF_Consumption_Hyxf::*change)(),
+                           void (TF_Consumption_Hyxf::*remove)()) {
+        auto* menu = makeControl<QMenu>(name, this);
+        menu->addAction(QStringLiteral("修改"), this, change);
+        menu->addAction(QStringLiteral("删除"), this, remove);
+        QTableView* view = grid->view();
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, menu,
+                [view, menu](const QPoint& at) { menu->popup(view->viewport()->mapToGlobal(at)); });
+        return menu;
+    };
+    PopupMenu1 = lineMenu("PopupMenu1", DBGridEh1, &TF_Consumption_Hyxf::changeService,
+                          &TF_Consumption_Hyxf::deleteService);
+    PopupMenu2 = lineMenu("PopupMenu2", DBGridEh2, &TF_Consumption_Hyxf::changeProduct,
+                          &TF_Consumption_Hyxf::deleteProduct);
+
     connect(SpeedButton2, &QToolButton::clicked, this, &TF_Consumption_Hyxf::searchServices);
-    connect(AdvEdit2, &QLineEdit::returnPressed, this, &TF_Consumption_Hyxf::searchServices);
     connect(TransparentButton1, &QPushButton::clicked, this, &TF_Consumption_Hyxf::pickService);
     connect(DBGridEh5, &zd::DataGrid::cellDoubleClicked, this, [this] { pickService(); });
     connect(TransparentButton2, &QPushButton::clicked, this, [this] {
@@ -515,7 +544,6 @@ void TF_Consumption_Hyxf::buildLayout()
     connect(DBGridEh1, &zd::DataGrid::cellDoubleClicked, this, [this] { changeService(); });
     connect(SpeedButton3, &QPushButton::clicked, this, &TF_Consumption_Hyxf::deleteService);
     connect(SpeedButton4, &QToolButton::clicked, this, &TF_Consumption_Hyxf::searchProducts);
-    connect(AdvEdit1, &QLineEdit::returnPressed, this, &TF_Consumption_Hyxf::searchProducts);
     connect(SpeedButton7, &QPushButton::clicked, this, &TF_Consumption_Hyxf::pickProduct);
     connect(DBGridEh6, &zd::DataGrid::cellDoubleClicked, this, [this] { pickProduct(); });
     connect(SpeedButton8, &QPushButton::clicked, this, [this] {
@@ -541,7 +569,6 @@ void TF_Consumption_Hyxf::buildLayout()
             tickPackage(ticked);
         },
         Qt::QueuedConnection);
-    connect(AdvEdit10, &QLineEdit::returnPressed, Button1, qOverload<>(&QWidget::setFocus));
     connect(Button1, &QPushButton::clicked, this, &TF_Consumption_Hyxf::checkout);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -552,8 +579,47 @@ void TF_Consumption_Hyxf::hidePanels()
     Panel4->hide();
 }
 
+void TF_Consumption_Hyxf::leavePanels(QWidget* old, QWidget* now)
+{
+    // Another window taking the focus (a message, a line dialog) leaves the panel as it is.
+    if (!old || !now || now->window() != this)
+        return;
+    for (QWidget* panel : {Panel2, Panel4})
+        if (panel->isVisible() && panel->isAncestorOf(old) && !panel->isAncestorOf(now))
+            panel->hide();
+}
+
+// Enter in these is kept here, so that it reaches no button.
+bool TF_Consumption_Hyxf::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return QDialog::eventFilter(watched, event);
+    if (watched == AdvEdit2)
+        searchServices();
+    else if (watched == AdvEdit1)
+        searchProducts();
+    else if (watched == DBGridEh5->view())
+        pickService();
+    else if (watched == DBGridEh6->view())
+        pickProduct();
+    else if (watched == AdvEdit10)
+        Button1->setFocus();
+    else
+        return QDialog::eventFilter(watched, event);
+    return true;
+}
+
 void TF_Consumption_Hyxf::keyPressEvent(QKeyEvent* event)
 {
+    // A focused button takes Enter; anywhere else Enter presses none.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        return;
+    }
     if (event->key() == Qt::Key_F5) {
         if (Button1->isEnabled())
             Button1->click();

@@ -14,6 +14,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -93,6 +94,7 @@ public:
     QPushButton* SpeedButton1; // 修改
     QPushButton* SpeedButton3; // 删除
     zd::DataGrid* DBGridEh1;   // 单项护理
+    QMenu* PopupMenu1;         // DBGridEh1: 修改, 删除
     QWidget* Panel2;
     zd::DataGrid* DBGridEh5;
     QPushButton* TransparentButton1; // 选中
@@ -102,6 +104,7 @@ public:
     QPushButton* SpeedButton5; // 修改
     QPushButton* SpeedButton6; // 删除
     zd::DataGrid* DBGridEh2;   // 产品消费
+    QMenu* PopupMenu2;         // DBGridEh2: 修改, 删除
     QWidget* Panel4;
     zd::DataGrid* DBGridEh6;
     QPushButton* SpeedButton7; // 选中
@@ -172,6 +175,7 @@ public:
     void resumeSuspended(const zd::ClientDataSet& lines, const zd::ClientDataSet& uses);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
@@ -186,6 +190,8 @@ private:
     qint64 newKey() const;
     zd::Currency otherProductQuantity(const QString& code, qint64 exceptKey) const;
     void hidePanels();
+    // Hides a result panel the focus has left for another control of the form.
+    void leavePanels(QWidget* old, QWidget* now);
     void buildLayout();
     // The tender state of one attempt from the mode's dialog; false when the cashier cancelled.
     bool takeTender(PayMode mode, zd::Currency total);
@@ -199,6 +205,7 @@ private:
     BillCustomer m_customer;
     BillOutcome m_outcome;
     bool m_ticking = false;
+    QMetaObject::Connection m_focusWatch;
     // Package rows whose tick the form has handled.
     QSet<qint64> m_tickedKeys;
     // Kept while the bill sent stays the same, so a save repeated after a lost answer books once.
