@@ -446,6 +446,10 @@ void TF_Consumption_Hyxf::buildLayout()
         PageControl1->addTab(walkInPage, QStringLiteral("散客信息登记"));
     else
         PageControl1->addTab(packagePage, QStringLiteral("套餐消费"));
+    // The other page is never shown, but its controls are the form's and go with it.
+    QWidget* unused = walkIn ? packagePage : walkInPage;
+    unused->setParent(this);
+    unused->hide();
 
     auto* usage = new QGroupBox(QStringLiteral("会员消费情况"));
     auto* usageLayout = new QVBoxLayout(usage);
