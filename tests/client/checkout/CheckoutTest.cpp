@@ -169,6 +169,17 @@ TEST_F(client_Checkout, AZeroBillIsAskedAboutBeforeAnyTender)
               Currency());
     EXPECT_EQ(form->outcome().billId, scalar("select DJ_ID from Member_Account").toString());
     EXPECT_FALSE(form->outcome().suspended);
+
+    // Nothing to put on account either: no dialog, nothing owed.
+    auto onAccount = open(member());
+    choose(*onAccount, Mode::PayOnAccount);
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    onAccount->checkout();
+    EXPECT_TRUE(ModalRun::records().isEmpty());
+    ASSERT_EQ(onAccount->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(bills(), 2);
+    EXPECT_EQ(money("select sum(YS+SS+YH+xj+czk+xyk+djq+wx+zfb) from Member_Account where Consumption_ZT=2"),
+              Currency());
 }
 
 // The balance the form holds is refused before anything is asked; the one the server holds
@@ -671,6 +682,8 @@ TEST_F(client_Checkout, EachPaymentModeBooksItsTenders)
         {"Alipay unscanned", Mode::PayAlipay, 500, 0, {}, 108, 108, 0, 0, 0, 0, 0, 0, 108},
         {"combined as proposed", Mode::PayCombined, 500, 0, xfsf(0, 108, 0, 0, 0, 108, 500), 108, 108, 0, 0,
          108, 0, 0, 0, 0},
+        {"combined without a balance", Mode::PayCombined, 0, 0, xfsf(108, 0, 0, 0, 108, 0, 0), 108, 108, 0,
+         108, 0, 0, 0, 0, 0},
         {"combined over a small balance", Mode::PayCombined, 100, 150, xfsf(50, 100, 0, 0, 50, 100, 100), 150,
          150, 0, 50, 100, 0, 0, 0, 0},
         {"combined with change", Mode::PayCombined, 500, 0, xfsf(40, 0, 50, 28, 0, 108, 500), 108, 108, 0, 30,
