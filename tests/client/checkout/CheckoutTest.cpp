@@ -434,6 +434,44 @@ TEST_F(client_Checkout, TheReceiptThenTheNoticeAfterTheSave)
     EXPECT_EQ(bills(), 2);
 }
 
+// The receipt of a cash bill shows the cash handed over and the change, though the bill keeps
+// only the net cash; with the box hidden nothing prints, ticked or not.
+TEST_F(client_Checkout, ACashReceiptShowsTheCashHandedAndTheChange)
+{
+    QList<THyxx_Print> printed;
+    receipt58Routines().consumption = [&](const THyxx_Print& r) { printed << r; };
+    home->write("Sys_Setup.ini", "Print", "AdvComboBox6", "3");
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        home->write("Sys_Setup.ini", "Print", "CheckBox6", shown ? "1" : "0");
+        auto form = open(member());
+        addFacialAndCleanser(*form);
+        form->CheckBox1->setChecked(true);
+        choose(*form, Mode::PayCash);
+        ModalRun::setNextHandler([](QDialog& d) {
+            auto& cash = static_cast<TF_xjsf&>(d);
+            cash.AdvEdit10->setValue(Currency(120));
+            cash.confirm();
+        });
+        form->checkout();
+        ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    }
+    EXPECT_EQ(money("select xj from Member_Account where Consumption_ZT=2 order by id desc"), Currency(108));
+    ASSERT_EQ(printed.size(), 1);
+    const THyxx_Print& r = printed[0];
+    EXPECT_EQ(r.xfje, Currency(108));
+    EXPECT_EQ(r.xj, Currency(120));
+    EXPECT_EQ(r.zl, Currency(12));
+    EXPECT_EQ(r.qk, Currency());
+    EXPECT_EQ(r.czk, Currency());
+    EXPECT_EQ(r.knje, Currency(500));
+    EXPECT_EQ(r.hyklx, QStringLiteral("金卡"));
+    EXPECT_EQ(r.lxdh, QStringLiteral("13800000001"));
+    EXPECT_EQ(r.bcjf, 10);
+    EXPECT_EQ(r.hyjf, 110);
+    EXPECT_FALSE(r.xfrq.isEmpty());
+}
+
 // A suspended bill keeps its lines and package ticks and nothing else; no money moves.
 TEST_F(client_Checkout, SuspendingWritesTheLinesAndBooksNothing)
 {
