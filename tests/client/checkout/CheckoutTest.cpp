@@ -14,6 +14,7 @@
 #include "client/peripherals/U_SMS.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -138,12 +139,22 @@ private:
     QList<CollectedScan>& m_scans;
 };
 
+// The customer walked away from the pay code.
+class CancelledScans : public ScanToPay
+{
+public:
+    std::optional<CollectedScan> collect(PayChannel, Currency, QWidget*) override { return std::nullopt; }
+};
+
 TEST_F(client_Checkout, AZeroBillIsAskedAboutBeforeAnyTender)
 {
     auto form = open(member());
     choose(*form, Mode::PayCombined);
     form->checkout();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("本单消费为0元，确定要保存吗?")});
+    EXPECT_EQ(MessageBox::records()[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(MessageBox::records()[0].buttons, MessageBox::Yes | MessageBox::No);
+    EXPECT_EQ(MessageBox::records()[0].defaultButton, MessageBox::No);
     EXPECT_TRUE(ModalRun::records().isEmpty());
     EXPECT_EQ(form->result(), 0);
     EXPECT_EQ(bills(), 0);
@@ -158,6 +169,17 @@ TEST_F(client_Checkout, AZeroBillIsAskedAboutBeforeAnyTender)
               Currency());
     EXPECT_EQ(form->outcome().billId, scalar("select DJ_ID from Member_Account").toString());
     EXPECT_FALSE(form->outcome().suspended);
+
+    // Nothing to put on account either: no dialog, nothing owed.
+    auto onAccount = open(member());
+    choose(*onAccount, Mode::PayOnAccount);
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    onAccount->checkout();
+    EXPECT_TRUE(ModalRun::records().isEmpty());
+    ASSERT_EQ(onAccount->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(bills(), 2);
+    EXPECT_EQ(money("select sum(YS+SS+YH+xj+czk+xyk+djq+wx+zfb) from Member_Account where Consumption_ZT=2"),
+              Currency());
 }
 
 // The balance the form holds is refused before anything is asked; the one the server holds
@@ -170,8 +192,12 @@ TEST_F(client_Checkout, StoredValueIsRefusedAboveTheBalanceAndARefusedSaveCanBeR
     EXPECT_EQ(form->payMode(), Mode::PayStoredValue) << "a balance above 0 chooses the card";
     addFacialAndCleanser(*form);
     form->AdvEdit10->setValue(Currency::fromRaw(5000100));
+    form->show();
+    form->Button1->setFocus();
     form->checkout();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("卡内金额不足，请选择其它付款方式！")});
+    EXPECT_EQ(MessageBox::records()[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(form->focusWidget(), form->AdvEdit10) << "back to the total";
     EXPECT_EQ(form->result(), 0);
     EXPECT_TRUE(link.requestsOf(kSave).isEmpty());
 
@@ -408,6 +434,44 @@ TEST_F(client_Checkout, TheReceiptThenTheNoticeAfterTheSave)
     EXPECT_EQ(bills(), 2);
 }
 
+// The receipt of a cash bill shows the cash handed over and the change, though the bill keeps
+// only the net cash; with the box hidden nothing prints, ticked or not.
+TEST_F(client_Checkout, ACashReceiptShowsTheCashHandedAndTheChange)
+{
+    QList<THyxx_Print> printed;
+    receipt58Routines().consumption = [&](const THyxx_Print& r) { printed << r; };
+    home->write("Sys_Setup.ini", "Print", "AdvComboBox6", "3");
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        home->write("Sys_Setup.ini", "Print", "CheckBox6", shown ? "1" : "0");
+        auto form = open(member());
+        addFacialAndCleanser(*form);
+        form->CheckBox1->setChecked(true);
+        choose(*form, Mode::PayCash);
+        ModalRun::setNextHandler([](QDialog& d) {
+            auto& cash = static_cast<TF_xjsf&>(d);
+            cash.AdvEdit10->setValue(Currency(120));
+            cash.confirm();
+        });
+        form->checkout();
+        ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    }
+    EXPECT_EQ(money("select xj from Member_Account where Consumption_ZT=2 order by id desc"), Currency(108));
+    ASSERT_EQ(printed.size(), 1);
+    const THyxx_Print& r = printed[0];
+    EXPECT_EQ(r.xfje, Currency(108));
+    EXPECT_EQ(r.xj, Currency(120));
+    EXPECT_EQ(r.zl, Currency(12));
+    EXPECT_EQ(r.qk, Currency());
+    EXPECT_EQ(r.czk, Currency());
+    EXPECT_EQ(r.knje, Currency(500));
+    EXPECT_EQ(r.hyklx, QStringLiteral("金卡"));
+    EXPECT_EQ(r.lxdh, QStringLiteral("13800000001"));
+    EXPECT_EQ(r.bcjf, 10);
+    EXPECT_EQ(r.hyjf, 110);
+    EXPECT_FALSE(r.xfrq.isEmpty());
+}
+
 // A suspended bill keeps its lines and package ticks and nothing else; no money moves.
 TEST_F(client_Checkout, SuspendingWritesTheLinesAndBooksNothing)
 {
@@ -418,6 +482,8 @@ TEST_F(client_Checkout, SuspendingWritesTheLinesAndBooksNothing)
     choose(*form, Mode::PaySuspend);
     form->checkout();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("是否确定要临时保存本单据吗?")});
+    EXPECT_EQ(MessageBox::records()[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(MessageBox::records()[0].defaultButton, MessageBox::No);
     EXPECT_EQ(count(QStringLiteral("TempSave_Consumption")), 0);
 
     MessageBox::setNextAnswer(MessageBox::Yes);
@@ -443,6 +509,107 @@ TEST_F(client_Checkout, SuspendingWritesTheLinesAndBooksNothing)
     EXPECT_EQ(scalar("select Package_SYCS from Member_Package where Member_ID='M01'").toInt(), 4);
 }
 
+// A bill that could not be suspended stays on the form as it was, and F5 may try again.
+TEST_F(client_Checkout, AFailedSuspendKeepsTheBillOpen)
+{
+    auto form = open(member());
+    addFacialAndCleanser(*form);
+    choose(*form, Mode::PaySuspend);
+    exec("update Member set Member_ID='M99' where Member_ID='M01'");
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    form->checkout();
+    ASSERT_EQ(messageTexts().size(), 2);
+    EXPECT_EQ(messageTexts()[1], QStringLiteral("服务器返回提示！会员“M01”不存在！"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->result(), 0);
+    EXPECT_FALSE(form->outcome().suspended);
+    EXPECT_EQ(form->CDS_Services_Xf->recordCount(), 1);
+    EXPECT_EQ(form->CDS_Product_Xf->recordCount(), 1);
+    EXPECT_EQ(form->AdvEdit10->value(), Currency(108));
+    EXPECT_EQ(count(QStringLiteral("TempSave_Consumption")), 0);
+
+    exec("update Member set Member_ID='M01' where Member_ID='M99'");
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    form->checkout();
+    ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("TempSave_Consumption"), QStringLiteral("Member_ID='M01'")), 2);
+}
+
+// The link is gone when F5 is pressed: the call layer says so, the bill stays, and once the
+// server is back the same F5 books it.
+TEST_F(client_Checkout, ALostLinkKeepsTheBillForTheNextF5)
+{
+    auto link = std::make_unique<zd::test::LossyLink>(server->port());
+    connectThrough(*link);
+    auto form = open(member());
+    addFacialAndCleanser(*form);
+    choose(*form, Mode::PayBankCard);
+    link.reset();
+    form->checkout();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("本地提示：\n连接服务器失败！")});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->result(), 0);
+    EXPECT_EQ(form->CDS_Services_Xf->recordCount(), 1);
+
+    connectTo(*server);
+    ASSERT_TRUE(zd::test::logIn(QStringLiteral("admin")));
+    Chain_ID = QStringLiteral("01");
+    Chain_Name = QStringLiteral("总店");
+    EXPECT_EQ(bills(), 0);
+    form->checkout();
+    ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(bills(), 1);
+    EXPECT_EQ(money("select xyk from Member_Account where Consumption_ZT=2"), Currency(108));
+}
+
+// Cancelling the tender dialog or the scan ends the checkout quietly: nothing is sent, the bill
+// stays, and the next F5 opens the dialog afresh.
+TEST_F(client_Checkout, ACancelledTenderStopsTheCheckoutWithoutAMessage)
+{
+    zd::test::LossyLink link(server->port());
+    connectThrough(link);
+    home->write("SysSetup.ini", "MvPay", "Zfb", "1");
+    setScanToPay(std::make_unique<CancelledScans>());
+    struct Case
+    {
+        const char* name;
+        Mode mode;
+        int dialogs; // tender dialogs opened by one F5
+    };
+    const Case cases[] = {{"cash", Mode::PayCash, 1},
+                          {"combined", Mode::PayCombined, 1},
+                          {"on account", Mode::PayOnAccount, 1},
+                          {"Alipay scan", Mode::PayAlipay, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = open(member());
+        addFacialAndCleanser(*form);
+        choose(*form, c.mode);
+        ModalRun::clearRecords();
+        MessageBox::clearRecords();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (c.dialogs)
+                ModalRun::setNextHandler([](QDialog& d) {
+                    // Whatever was typed in a cancelled attempt is not there the next time.
+                    if (auto* cash = qobject_cast<TF_xjsf*>(&d)) {
+                        EXPECT_EQ(cash->AdvEdit10->value(), Currency(108));
+                        EXPECT_EQ(cash->AdvEdit1->value(), Currency());
+                        cash->AdvEdit1->setValue(Currency(5));
+                    }
+                    d.reject();
+                });
+            form->checkout();
+        }
+        EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('\n').toStdString();
+        EXPECT_EQ(ModalRun::records().size(), 2 * c.dialogs);
+        EXPECT_EQ(form->result(), 0);
+        EXPECT_EQ(form->CDS_Services_Xf->recordCount(), 1);
+        EXPECT_EQ(form->CDS_Product_Xf->recordCount(), 1);
+    }
+    EXPECT_TRUE(link.requestsOf(kSave).isEmpty());
+    EXPECT_EQ(bills(), 0);
+}
+
 // A walk-in bill has no card, no account and nothing to suspend; the guest's details go with it
 // only when "保存为意向会员" is ticked, while the receipt always names the guest.
 TEST_F(client_Checkout, AWalkInBillSendsTheGuestOnlyWhenAsked)
@@ -461,10 +628,23 @@ TEST_F(client_Checkout, AWalkInBillSendsTheGuestOnlyWhenAsked)
         addService(*form, "S1", 1, "");
         form->Edit_Gkxm->setText(QStringLiteral("李女士"));
         form->Edit_Lxdh->setText(QStringLiteral("13900000000"));
+        form->Edit_Lxdz->setText(QStringLiteral("东门路8号"));
+        form->Edit_Bzxx->setText(QStringLiteral("朋友介绍"));
         form->CheckBox_Yxhy->setChecked(asked);
+        // Only the whole points are booked.
+        form->AdvEdit3->setValue(Currency::fromDouble(7.9));
         ModalRun::setNextHandler([](QDialog& d) { static_cast<TF_xjsf&>(d).confirm(); });
         form->checkout();
         ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+        const zd::ClientDataSet& head = *form->CDS_Dj;
+        ASSERT_EQ(head.recordCount(), 1);
+        EXPECT_EQ(head.fieldByName(u"Member_ID").asString(), QStringLiteral("无"));
+        EXPECT_EQ(head.fieldByName(u"Consumption_Integral").asInteger(), 7);
+        QStringList guest;
+        for (const char16_t* field : {u"Temp_M_Name", u"Temp_M_Tel", u"Temp_M_Add", u"Temp_M_Bz"})
+            guest << head.fieldByName(field).asString();
+        EXPECT_EQ(guest, asked ? QStringList({"李女士", "13900000000", "东门路8号", "朋友介绍"})
+                               : QStringList({"", "", "", ""}));
         EXPECT_EQ(scalar("select Temp_M_Name from Member_Account where Consumption_ZT=2 order by id desc")
                       .toString(),
                   asked ? QStringLiteral("李女士") : QString());
@@ -487,11 +667,17 @@ TEST_F(client_Checkout, EachPaymentModeBooksItsTenders)
         double ys, ss, yh, xj, czk, xyk, djq, wx, zfb;
     };
     const auto xfsf = [](double cash, double stored, double bank, double weChat, double presetCash,
-                         double presetStored) {
+                         double presetStored, double balance) {
         return [=](QDialog& d) {
             auto& t = static_cast<TF_xfsf&>(d);
+            EXPECT_EQ(t.AdvEdit3->value(), Currency::fromDouble(presetCash + presetStored));
+            EXPECT_EQ(t.czkje, Currency::fromDouble(balance));
+            EXPECT_EQ(t.Tag, 0);
             EXPECT_EQ(t.AdvEdit10->value(), Currency::fromDouble(presetCash));
             EXPECT_EQ(t.AdvEdit9->value(), Currency::fromDouble(presetStored));
+            // The sums of the proposal are there before anything is typed.
+            EXPECT_EQ(t.AdvEdit4->value(), Currency::fromDouble(presetCash + presetStored));
+            EXPECT_EQ(t.AdvEdit6->value(), Currency());
             t.AdvEdit10->setValue(Currency::fromDouble(cash));
             t.AdvEdit9->setValue(Currency::fromDouble(stored));
             t.AdvEdit1->setValue(Currency::fromDouble(bank));
@@ -503,6 +689,8 @@ TEST_F(client_Checkout, EachPaymentModeBooksItsTenders)
         return [=](QDialog& d) {
             auto& t = static_cast<TF_gz&>(d);
             EXPECT_EQ(t.xfje, Currency(108));
+            EXPECT_EQ(t.AdvEdit1->value(), Currency(108));
+            EXPECT_EQ(t.czkje, Currency(500));
             if (partial) {
                 t.partOnAccount->setChecked(true);
                 (t.*tender)->setChecked(true);
@@ -514,6 +702,7 @@ TEST_F(client_Checkout, EachPaymentModeBooksItsTenders)
     const auto cash = [](double handed, double discount) {
         return [=](QDialog& d) {
             auto& t = static_cast<TF_xjsf&>(d);
+            EXPECT_EQ(t.AdvEdit3->value(), Currency(108));
             EXPECT_EQ(t.AdvEdit10->value(), Currency(108));
             t.AdvEdit10->setValue(Currency::fromDouble(handed));
             t.AdvEdit1->setValue(Currency::fromDouble(discount));
@@ -524,16 +713,19 @@ TEST_F(client_Checkout, EachPaymentModeBooksItsTenders)
         {"cash with change", Mode::PayCash, 500, 0, cash(120, 0), 108, 108, 0, 108, 0, 0, 0, 0, 0},
         {"cash with a discount", Mode::PayCash, 500, 0, cash(100, 8), 108, 100, 8, 100, 0, 0, 0, 0, 0},
         {"stored value", Mode::PayStoredValue, 500, 0, {}, 108, 108, 0, 0, 108, 0, 0, 0, 0},
+        {"stored value to the last cent", Mode::PayStoredValue, 108, 0, {}, 108, 108, 0, 0, 108, 0, 0, 0, 0},
         {"bank card", Mode::PayBankCard, 500, 0, {}, 108, 108, 0, 0, 0, 108, 0, 0, 0},
         {"voucher", Mode::PayVoucher, 500, 0, {}, 108, 108, 0, 0, 0, 0, 108, 0, 0},
         {"WeChat unscanned", Mode::PayWeChat, 500, 0, {}, 108, 108, 0, 0, 0, 0, 0, 108, 0},
         {"Alipay unscanned", Mode::PayAlipay, 500, 0, {}, 108, 108, 0, 0, 0, 0, 0, 0, 108},
-        {"combined as proposed", Mode::PayCombined, 500, 0, xfsf(0, 108, 0, 0, 0, 108), 108, 108, 0, 0, 108,
-         0, 0, 0, 0},
-        {"combined over a small balance", Mode::PayCombined, 100, 150, xfsf(50, 100, 0, 0, 50, 100), 150, 150,
-         0, 50, 100, 0, 0, 0, 0},
-        {"combined with change", Mode::PayCombined, 500, 0, xfsf(40, 0, 50, 28, 0, 108), 108, 108, 0, 30, 0,
-         50, 0, 28, 0},
+        {"combined as proposed", Mode::PayCombined, 500, 0, xfsf(0, 108, 0, 0, 0, 108, 500), 108, 108, 0, 0,
+         108, 0, 0, 0, 0},
+        {"combined without a balance", Mode::PayCombined, 0, 0, xfsf(108, 0, 0, 0, 108, 0, 0), 108, 108, 0,
+         108, 0, 0, 0, 0, 0},
+        {"combined over a small balance", Mode::PayCombined, 100, 150, xfsf(50, 100, 0, 0, 50, 100, 100), 150,
+         150, 0, 50, 100, 0, 0, 0, 0},
+        {"combined with change", Mode::PayCombined, 500, 0, xfsf(40, 0, 50, 28, 0, 108, 500), 108, 108, 0, 30,
+         0, 50, 0, 28, 0},
         {"all on account", Mode::PayOnAccount, 500, 0, gz(false, nullptr, 0), 108, 0, 0, 0, 0, 0, 0, 0, 0},
         {"part on account in cash", Mode::PayOnAccount, 500, 0, gz(true, &TF_gz::payCash, 30), 108, 30, 0, 30,
          0, 0, 0, 0, 0},
