@@ -202,6 +202,16 @@ void TF_Consumption::Button5Click()
     }
     if (zd::execModal(*form) == QDialog::Accepted)
         billEnded(form->outcome(), knje);
+    else if (form->outcome().unsettled)
+        reloadMember(id);
+}
+
+void TF_Consumption::reloadMember(const QString& memberId)
+{
+    // A save whose answer was lost may have booked the bill: show what the server holds.
+    zd::ClientDataSet& members = *DM->CDS_Select_Hyxx;
+    if (Select_SQL(Str_Member + u" where Member_ID="_s + QuotedStr(memberId), members) && !members.isEmpty())
+        OpenMember();
 }
 
 void TF_Consumption::billEnded(const BillOutcome& outcome, const Currency& knje)

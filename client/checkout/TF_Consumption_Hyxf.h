@@ -51,6 +51,8 @@ struct BillOutcome
     QString billId;         // the bill number the server answered
     zd::Currency ys, yh, czk;
     int points = 0; // the bill's points, whole
+    // A save went out and did not answer success: when the answer was lost it may be booked.
+    bool unsettled = false;
 };
 
 // The bill form "会员消费" ("散客消费" for a walk-in): service and product lines, the member's

@@ -213,8 +213,10 @@ QString TF_Consumption_Hyxf::saveBill(PayMode mode)
         CallRequestScope request(m_saveRequest.idFor(content));
         if (!callServer([&](TServerMethods1Client& server) {
                 return server.Update_Save_Consumption(Result_Str, billId, fw, cp, tc, dj, ygtc);
-            }))
+            })) {
+            m_outcome.unsettled = true;
             return QString();
+        }
     }
     m_saveRequest.succeeded();
     return billId;

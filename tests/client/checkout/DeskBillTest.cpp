@@ -276,6 +276,34 @@ TEST_F(client_DeskBills, ABillPaidAtTheDeskShowsOnThePanelAndInTheHistory)
               (zd::Currency(500) - total).toString());
 }
 
+TEST_F(client_DeskBills, ABillLeftAfterAFailedSaveReadsTheMemberAgain)
+{
+    show("H03");
+    desk->PageControl1->setCurrentIndex(TF_Consumption::PageHyxf);
+    bool unsettled = false;
+    zd::ModalRun::setNextHandler([&](QDialog& d) {
+        auto* form = qobject_cast<TF_Consumption_Hyxf*>(&d);
+        if (!form) {
+            d.reject();
+            return;
+        }
+        form->AdvEdit2->setText(u8("S1"));
+        form->searchServices();
+        zd::ModalRun::setNextHandler([](QDialog& line) { static_cast<TF_Consumption_xfhl&>(line).save(); });
+        form->pickService();
+        // Another desk spends the card meanwhile: the server refuses the stored value.
+        exec(u8("update Member set Member_Money=1 where Member_ID='H03'"));
+        form->checkout();
+        EXPECT_EQ(form->result(), 0);
+        unsettled = form->outcome().unsettled;
+        form->reject();
+    });
+    desk->Button5Click();
+    EXPECT_TRUE(unsettled);
+    EXPECT_EQ(panel(5), u8("1.00元")) << "the panel shows what the server holds";
+    EXPECT_TRUE(desk->CDS_Hyxf->active());
+}
+
 TEST_F(client_DeskBills, AWalkInBillOffersNeitherDebtNorSuspendNorStoredValue)
 {
     bool seen = false;
