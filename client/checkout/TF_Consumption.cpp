@@ -558,7 +558,7 @@ void TF_Consumption::buildPaymentPage(QWidget* page)
                           column("YH", "优惠", 60, Sum), column("Member_Money", "卡内存入", 70, Sum),
                           column("QK", "欠款", 60, Sum), column("XJ", "现金", 60, Sum),
                           column("CZK", "储值卡", 60, Sum), column("XYK", "信用卡", 60, Sum),
-                          column("DJQ", "代金券", 60, Sum), column("NR", "交费内容", 300)});
+                          column("DJQ", "代金券", 60, Sum), column("NR", "交费内容", 250)});
     SpeedButton16->setText(QStringLiteral("会员回款"));
     PopupMenu5 = gridMenu("PopupMenu5", DBGridEh4);
     actionEntry(PopupMenu5, QStringLiteral("储值交费"), u"Button10"_s);
