@@ -480,7 +480,8 @@ void TF_Consumption::Button7Click()
     CDS_Dj->fieldByName(u"U_Name").setAsString(U_Name);
     CDS_Dj->fieldByName(u"Chain_ID").setAsString(Chain_ID);
     CDS_Dj->fieldByName(u"Chain_Name").setAsString(Chain_Name);
-    CDS_Dj->fieldByName(u"NR").setAsString(QString());
+    for (const char* empty : {"NR", "Temp_M_Name", "Temp_M_Tel", "Temp_M_Add", "Temp_M_Bz"})
+        CDS_Dj->fieldByName(QLatin1String(empty)).setAsString(QString());
     CDS_Dj->fieldByName(u"Consumption_Integral").setAsInteger(0);
     CDS_Dj->post();
     // Only the row used travels, so no other row's count can be booked with it.
