@@ -126,7 +126,11 @@ void TF_Consumption::createQuickUseBill()
                                     {"dj", FieldType::Float, 0},
                                     {"ZJE", FieldType::Float, 0},
                                     {"tcbz", FieldType::String, 200},
-                                    {"ID", FieldType::Integer, 0}});
+                                    {"zjf", FieldType::Float, 0},
+                                    {"tje", FieldType::Float, 0},
+                                    {"ID", FieldType::Integer, 0},
+                                    {"S_Jfzt", FieldType::Boolean, 0},
+                                    {"S_Jf", FieldType::Float, 0}});
     defineFields(*CDS_Product_Xf, {{"ID", FieldType::Integer, 0},
                                    {"T_ID", FieldType::String, 20},
                                    {"P_Name", FieldType::String, 50},
@@ -134,7 +138,11 @@ void TF_Consumption::createQuickUseBill()
                                    {"sl", FieldType::Float, 0},
                                    {"dj", FieldType::Float, 0},
                                    {"ZJE", FieldType::Float, 0},
-                                   {"tcbz", FieldType::String, 200}});
+                                   {"tcbz", FieldType::String, 200},
+                                   {"zjf", FieldType::Float, 0},
+                                   {"tje", FieldType::Float, 0},
+                                   {"P_Jfzt", FieldType::Boolean, 0},
+                                   {"p_Jf", FieldType::Float, 0}});
     defineFields(*CDS_Ygtc, {{"ID", FieldType::Integer, 0},
                              {"Staff_name", FieldType::String, 50},
                              {"tclx", FieldType::Integer, 0},
@@ -482,7 +490,8 @@ void TF_Consumption::Button7Click()
     CDS_Dj->fieldByName(u"U_Name").setAsString(U_Name);
     CDS_Dj->fieldByName(u"Chain_ID").setAsString(Chain_ID);
     CDS_Dj->fieldByName(u"Chain_Name").setAsString(Chain_Name);
-    CDS_Dj->fieldByName(u"NR").setAsString(QString());
+    for (const char* empty : {"NR", "Temp_M_Name", "Temp_M_Tel", "Temp_M_Add", "Temp_M_Bz"})
+        CDS_Dj->fieldByName(QLatin1String(empty)).setAsString(QString());
     CDS_Dj->fieldByName(u"Consumption_Integral").setAsInteger(0);
     CDS_Dj->post();
     // Only the row used travels, so no other row's count can be booked with it.

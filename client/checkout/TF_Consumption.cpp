@@ -138,6 +138,14 @@ zd::GridColumn column(const char* field, const char* title, int width,
 constexpr auto Sum = zd::FooterKind::Sum;
 constexpr auto Count = zd::FooterKind::Count;
 
+// The line detail beside a bill list; narrow enough to fit beside it at 1280 pixels.
+QList<zd::GridColumn> detailColumns()
+{
+    return {column("T_ID", "项目编号", 60), column("T_Name", "项目名称", 100, Count),
+            column("DJ", "单价", 55),       column("SL", "消费数量", 60, Sum),
+            column("ZJE", "合计", 60, Sum), column("tcyg", "提成员工", 90)};
+}
+
 // The bill history draws a bill that left a debt in red.
 class DebtRowDelegate : public QStyledItemDelegate
 {
@@ -433,16 +441,13 @@ void TF_Consumption::buildHistoryPage(QWidget* page)
 {
     DBGridEh1 = listGrid(
         "DBGridEh1", CDS_Hyxf,
-        {column("Date_Time", "消费日期", 130, Count), column("YS", "消费金额", 70, Sum),
+        {column("Date_Time", "消费日期", 150, Count), column("YS", "消费金额", 70, Sum),
          column("yh", "优惠金额", 70, Sum), column("XJ", "XJ", 60, Sum, false),
          column("CZK", "CZK", 60, Sum, false), column("XYK", "XYK", 60, Sum, false),
          column("DJQ", "DJQ", 60, Sum, false), column("Consumption_Integral", "本次积分", 70, Sum),
-         column("QK", "挂帐金额", 70, Sum), column("U_Name", "操作员", 70), column("NR", "备注", 160)});
+         column("QK", "挂帐金额", 70, Sum), column("U_Name", "操作员", 70), column("NR", "备注", 140)});
     DBGridEh1->view()->setItemDelegate(new DebtRowDelegate(DBGridEh1->view()));
-    DBGridEh2 = listGrid("DBGridEh2", CDS_Hyxf_Mx,
-                         {column("T_ID", "项目编号", 70), column("T_Name", "项目名称", 120, Count),
-                          column("DJ", "单价", 60), column("SL", "消费数量", 60, Sum),
-                          column("ZJE", "合计", 70, Sum), column("tcyg", "提成员工", 120)});
+    DBGridEh2 = listGrid("DBGridEh2", CDS_Hyxf_Mx, detailColumns());
     SpeedButton11->setText(QStringLiteral("会员回款"));
     SpeedButton11->setVisible(false);
     PopupMenu2 = gridMenu("PopupMenu2", DBGridEh1);
@@ -464,18 +469,15 @@ void TF_Consumption::buildHistoryPage(QWidget* page)
 void TF_Consumption::buildWalkInPage(QWidget* page)
 {
     DBGridEh7 = listGrid("DBGridEh7", CDS_TempXf,
-                         {column("Date_Time", "消费日期", 130, Count), column("YS", "消费金额", 70, Sum),
+                         {column("Date_Time", "消费日期", 150, Count), column("YS", "消费金额", 70, Sum),
                           column("yh", "优惠金额", 70, Sum), column("XJ", "XJ", 60, Sum, false),
                           column("CZK", "CZK", 60, Sum, false), column("XYK", "XYK", 60, Sum, false),
                           column("DJQ", "DJQ", 60, Sum, false),
                           column("Consumption_Integral", "本次积分", 70, Sum, false),
                           column("QK", "挂帐金额", 70, Sum, false), column("Temp_M_Name", "顾客姓名", 70),
                           column("Temp_M_Tel", "联系电话", 90), column("Temp_M_Add", "联系地址", 120),
-                          column("U_Name", "操作员", 70), column("NR", "备注", 160)});
-    DBGridEh8 = listGrid("DBGridEh8", CDS_TempXf_Mx,
-                         {column("T_ID", "项目编号", 70), column("T_Name", "项目名称", 120, Count),
-                          column("DJ", "单价", 60), column("SL", "消费数量", 60, Sum),
-                          column("ZJE", "合计", 70, Sum), column("tcyg", "提成员工", 120)});
+                          column("U_Name", "操作员", 70), column("NR", "备注", 140)});
+    DBGridEh8 = listGrid("DBGridEh8", CDS_TempXf_Mx, detailColumns());
     PopupMenu3 = gridMenu("PopupMenu3", DBGridEh7);
     actionEntry(PopupMenu3, QStringLiteral("添加消费"), u"Button16"_s);
     PopupMenu3->addAction(QStringLiteral("本单作废"), this, &TF_Consumption::N29Click)
@@ -535,7 +537,7 @@ void TF_Consumption::buildPackagePage(QWidget* page)
                   column("S_Price", "原价", 60), column("Package_DJ", "优惠单价", 70),
                   column("Package_SYCS", "可用次数/数量", 90, Sum), column("zje", "套餐总值", 80, Sum),
                   column("Package_XFCS", "本次消费", 70, Sum), column("Lx", "类型", 50),
-                  column("jzrq", "到期日期", 130), column("ygtc", "服务员工", 120)});
+                  column("jzrq", "到期日期", 150), column("ygtc", "服务员工", 120)});
     PopupMenu4 = gridMenu("PopupMenu4", DBGridEh3);
     PopupMenu4->addAction(QStringLiteral("添加消费"), this, &TF_Consumption::Button6Click);
     PopupMenu4->addAction(QStringLiteral("保存消费"), this, &TF_Consumption::Button7Click);
@@ -551,12 +553,12 @@ void TF_Consumption::buildPackagePage(QWidget* page)
 void TF_Consumption::buildPaymentPage(QWidget* page)
 {
     DBGridEh4 = listGrid("DBGridEh4", CDS_Hyqk,
-                         {column("Date_Time", "交费日期", 130), column("BZ", "说明", 120, Count),
+                         {column("Date_Time", "交费日期", 150), column("BZ", "说明", 120, Count),
                           column("YS", "应收", 70, Sum), column("SS", "实收", 70, Sum),
                           column("YH", "优惠", 60, Sum), column("Member_Money", "卡内存入", 70, Sum),
                           column("QK", "欠款", 60, Sum), column("XJ", "现金", 60, Sum),
                           column("CZK", "储值卡", 60, Sum), column("XYK", "信用卡", 60, Sum),
-                          column("DJQ", "代金券", 60, Sum), column("NR", "交费内容", 200)});
+                          column("DJQ", "代金券", 60, Sum), column("NR", "交费内容", 250)});
     SpeedButton16->setText(QStringLiteral("会员回款"));
     PopupMenu5 = gridMenu("PopupMenu5", DBGridEh4);
     actionEntry(PopupMenu5, QStringLiteral("储值交费"), u"Button10"_s);
@@ -575,7 +577,7 @@ void TF_Consumption::buildPaymentPage(QWidget* page)
 void TF_Consumption::buildPointsPage(QWidget* page)
 {
     DBGridEh5 = listGrid("DBGridEh5", CDS_Hyjf,
-                         {column("Date_Time", "日期", 130), column("Integral_Add", "积分增加", 70, Sum),
+                         {column("Date_Time", "日期", 150), column("Integral_Add", "积分增加", 70, Sum),
                           column("Integral_Dec", "积分减少", 70, Sum), column("Integral", "当前积分", 70),
                           column("U_Name", "操作员", 70), column("bz", "备注", 200)});
     PopupMenu6 = gridMenu("PopupMenu6", DBGridEh5);
@@ -590,7 +592,7 @@ void TF_Consumption::buildRemindersPage(QWidget* page)
 {
     DBGridEh6 = listGrid(
         "DBGridEh6", CDS_Hytx,
-        {column("lx", "提醒类型", 100), column("rq", "提醒时间", 160), column("bz", "提醒内容", 300)});
+        {column("lx", "提醒类型", 100), column("rq", "提醒时间", 220), column("bz", "提醒内容", 300)});
     PopupMenu7 = gridMenu("PopupMenu7", DBGridEh6);
     actionEntry(PopupMenu7, QStringLiteral("添加提醒"), u"Button19"_s);
     actionEntry(PopupMenu7, QStringLiteral("修改提醒"), u"Button20"_s);

@@ -435,6 +435,32 @@ TEST_F(client_DeskQuickUse, AFailedUseIsResetAndTheNextSendsOnlyItsOwnRow)
     EXPECT_EQ(serverText(u8("select count(*) from Member_Consumption where Member_ID='H03'")), "1");
 }
 
+// The quick use books through the same save as the bill form: its packets must carry the
+// form's fields in the form's order.
+TEST_F(client_DeskQuickUse, ItsDatasetsHaveTheBillFormsFields)
+{
+    zd::ClientDataSet packages;
+    TF_Consumption_Hyxf::createPackageItems(packages);
+    TF_Consumption_Hyxf form(BillCustomer{}, &packages);
+    const struct
+    {
+        const char* name;
+        const zd::ClientDataSet* desk;
+        const zd::ClientDataSet* form;
+    } sets[] = {{"CDS_Services_Xf", desk->CDS_Services_Xf, form.CDS_Services_Xf},
+                {"CDS_Product_Xf", desk->CDS_Product_Xf, form.CDS_Product_Xf},
+                {"CDS_Ygtc", desk->CDS_Ygtc, form.CDS_Ygtc},
+                {"CDS_Dj", desk->CDS_Dj, form.CDS_Dj}};
+    const auto described = [](const zd::ClientDataSet& ds) {
+        QStringList fields;
+        for (const zd::FieldDef& def : ds.fieldDefs())
+            fields << def.name + u'/' + QString::number(int(def.type)) + u'/' + QString::number(def.size);
+        return fields;
+    };
+    for (const auto& set : sets)
+        EXPECT_EQ(described(*set.desk), described(*set.form)) << set.name;
+}
+
 TEST_F(client_DeskQuickUse, EachCheckStopsBeforeTheDialog)
 {
     const struct
