@@ -82,14 +82,6 @@ void fillBillPackages(const QString& memberId, zd::ClientDataSet& packages)
     packages.first();
 }
 
-void defineFields(zd::ClientDataSet& ds,
-                  const std::initializer_list<std::tuple<const char*, FieldType, int>>& fields)
-{
-    for (const auto& [name, type, size] : fields)
-        ds.addFieldDef(QString::fromLatin1(name), type, size);
-    ds.createDataSet();
-}
-
 } // namespace
 
 bool TF_Consumption::memberUsable()
@@ -119,57 +111,7 @@ void TF_Consumption::showTotals()
 
 void TF_Consumption::createQuickUseBill()
 {
-    defineFields(*CDS_Services_Xf, {{"T_ID", FieldType::String, 20},
-                                    {"S_Name", FieldType::String, 100},
-                                    {"S_Price", FieldType::Float, 0},
-                                    {"sl", FieldType::Float, 0},
-                                    {"dj", FieldType::Float, 0},
-                                    {"ZJE", FieldType::Float, 0},
-                                    {"tcbz", FieldType::String, 200},
-                                    {"zjf", FieldType::Float, 0},
-                                    {"tje", FieldType::Float, 0},
-                                    {"ID", FieldType::Integer, 0},
-                                    {"S_Jfzt", FieldType::Boolean, 0},
-                                    {"S_Jf", FieldType::Float, 0}});
-    defineFields(*CDS_Product_Xf, {{"ID", FieldType::Integer, 0},
-                                   {"T_ID", FieldType::String, 20},
-                                   {"P_Name", FieldType::String, 50},
-                                   {"P_S_Price", FieldType::Float, 0},
-                                   {"sl", FieldType::Float, 0},
-                                   {"dj", FieldType::Float, 0},
-                                   {"ZJE", FieldType::Float, 0},
-                                   {"tcbz", FieldType::String, 200},
-                                   {"zjf", FieldType::Float, 0},
-                                   {"tje", FieldType::Float, 0},
-                                   {"P_Jfzt", FieldType::Boolean, 0},
-                                   {"p_Jf", FieldType::Float, 0}});
-    defineFields(*CDS_Ygtc, {{"ID", FieldType::Integer, 0},
-                             {"Staff_name", FieldType::String, 50},
-                             {"tclx", FieldType::Integer, 0},
-                             {"tcbl", FieldType::Float, 0},
-                             {"tcje", FieldType::Float, 0},
-                             {"bz", FieldType::String, 300},
-                             {"T_id", FieldType::String, 20},
-                             {"zt", FieldType::Integer, 0}});
-    defineFields(*CDS_Dj, {{"Member_ID", FieldType::String, 20},
-                           {"ys", FieldType::Float, 0},
-                           {"ss", FieldType::Float, 0},
-                           {"yh", FieldType::Float, 0},
-                           {"U_Name", FieldType::String, 20},
-                           {"Chain_ID", FieldType::String, 20},
-                           {"Chain_Name", FieldType::String, 100},
-                           {"ssxj", FieldType::Float, 0},
-                           {"CZK", FieldType::Float, 0},
-                           {"Xyk", FieldType::Float, 0},
-                           {"DJQ", FieldType::Float, 0},
-                           {"Wx", FieldType::Currency, 0},
-                           {"Zfb", FieldType::Currency, 0},
-                           {"NR", FieldType::String, 100},
-                           {"Consumption_Integral", FieldType::Integer, 0},
-                           {"Temp_M_Name", FieldType::String, 20},
-                           {"Temp_M_Tel", FieldType::String, 50},
-                           {"Temp_M_Add", FieldType::String, 100},
-                           {"Temp_M_Bz", FieldType::String, 100}});
+    TF_Consumption_Hyxf::createBillDataSets(*CDS_Services_Xf, *CDS_Product_Xf, *CDS_Ygtc, *CDS_Dj);
 }
 
 void TF_Consumption::Button5Click()

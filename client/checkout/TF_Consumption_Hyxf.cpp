@@ -171,6 +171,47 @@ const TF_Consumption_Hyxf::LineKind* productKind();
 
 } // namespace
 
+void TF_Consumption_Hyxf::createBillDataSets(zd::ClientDataSet& services, zd::ClientDataSet& products,
+                                             zd::ClientDataSet& staff, zd::ClientDataSet& header)
+{
+    defineLines(services, false);
+    defineLines(products, true);
+    staff.addFieldDef(QStringLiteral("ID"), FieldType::Integer);
+    staff.addFieldDef(QStringLiteral("Staff_name"), FieldType::String, 50);
+    staff.addFieldDef(QStringLiteral("tclx"), FieldType::Integer);
+    staff.addFieldDef(QStringLiteral("tcbl"), FieldType::Float);
+    staff.addFieldDef(QStringLiteral("tcje"), FieldType::Float);
+    staff.addFieldDef(QStringLiteral("bz"), FieldType::String, 300);
+    staff.addFieldDef(QStringLiteral("T_id"), FieldType::String, 20);
+    staff.addFieldDef(QStringLiteral("zt"), FieldType::Integer);
+    staff.createDataSet();
+    const std::pair<const char*, FieldType> headerFields[] = {{"Member_ID", FieldType::String},
+                                                              {"ys", FieldType::Float},
+                                                              {"ss", FieldType::Float},
+                                                              {"yh", FieldType::Float},
+                                                              {"U_Name", FieldType::String},
+                                                              {"Chain_ID", FieldType::String},
+                                                              {"Chain_Name", FieldType::String},
+                                                              {"ssxj", FieldType::Float},
+                                                              {"CZK", FieldType::Float},
+                                                              {"Xyk", FieldType::Float},
+                                                              {"DJQ", FieldType::Float},
+                                                              {"Wx", FieldType::Currency},
+                                                              {"Zfb", FieldType::Currency},
+                                                              {"NR", FieldType::String},
+                                                              {"Consumption_Integral", FieldType::Integer},
+                                                              {"Temp_M_Name", FieldType::String},
+                                                              {"Temp_M_Tel", FieldType::String},
+                                                              {"Temp_M_Add", FieldType::String},
+                                                              {"Temp_M_Bz", FieldType::String}};
+    const QHash<QString, int> sizes{{"Member_ID", 20},   {"U_Name", 20},      {"Chain_ID", 20},
+                                    {"Chain_Name", 100}, {"NR", 100},         {"Temp_M_Name", 20},
+                                    {"Temp_M_Tel", 50},  {"Temp_M_Add", 100}, {"Temp_M_Bz", 100}};
+    for (const auto& [name, type] : headerFields)
+        header.addFieldDef(QString::fromLatin1(name), type, sizes.value(QString::fromLatin1(name)));
+    header.createDataSet();
+}
+
 TF_Consumption_Hyxf::TF_Consumption_Hyxf(const BillCustomer& customer, zd::ClientDataSet* packages,
                                          QWidget* parent)
     : QDialog(parent), CDS_Services_Xf(new zd::ClientDataSet(this)),
@@ -186,42 +227,7 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(const BillCustomer& customer, zd::Clien
     CDS_Product_Xf->setObjectName(QStringLiteral("CDS_Product_Xf"));
     CDS_Ygtc->setObjectName(QStringLiteral("CDS_Ygtc"));
     CDS_Dj->setObjectName(QStringLiteral("CDS_Dj"));
-    defineLines(*CDS_Services_Xf, false);
-    defineLines(*CDS_Product_Xf, true);
-    CDS_Ygtc->addFieldDef(QStringLiteral("ID"), FieldType::Integer);
-    CDS_Ygtc->addFieldDef(QStringLiteral("Staff_name"), FieldType::String, 50);
-    CDS_Ygtc->addFieldDef(QStringLiteral("tclx"), FieldType::Integer);
-    CDS_Ygtc->addFieldDef(QStringLiteral("tcbl"), FieldType::Float);
-    CDS_Ygtc->addFieldDef(QStringLiteral("tcje"), FieldType::Float);
-    CDS_Ygtc->addFieldDef(QStringLiteral("bz"), FieldType::String, 300);
-    CDS_Ygtc->addFieldDef(QStringLiteral("T_id"), FieldType::String, 20);
-    CDS_Ygtc->addFieldDef(QStringLiteral("zt"), FieldType::Integer);
-    CDS_Ygtc->createDataSet();
-    const std::pair<const char*, FieldType> header[] = {{"Member_ID", FieldType::String},
-                                                        {"ys", FieldType::Float},
-                                                        {"ss", FieldType::Float},
-                                                        {"yh", FieldType::Float},
-                                                        {"U_Name", FieldType::String},
-                                                        {"Chain_ID", FieldType::String},
-                                                        {"Chain_Name", FieldType::String},
-                                                        {"ssxj", FieldType::Float},
-                                                        {"CZK", FieldType::Float},
-                                                        {"Xyk", FieldType::Float},
-                                                        {"DJQ", FieldType::Float},
-                                                        {"Wx", FieldType::Currency},
-                                                        {"Zfb", FieldType::Currency},
-                                                        {"NR", FieldType::String},
-                                                        {"Consumption_Integral", FieldType::Integer},
-                                                        {"Temp_M_Name", FieldType::String},
-                                                        {"Temp_M_Tel", FieldType::String},
-                                                        {"Temp_M_Add", FieldType::String},
-                                                        {"Temp_M_Bz", FieldType::String}};
-    const QHash<QString, int> sizes{{"Member_ID", 20},   {"U_Name", 20},      {"Chain_ID", 20},
-                                    {"Chain_Name", 100}, {"NR", 100},         {"Temp_M_Name", 20},
-                                    {"Temp_M_Tel", 50},  {"Temp_M_Add", 100}, {"Temp_M_Bz", 100}};
-    for (const auto& [name, type] : header)
-        CDS_Dj->addFieldDef(QString::fromLatin1(name), type, sizes.value(QString::fromLatin1(name)));
-    CDS_Dj->createDataSet();
+    createBillDataSets(*CDS_Services_Xf, *CDS_Product_Xf, *CDS_Ygtc, *CDS_Dj);
 
     buildLayout();
 

@@ -69,6 +69,10 @@ public:
 
     // The fields of CDS_Tcxx_Xf, empty.
     static void createPackageItems(zd::ClientDataSet& packages);
+    // The fields of the bill's service and product lines, commission rows and header, empty:
+    // the packets of a bill save.
+    static void createBillDataSets(zd::ClientDataSet& services, zd::ClientDataSet& products,
+                                   zd::ClientDataSet& staff, zd::ClientDataSet& header);
 
     const BillCustomer& customer() const { return m_customer; }
     // Valid once the form ended with OK.

@@ -59,6 +59,24 @@ protected:
         desk->Button5Click();
         EXPECT_TRUE(seen) << messageTexts().join('\n').toStdString();
     }
+    // Opens the member's bill, puts one S1 on it and hands the form to `checkout`.
+    void billWithOneService(const std::function<void(TF_Consumption_Hyxf&)>& checkout)
+    {
+        zd::ModalRun::setNextHandler([checkout](QDialog& d) {
+            auto* form = qobject_cast<TF_Consumption_Hyxf*>(&d);
+            if (!form) {
+                d.reject();
+                return;
+            }
+            form->AdvEdit2->setText(QStringLiteral("S1"));
+            form->searchServices();
+            zd::ModalRun::setNextHandler(
+                [](QDialog& line) { static_cast<TF_Consumption_xfhl&>(line).save(); });
+            form->pickService();
+            checkout(*form);
+        });
+        desk->Button5Click();
+    }
 };
 
 TEST_F(client_DeskBills, TheBalancePreselectsStoredValueFromOneCent)
@@ -250,22 +268,12 @@ TEST_F(client_DeskBills, ABillPaidAtTheDeskShowsOnThePanelAndInTheHistory)
     show("H03");
     QString billId;
     zd::Currency total;
-    zd::ModalRun::setNextHandler([&](QDialog& d) {
-        auto* form = qobject_cast<TF_Consumption_Hyxf*>(&d);
-        if (!form) {
-            d.reject();
-            return;
-        }
-        form->AdvEdit2->setText(u8("S1"));
-        form->searchServices();
-        zd::ModalRun::setNextHandler([](QDialog& line) { static_cast<TF_Consumption_xfhl&>(line).save(); });
-        form->pickService();
-        total = form->AdvEdit10->value();
+    billWithOneService([&](TF_Consumption_Hyxf& form) {
+        total = form.AdvEdit10->value();
         // Stored value is preselected for his balance: no tender dialog.
-        form->checkout();
-        billId = form->outcome().billId;
+        form.checkout();
+        billId = form.outcome().billId;
     });
-    desk->Button5Click();
     ASSERT_FALSE(billId.isEmpty()) << messageTexts().join('\n').toStdString();
     ASSERT_GT(total, zd::Currency());
     EXPECT_EQ(panel(5), (zd::Currency(500) - total).format2() + u8("元"));
@@ -281,24 +289,14 @@ TEST_F(client_DeskBills, ABillLeftAfterAFailedSaveReadsTheMemberAgain)
     show("H03");
     desk->PageControl1->setCurrentIndex(TF_Consumption::PageHyxf);
     bool unsettled = false;
-    zd::ModalRun::setNextHandler([&](QDialog& d) {
-        auto* form = qobject_cast<TF_Consumption_Hyxf*>(&d);
-        if (!form) {
-            d.reject();
-            return;
-        }
-        form->AdvEdit2->setText(u8("S1"));
-        form->searchServices();
-        zd::ModalRun::setNextHandler([](QDialog& line) { static_cast<TF_Consumption_xfhl&>(line).save(); });
-        form->pickService();
+    billWithOneService([&](TF_Consumption_Hyxf& form) {
         // Another desk spends the card meanwhile: the server refuses the stored value.
         exec(u8("update Member set Member_Money=1 where Member_ID='H03'"));
-        form->checkout();
-        EXPECT_EQ(form->result(), 0);
-        unsettled = form->outcome().unsettled;
-        form->reject();
+        form.checkout();
+        EXPECT_EQ(form.result(), 0);
+        unsettled = form.outcome().unsettled;
+        form.reject();
     });
-    desk->Button5Click();
     EXPECT_TRUE(unsettled);
     EXPECT_EQ(panel(5), u8("1.00元")) << "the panel shows what the server holds";
     EXPECT_TRUE(desk->CDS_Hyxf->active());
@@ -437,30 +435,6 @@ TEST_F(client_DeskQuickUse, AFailedUseIsResetAndTheNextSendsOnlyItsOwnRow)
 
 // The quick use books through the same save as the bill form: its packets must carry the
 // form's fields in the form's order.
-TEST_F(client_DeskQuickUse, ItsDatasetsHaveTheBillFormsFields)
-{
-    zd::ClientDataSet packages;
-    TF_Consumption_Hyxf::createPackageItems(packages);
-    TF_Consumption_Hyxf form(BillCustomer{}, &packages);
-    const struct
-    {
-        const char* name;
-        const zd::ClientDataSet* desk;
-        const zd::ClientDataSet* form;
-    } sets[] = {{"CDS_Services_Xf", desk->CDS_Services_Xf, form.CDS_Services_Xf},
-                {"CDS_Product_Xf", desk->CDS_Product_Xf, form.CDS_Product_Xf},
-                {"CDS_Ygtc", desk->CDS_Ygtc, form.CDS_Ygtc},
-                {"CDS_Dj", desk->CDS_Dj, form.CDS_Dj}};
-    const auto described = [](const zd::ClientDataSet& ds) {
-        QStringList fields;
-        for (const zd::FieldDef& def : ds.fieldDefs())
-            fields << def.name + u'/' + QString::number(int(def.type)) + u'/' + QString::number(def.size);
-        return fields;
-    };
-    for (const auto& set : sets)
-        EXPECT_EQ(described(*set.desk), described(*set.form)) << set.name;
-}
-
 TEST_F(client_DeskQuickUse, EachCheckStopsBeforeTheDialog)
 {
     const struct
