@@ -11,9 +11,11 @@
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 CardMoneyDialog::CardMoneyDialog(const QString& title, const QString& saveText, int receiptKind,
@@ -149,4 +151,19 @@ THycz CardMoneyDialog::receiptRecord(zd::Currency czje, zd::Currency sjcr, const
 QString fitText(const QString& text, int width)
 {
     return text.left(width);
+}
+
+void CardMoneyDialog::layOut(QGroupBox* content, QWidget* extra)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_memberGroup);
+    layout->addWidget(content);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(CheckBox1);
+    bottom->addStretch();
+    if (extra)
+        bottom->addWidget(extra);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    layout->addLayout(bottom);
 }

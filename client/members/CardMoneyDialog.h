@@ -49,6 +49,8 @@ protected:
     ~CardMoneyDialog() override;
 
     QGroupBox* memberGroup() const { return m_memberGroup; }
+    // The member, then `content`, then the receipt box and the buttons, `extra` first.
+    void layOut(QGroupBox* content, QWidget* extra = nullptr);
     // The tender dialog for that amount; none when it was cancelled. Each dialog decides itself
     // when no tender is taken (all amounts 0).
     std::optional<TenderSplit> takeTender(zd::Currency amount, bool refund);

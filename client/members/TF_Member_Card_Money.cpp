@@ -61,16 +61,7 @@ TF_Member_Card_Money::TF_Member_Card_Money(QWidget* parent)
     form->addRow(QStringLiteral("实际收费："), AdvEdit2);
     form->addRow(QStringLiteral("交费备注："), AdvEdit3);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(memberGroup());
-    layout->addWidget(content);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CheckBox1);
-    bottom->addStretch();
-    bottom->addWidget(BitBtn3);
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn2);
-    layout->addLayout(bottom);
+    layOut(content, BitBtn3);
     resize(420, 360);
 
     // The commission panel over the top left corner.

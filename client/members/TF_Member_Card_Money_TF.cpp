@@ -11,11 +11,9 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -43,15 +41,7 @@ TF_Member_Card_Money_TF::TF_Member_Card_Money_TF(QWidget* parent)
     form->addRow(QStringLiteral("卡内余额："), AdvEdit2);
     form->addRow(QStringLiteral("实际退回："), AdvEdit4);
     form->addRow(QStringLiteral("退费备注："), AdvEdit3);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(memberGroup());
-    layout->addWidget(content);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CheckBox1);
-    bottom->addStretch();
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn2);
-    layout->addLayout(bottom);
+    layOut(content);
     resize(420, 380);
 
     connect(AdvEdit1, &QLineEdit::textChanged, this, [this] {
