@@ -7,11 +7,9 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 PricedLineDialog::PricedLineDialog(const PricedLineKind& kind, QWidget* parent)
     : QDialog(parent), AdvEdit1(makeControl<QLineEdit>("AdvEdit1")),
@@ -43,16 +41,7 @@ PricedLineDialog::PricedLineDialog(const PricedLineKind& kind, QWidget* parent)
     priceForm->addRow(QStringLiteral("优惠价格："), AdvEdit6);
     priceForm->addRow(QString::fromUtf8(kind.countLabel), AdvEdit7);
     priceForm->addRow(QStringLiteral("合计金额："), AdvEdit8);
-    auto* top = new QHBoxLayout;
-    top->addWidget(item, 1);
-    top->addWidget(prices, 1);
-    auto* staff = new QGroupBox(QStringLiteral("员工提成"));
-    (new QVBoxLayout(staff))->addWidget(Staff);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(staff, 1);
-    layout->addLayout(buttonRow({Button1, Button2}));
+    layOutLineDialog(this, item, prices, Staff, Button1, Button2);
     resize(620, 480);
 
     if (!HasRight(Rights::M_Consume, kind.priceRight)) {

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -320,4 +321,18 @@ QString StaffCommission::staffNames() const
     for (int r = 0; r < CDS_Ygtc1->recordCount(); ++r)
         names += CDS_Ygtc1->record(r).asString(u"Staff_Name") + QLatin1Char(';');
     return names;
+}
+
+void layOutLineDialog(QWidget* dialog, QWidget* left, QWidget* right, StaffCommission* staff, QPushButton* ok,
+                      QPushButton* cancel)
+{
+    auto* top = new QHBoxLayout;
+    top->addWidget(left, 1);
+    top->addWidget(right, 1);
+    auto* group = new QGroupBox(QStringLiteral("员工提成"));
+    (new QVBoxLayout(group))->addWidget(staff);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(top);
+    layout->addWidget(group, 1);
+    layout->addLayout(buttonRow({ok, cancel}));
 }

@@ -81,3 +81,7 @@ private:
     bool m_settingName = false;
     QList<QWidget*> m_enterFields;
 };
+
+// A line dialog's layout: its two groups side by side, the staff group below, then its buttons.
+void layOutLineDialog(QWidget* dialog, QWidget* left, QWidget* right, StaffCommission* staff, QPushButton* ok,
+                      QPushButton* cancel);

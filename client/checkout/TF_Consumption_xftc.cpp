@@ -7,10 +7,8 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TF_Consumption_xftc::TF_Consumption_xftc(QWidget* parent)
     : QDialog(parent), AdvEdit1(makeControl<QLineEdit>("AdvEdit1")),
@@ -38,15 +36,7 @@ TF_Consumption_xftc::TF_Consumption_xftc(QWidget* parent)
     auto* usesForm = new QFormLayout(uses);
     usesForm->addRow(QStringLiteral("消费次数："), AdvEdit5);
     usesForm->addRow(QStringLiteral("剩余次数："), AdvEdit6);
-    auto* top = new QHBoxLayout;
-    top->addWidget(item, 1);
-    top->addWidget(uses, 1);
-    auto* staff = new QGroupBox(QStringLiteral("员工提成"));
-    (new QVBoxLayout(staff))->addWidget(Staff);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(staff, 1);
-    layout->addLayout(buttonRow({Button1, Button2}));
+    layOutLineDialog(this, item, uses, Staff, Button1, Button2);
     resize(620, 460);
 
     connect(AdvEdit5, &QLineEdit::textChanged, this, &TF_Consumption_xftc::updateLeft);
