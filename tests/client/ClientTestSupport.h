@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupNotice.h"
+#include "tests/fixtures/OperatorPacket.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tests/fixtures/SettingsHome.h"
 #include "tests/fixtures/SocketIo.h"
@@ -230,23 +231,7 @@ inline int addOperator(const OperatorSpec& op)
     if (!loginAdmin())
         return -1;
     QString text;
-    DataPacket packet;
-    packet.fields = {{"zt", FieldType::Integer, 0},
-                     {"id", FieldType::String, 50},
-                     {"U_Name", FieldType::String, 50},
-                     {"U_Pass", FieldType::String, 50},
-                     {"Chain_ID", FieldType::String, 20},
-                     {"Chain_Name", FieldType::String, 200},
-                     {"M_Consume", FieldType::String, 50},
-                     {"Member", FieldType::String, 50},
-                     {"Report", FieldType::String, 50},
-                     {"Stock", FieldType::String, 50},
-                     {"Basic_Settings", FieldType::String, 50},
-                     {"System", FieldType::String, 50}};
-    PacketRow row{qint64(0), QString(), op.name, op.password, op.chainId, op.chainName};
-    for (const QString& r : op.rights)
-        row << r;
-    packet.rows = {row};
+    const DataPacket packet = newOperatorPacket(op.name, op.password, op.chainId, op.chainName, op.rights);
     return _Server->Update_Users(text, packet.toCbor());
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/ResultCodes.h"
 #include "platform/data/DataPacket.h"
+#include "tests/fixtures/OperatorPacket.h"
 
 #include <gtest/gtest.h>
 
@@ -101,21 +102,8 @@ protected:
     void logInAtBranch02()
     {
         ASSERT_EQ(save("Update_Chain", chainPacket(0, "02", "东店")), 0) << lastMessage.toStdString();
-        DataPacket p;
-        p.fields = {{"zt", FieldType::Integer, 0},
-                    {"id", FieldType::String, 50},
-                    {"U_Name", FieldType::String, 50},
-                    {"U_Pass", FieldType::String, 50},
-                    {"Chain_ID", FieldType::String, 20},
-                    {"Chain_Name", FieldType::String, 200},
-                    {"M_Consume", FieldType::String, 50},
-                    {"Member", FieldType::String, 50},
-                    {"Report", FieldType::String, 50},
-                    {"Stock", FieldType::String, 50},
-                    {"Basic_Settings", FieldType::String, 50},
-                    {"System", FieldType::String, 50}};
-        p.rows = {PacketRow{qint64(0), u8(""), u8("小王"), u8(""), u8("02"), u8("东店"), u8(""), u8(""),
-                            u8(""), u8(""), u8(""), u8("")}};
+        const DataPacket p =
+            zd::test::newOperatorPacket(u8("小王"), u8(""), u8("02"), u8("东店"), QStringList(6, QString()));
         ASSERT_EQ(save("Update_Users", p.toCbor()), 0) << lastMessage.toStdString();
         const zd::CallAnswer a = server.call(u8("czydl"), {u8("小王"), SqlServer::kUser, 0, u8("")});
         const qint64 result = a.result.toInteger(-1);
