@@ -123,9 +123,8 @@ bool TF_Consumption_Hyxf::takeTender(PayMode mode, Currency total)
         (mode == PayWeChat ? wx : zfb) = total;
         if (total <= Currency() || !scanSwitchedOn(channel))
             return true;
-        for (const CollectedScan& held : m_heldScans)
-            if (held.channel == channel && held.amount == total)
-                return true;
+        if (heldScanIndex(m_heldScans, channel, total) >= 0)
+            return true;
         const std::optional<CollectedScan> scan = scanToPay().collect(channel, total, this);
         if (!scan)
             return false;

@@ -34,6 +34,14 @@ void setScanToPay(std::unique_ptr<ScanToPay> scan)
     installed() = scan ? std::move(scan) : std::make_unique<NoPaymentLibrary>();
 }
 
+qsizetype heldScanIndex(const QList<CollectedScan>& held, PayChannel channel, zd::Currency amount)
+{
+    for (qsizetype i = 0; i < held.size(); ++i)
+        if (held[i].channel == channel && held[i].amount == amount)
+            return i;
+    return -1;
+}
+
 bool scanSwitchedOn(PayChannel channel)
 {
     const zd::IniFile ini(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup)));

@@ -3,6 +3,7 @@
 #include "client/members/TenderSplit.h"
 #include "platform/data/Currency.h"
 
+#include <QList>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,10 @@ public:
 ScanToPay& scanToPay();
 // Installs one; null puts the default back.
 void setScanToPay(std::unique_ptr<ScanToPay> scan);
+
+// The code among `held` collected on that channel for that amount, or -1: a payment the customer
+// made for an attempt whose save was refused is not collected again.
+qsizetype heldScanIndex(const QList<CollectedScan>& held, PayChannel channel, zd::Currency amount);
 
 // "SysSetup.ini" [MvPay] Wx or Zfb: whether an amount of that channel is scanned (default off).
 bool scanSwitchedOn(PayChannel channel);

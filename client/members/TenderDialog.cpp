@@ -208,15 +208,9 @@ bool TenderDialog::runScans()
     for (PayChannel channel : due) {
         const TenderField field = TenderModel::fieldOf(channel);
         const zd::Currency amount = m_model.value(field);
-        std::optional<CollectedScan> scan;
-        for (qsizetype i = 0; i < m_held.size(); ++i) {
-            if (m_held[i].channel == channel && m_held[i].amount == amount) {
-                scan = m_held.takeAt(i);
-                break;
-            }
-        }
-        if (!scan)
-            scan = scanToPay().collect(channel, amount, this);
+        const qsizetype held = heldScanIndex(m_held, channel, amount);
+        const std::optional<CollectedScan> scan =
+            held >= 0 ? m_held.takeAt(held) : scanToPay().collect(channel, amount, this);
         if (!scan)
             return false;
         m_model.recordScan(*scan);
