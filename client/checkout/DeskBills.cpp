@@ -158,7 +158,6 @@ void TF_Consumption::Button5Click()
 
 void TF_Consumption::reloadMember(const QString& memberId)
 {
-    // A save whose answer was lost may have booked the bill: show what the server holds.
     zd::ClientDataSet& members = *DM->CDS_Select_Hyxx;
     if (Select_SQL(Str_Member + u" where Member_ID="_s + QuotedStr(memberId), members) && !members.isEmpty())
         OpenMember();

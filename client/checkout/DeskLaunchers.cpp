@@ -3,7 +3,6 @@
 #include "client/checkout/DeskHistory.h"
 #include "client/checkout/TF_Consumption.h"
 #include "client/core/CommonRoutines.h"
-#include "client/core/DM.h"
 #include "client/core/GridRoutines.h"
 #include "client/core/SysParameters.h"
 #include "client/core/U_Login.h"
@@ -32,14 +31,6 @@ bool registrationReceipts()
     return receiptSwitch(Receipt::Member) || receiptSwitch(Receipt::Card) || receiptSwitch(Receipt::Package);
 }
 
-// The member of that card number into CDS_Select_Hyxx and onto the desk.
-void openOnDesk(TF_Consumption& desk, const QString& memberId)
-{
-    zd::ClientDataSet& members = *DM->CDS_Select_Hyxx;
-    if (Select_SQL(memberByIdSql(memberId), members) && !members.isEmpty())
-        desk.OpenMember();
-}
-
 } // namespace
 
 void SpeedButton5Click(TF_Consumption& desk)
@@ -48,7 +39,7 @@ void SpeedButton5Click(TF_Consumption& desk)
         return;
     const QString memberId = addMemberRecord(&desk, registrationReceipts(), false);
     if (!memberId.isEmpty())
-        openOnDesk(desk, memberId);
+        desk.reloadMember(memberId);
 }
 
 void SpeedButton6Click(TF_Consumption& desk)
@@ -63,7 +54,7 @@ void SpeedButton6Click(TF_Consumption& desk)
     if (!modifyMemberRecord(&desk, member, registrationReceipts()))
         return;
     // The card number cannot be changed in the editor: the row read is the member saved.
-    openOnDesk(desk, member.fieldByName(u"Member_ID").asString().trimmed());
+    desk.reloadMember(member.fieldByName(u"Member_ID").asString().trimmed());
 }
 
 DeskWindows& deskWindows()

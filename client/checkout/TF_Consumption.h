@@ -124,7 +124,8 @@ public:
     // After a bill form ended with OK: the desk cleared, or the history reloaded and the panel
     // brought up to date from the outcome; `knje` is the balance read when the bill opened.
     void billEnded(const BillOutcome& outcome, const zd::Currency& knje);
-    // The member read again and shown, lists and panel, after a bill that may have been booked.
+    // The member of that card number read into CDS_Select_Hyxx and shown, panel and lists: after
+    // a window saved him, or a bill whose answer was lost may have been booked.
     void reloadMember(const QString& memberId);
 
     // The member shown; reset by the clear routine.
