@@ -350,13 +350,13 @@ void TF_Consumption::Button6Click()
     const int proposed = current != 0 ? current : 1;
     int count = 0;
     QString staffNames;
-    zd::ClientDataSet staff;
     if (items.fieldByName(u"Package_LX").asInteger() == 1) {
         TF_Consumption_tccp dialog(this);
         dialog.setItem(code, name, price, remaining, proposed);
         if (zd::execModal(dialog) != QDialog::Accepted)
             return;
         count = dialog.count();
+        CDS_Ygtc->emptyDataSet();
     } else {
         TF_Consumption_xftc dialog(this);
         dialog.setItem(code, name, price, remaining, proposed);
@@ -364,21 +364,8 @@ void TF_Consumption::Button6Click()
             return;
         count = dialog.count();
         staffNames = dialog.Staff->staffNames();
-        staff.loadPacket(dialog.Staff->CDS_Ygtc1->toPacket());
-    }
-    CDS_Ygtc->emptyDataSet();
-    for (int r = 0; r < staff.recordCount(); ++r) {
-        const zd::RecordRef row = staff.record(r);
-        CDS_Ygtc->append();
-        CDS_Ygtc->fieldByName(u"ID").setAsInteger(key);
-        CDS_Ygtc->fieldByName(u"Staff_name").setAsString(row.asString(u"Staff_Name"));
-        CDS_Ygtc->fieldByName(u"tclx").setAsInteger(row.asInteger(u"tclx"));
-        CDS_Ygtc->fieldByName(u"tcbl").setAsCurrency(row.asCurrency(u"tcbl"));
-        CDS_Ygtc->fieldByName(u"tcje").setAsCurrency(row.asCurrency(u"tcje"));
-        CDS_Ygtc->fieldByName(u"bz").setAsString(row.asString(u"bz"));
-        CDS_Ygtc->fieldByName(u"T_id").setAsString(code);
-        CDS_Ygtc->fieldByName(u"zt").setAsInteger(3);
-        CDS_Ygtc->post();
+        CDS_Ygtc->emptyDataSet();
+        appendCommissionRows(*dialog.Staff->CDS_Ygtc1, *CDS_Ygtc, key, code, 3);
     }
     items.locate(u"ID", key);
     items.edit();

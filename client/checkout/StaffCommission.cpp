@@ -336,3 +336,21 @@ void layOutLineDialog(QWidget* dialog, QWidget* left, QWidget* right, StaffCommi
     layout->addWidget(group, 1);
     layout->addLayout(buttonRow({ok, cancel}));
 }
+
+void appendCommissionRows(const zd::ClientDataSet& staffRows, zd::ClientDataSet& commission, qint64 key,
+                          const QString& code, int zt)
+{
+    for (int r = 0; r < staffRows.recordCount(); ++r) {
+        const zd::RecordRef row = staffRows.record(r);
+        commission.append();
+        commission.fieldByName(u"ID").setAsInteger(key);
+        commission.fieldByName(u"Staff_name").setAsString(row.asString(u"Staff_Name"));
+        commission.fieldByName(u"tclx").setAsInteger(row.asInteger(u"tclx"));
+        commission.fieldByName(u"tcbl").setAsCurrency(row.asCurrency(u"tcbl"));
+        commission.fieldByName(u"tcje").setAsCurrency(row.asCurrency(u"tcje"));
+        commission.fieldByName(u"bz").setAsString(row.asString(u"bz"));
+        commission.fieldByName(u"T_id").setAsString(code);
+        commission.fieldByName(u"zt").setAsInteger(zt);
+        commission.post();
+    }
+}

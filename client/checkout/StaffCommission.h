@@ -85,3 +85,8 @@ private:
 // A line dialog's layout: its two groups side by side, the staff group below, then its buttons.
 void layOutLineDialog(QWidget* dialog, QWidget* left, QWidget* right, StaffCommission* staff, QPushButton* ok,
                       QPushButton* cancel);
+
+// The staff rows of a line dialog (Staff_Name, tclx, tcbl, tcje, bz) appended to the bill's
+// commission rows for the line with that key and item code; zt 1 service, 2 product, 3 package.
+void appendCommissionRows(const zd::ClientDataSet& staffRows, zd::ClientDataSet& commission, qint64 key,
+                          const QString& code, int zt);

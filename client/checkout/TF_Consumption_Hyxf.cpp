@@ -716,25 +716,6 @@ void TF_Consumption_Hyxf::writeLine(const LineKind& kind, const PricedLineDialog
     recalculate();
 }
 
-void TF_Consumption_Hyxf::copyStaffRows(const StaffCommission& commission, qint64 key, const QString& code,
-                                        int zt)
-{
-    const zd::ClientDataSet& staff = *commission.CDS_Ygtc1;
-    for (int r = 0; r < staff.recordCount(); ++r) {
-        const zd::RecordRef row = staff.record(r);
-        CDS_Ygtc->append();
-        CDS_Ygtc->fieldByName(u"ID").setAsInteger(key);
-        CDS_Ygtc->fieldByName(u"Staff_name").setAsString(row.asString(u"Staff_Name"));
-        CDS_Ygtc->fieldByName(u"tclx").setAsInteger(row.asInteger(u"tclx"));
-        CDS_Ygtc->fieldByName(u"tcbl").setAsCurrency(row.asCurrency(u"tcbl"));
-        CDS_Ygtc->fieldByName(u"tcje").setAsCurrency(row.asCurrency(u"tcje"));
-        CDS_Ygtc->fieldByName(u"bz").setAsString(row.asString(u"bz"));
-        CDS_Ygtc->fieldByName(u"T_id").setAsString(code);
-        CDS_Ygtc->fieldByName(u"zt").setAsInteger(zt);
-        CDS_Ygtc->post();
-    }
-}
-
 void TF_Consumption_Hyxf::loadStaffRows(StaffCommission& commission, qint64 key, int zt) const
 {
     for (int r = 0; r < CDS_Ygtc->recordCount(); ++r) {
@@ -775,7 +756,7 @@ void TF_Consumption_Hyxf::pickLine(const LineKind& kind)
         lines.fieldByName(QLatin1String(kind.jfField))
             .setAsCurrency(results.fieldByName(QLatin1String(kind.jfResult)).asCurrency());
         writeLine(kind, *dialog, key, code);
-        copyStaffRows(*dialog->Staff, key, code, kind.zt);
+        appendCommissionRows(*dialog->Staff->CDS_Ygtc1, *CDS_Ygtc, key, code, kind.zt);
     }
     hidePanels();
     QLineEdit* search = kind.zt == 1 ? AdvEdit2 : AdvEdit1;
@@ -825,7 +806,7 @@ void TF_Consumption_Hyxf::changeLine(const LineKind& kind)
     lines.edit();
     writeLine(kind, *dialog, key, code);
     Delete_Temp_Ygtc(*CDS_Ygtc, key);
-    copyStaffRows(*dialog->Staff, key, code, kind.zt);
+    appendCommissionRows(*dialog->Staff->CDS_Ygtc1, *CDS_Ygtc, key, code, kind.zt);
 }
 
 void TF_Consumption_Hyxf::changeService()
@@ -921,7 +902,7 @@ void TF_Consumption_Hyxf::changePackage()
             CDS_Tcxx_Xf->fieldByName(u"ygtc").setAsString(dialog.Staff->staffNames());
             CDS_Tcxx_Xf->fieldByName(u"Package_XFCS").setAsInteger(dialog.count());
             CDS_Tcxx_Xf->post();
-            copyStaffRows(*dialog.Staff, key, code, 3);
+            appendCommissionRows(*dialog.Staff->CDS_Ygtc1, *CDS_Ygtc, key, code, 3);
         }
     }
     m_ticking = false;

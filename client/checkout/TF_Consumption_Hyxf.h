@@ -192,7 +192,6 @@ private:
     void writeLine(const LineKind& kind, const PricedLineDialog& dialog, qint64 key, const QString& code);
     // The bill's commission rows of a line into a dialog's staff list.
     void loadStaffRows(StaffCommission& commission, qint64 key, int zt) const;
-    void copyStaffRows(const StaffCommission& commission, qint64 key, const QString& code, int zt);
     qint64 newKey() const;
     zd::Currency otherProductQuantity(const QString& code, qint64 exceptKey) const;
     void hidePanels();
