@@ -63,12 +63,16 @@ bool WorkerPool::enterLimited()
 
 void WorkerPool::leaveLimited()
 {
+    bool waiting = false;
     {
         std::lock_guard lock(mutex_);
         --limitedRunning_;
+        waiting = !limited_.empty();
     }
-    // A limited job may wait that this thread has just made room for.
-    wake_.notify_one();
+    // Only a waiting limited job needs the room just made: waking a thread for nothing on every
+    // call made the threads queue on the condition variable's own lock.
+    if (waiting)
+        wake_.notify_one();
 }
 
 int WorkerPool::limitedShare() const
