@@ -19,6 +19,11 @@ bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit&
         ready_ = 0;
         count_ = count;
         initError_.clear();
+        idle_.clear();
+        idle_.reserve(size_t(count));
+        wakes_.clear();
+        for (int i = 0; i < count; ++i)
+            wakes_.push_back(std::make_unique<std::counting_semaphore<>>(0));
     }
     for (int i = 0; i < count; ++i) {
         threads_.emplace_back([this, i, databasePath, init] { run(i, databasePath, init); });
@@ -34,22 +39,47 @@ bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit&
     return false;
 }
 
+int WorkerPool::takeIdle()
+{
+    if (idle_.empty())
+        return -1;
+    const int index = idle_.back();
+    idle_.pop_back();
+    return index;
+}
+
+void WorkerPool::wake(int index)
+{
+    if (index >= 0)
+        wakes_[size_t(index)]->release();
+}
+
+bool WorkerPool::runnable() const
+{
+    return stopping_ || !jobs_.empty() || (!limited_.empty() && limitedRunning_ < limitedShare());
+}
+
 void WorkerPool::submit(Job job)
 {
+    int index = -1;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
+        index = takeIdle();
     }
-    wake_.notify_one();
+    wake(index);
 }
 
 void WorkerPool::submitLimited(Job job)
 {
+    int index = -1;
     {
         std::lock_guard lock(mutex_);
         limited_.push_back(std::move(job));
+        if (limitedRunning_ < limitedShare())
+            index = takeIdle();
     }
-    wake_.notify_one();
+    wake(index);
 }
 
 bool WorkerPool::enterLimited()
@@ -63,16 +93,15 @@ bool WorkerPool::enterLimited()
 
 void WorkerPool::leaveLimited()
 {
-    bool waiting = false;
+    int index = -1;
     {
         std::lock_guard lock(mutex_);
         --limitedRunning_;
-        waiting = !limited_.empty();
+        // Only a waiting limited job needs the room just made.
+        if (!limited_.empty())
+            index = takeIdle();
     }
-    // Only a waiting limited job needs the room just made: waking a thread for nothing on every
-    // call made the threads queue on the condition variable's own lock.
-    if (waiting)
-        wake_.notify_one();
+    wake(index);
 }
 
 int WorkerPool::limitedShare() const
@@ -87,8 +116,10 @@ void WorkerPool::stop()
         stopping_ = true;
         jobs_.clear();
         limited_.clear();
+        idle_.clear();
+        for (const auto& w : wakes_)
+            w->release();
     }
-    wake_.notify_all();
     for (std::thread& t : threads_) {
         t.join();
     }
@@ -121,14 +152,21 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
         ++ready_;
     }
     started_.notify_all();
-    const int share = limitedShare();
+    std::counting_semaphore<>& wakeUp = *wakes_[size_t(index)];
     for (;;) {
         Job job;
         bool limited = false;
         {
             std::unique_lock lock(mutex_);
-            const auto limitedMayRun = [&] { return !limited_.empty() && limitedRunning_ < share; };
-            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty() || limitedMayRun(); });
+            while (!runnable()) {
+                idle_.push_back(index);
+                lock.unlock();
+                wakeUp.acquire();
+                lock.lock();
+                // Woken for a job another thread took first, or by stop(): still listed or not,
+                // this thread is not waiting now.
+                std::erase(idle_, index);
+            }
             if (stopping_) {
                 return;
             }

@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -13,7 +15,9 @@ namespace zd::server {
 
 // Threads that run jobs in the order they were submitted, each with its own WorkerContext. Limited
 // jobs (long client queries) take at most all threads but one at a time, so the other jobs always
-// find a thread; they wait in their own queue meanwhile.
+// find a thread; they wait in their own queue meanwhile. A job wakes one waiting thread through that
+// thread's own semaphore, the one that waited last (its processor is the likeliest to be awake): one
+// condition variable shared by all threads made submitters queue on its internal lock under load.
 class WorkerPool
 {
 public:
@@ -41,10 +45,17 @@ public:
 
 private:
     void run(int index, const QString& databasePath, const WorkerInit& init);
+    // Under mutex_: whether thread may take a job now.
+    bool runnable() const;
+    // Picks a waiting thread to wake, under mutex_; -1 when none waits.
+    int takeIdle();
+    void wake(int index);
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::condition_variable started_;
+    // One per thread; a thread in idle_ waits on its own.
+    std::vector<std::unique_ptr<std::counting_semaphore<>>> wakes_;
+    std::vector<int> idle_;
     std::deque<Job> jobs_;
     std::deque<Job> limited_;
     int limitedRunning_ = 0;
