@@ -1,0 +1,168 @@
+#include "server/net/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <thread>
+#include <vector>
+
+using zd::server::WorkerContext;
+using zd::server::WorkerPool;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until done() holds or the time is up; false when it did not hold in time.
+template <typename F>
+bool eventually(F done, std::chrono::milliseconds limit = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+void startPool(WorkerPool& pool, int threads)
+{
+    QString error;
+    ASSERT_TRUE(pool.start(threads, QString(), {}, &error)) << error.toStdString();
+}
+
+} // namespace
+
+// Jobs come from several threads in bursts with pauses between them, so the pool's threads keep
+// going to sleep and being woken: a lost wake-up leaves a job unrun.
+TEST(WorkerPool, RunsEveryJobOnceWhetherThreadsSleepOrNot)
+{
+    struct Case
+    {
+        int threads;
+        int submitters;
+        int bursts;
+        int perBurst;
+        std::chrono::microseconds pause;
+    };
+    const Case cases[] = {
+        {1, 1, 200, 1, 200us},  // one thread, asleep before every job
+        {4, 4, 100, 3, 100us},  // fewer jobs per burst than threads
+        {8, 3, 50, 40, 0us},    // more jobs than threads, no pause
+        {3, 8, 100, 2, 50us},   // more submitters than threads
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.submitters << " submitters");
+        WorkerPool pool;
+        startPool(pool, c.threads);
+        const int total = c.submitters * c.bursts * c.perBurst;
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(total));
+        std::vector<std::thread> submitters;
+        for (int s = 0; s < c.submitters; ++s)
+            submitters.emplace_back([&, s] {
+                for (int b = 0; b < c.bursts; ++b) {
+                    for (int j = 0; j < c.perBurst; ++j) {
+                        const int id = (s * c.bursts + b) * c.perBurst + j;
+                        const auto job = [&runs, id](WorkerContext&) { runs[size_t(id)].fetch_add(1); };
+                        if (j % 2)
+                            pool.submitLimited(job);
+                        else
+                            pool.submit(job);
+                    }
+                    std::this_thread::sleep_for(c.pause);
+                }
+            });
+        for (std::thread& t : submitters)
+            t.join();
+        const auto allRan = [&] {
+            for (const auto& r : runs)
+                if (r.load() == 0)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(eventually(allRan));
+        pool.stop();
+        for (int id = 0; id < total; ++id)
+            ASSERT_EQ(runs[size_t(id)].load(), 1) << "job " << id;
+    }
+}
+
+// While limited jobs fill their share, an ordinary job still finds a thread, and limited jobs
+// queued meanwhile start as the running ones end, never more at once than the share.
+TEST(WorkerPool, LimitedJobsKeepToTheirShare)
+{
+    WorkerPool pool;
+    startPool(pool, 4);
+    ASSERT_EQ(pool.limitedShare(), 3);
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool> release{false};
+    const auto limitedJob = [&](WorkerContext&) {
+        const int now = running.fetch_add(1) + 1;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        while (!release.load())
+            std::this_thread::sleep_for(1ms);
+        running.fetch_sub(1);
+        finished.fetch_add(1);
+    };
+    for (int i = 0; i < 10; ++i)
+        pool.submitLimited(limitedJob);
+    ASSERT_TRUE(eventually([&] { return running.load() == 3; }));
+
+    std::atomic<bool> ordinaryRan{false};
+    pool.submit([&](WorkerContext&) { ordinaryRan = true; });
+    EXPECT_TRUE(eventually([&] { return ordinaryRan.load(); }));
+    // A job taking a place itself finds none while the share is full.
+    EXPECT_FALSE(pool.enterLimited());
+
+    release = true;
+    EXPECT_TRUE(eventually([&] { return finished.load() == 10; }));
+    EXPECT_EQ(most.load(), 3);
+    EXPECT_TRUE(pool.enterLimited());
+    pool.leaveLimited();
+    pool.stop();
+}
+
+// stop() waits for the running jobs to end and returns; the pool can start again.
+TEST(WorkerPool, StopWaitsForRunningJobsAndRestarts)
+{
+    WorkerPool pool;
+    startPool(pool, 2);
+    std::latch started(2);
+    std::atomic<bool> release{false};
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 2; ++i)
+        pool.submit([&](WorkerContext&) {
+            started.count_down();
+            while (!release.load())
+                std::this_thread::sleep_for(1ms);
+            ran.fetch_add(1);
+        });
+    started.wait();
+    // Queued behind the running jobs: stop() drops them unless a thread got free first.
+    for (int i = 0; i < 5; ++i)
+        pool.submit([&](WorkerContext&) { ran.fetch_add(100); });
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        pool.stop();
+        stopped = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(stopped.load());
+    release = true;
+    stopper.join();
+    EXPECT_EQ(ran.load() % 100, 2);
+
+    startPool(pool, 3);
+    std::atomic<int> after{0};
+    for (int i = 0; i < 20; ++i)
+        pool.submit([&](WorkerContext&) { after.fetch_add(1); });
+    EXPECT_TRUE(eventually([&] { return after.load() == 20; }));
+    pool.stop();
+}
