@@ -680,6 +680,7 @@ void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const 
     std::printf("  bill of 5 lines written         %10.3f ms\n", r.seconds("BM_BillWrite") * 1e3);
     std::printf("  100k members into a dataset     %10.1f ms\n", list * 1e3);
     std::printf("  the same rows read in process   %10.1f ms\n", listInProcess * 1e3);
+    std::printf("  their packet built in process   %10.1f ms\n", r.seconds("BM_AllMembers_PacketInProcess") * 1e3);
     std::printf("  translation cache hit           %10.2f us\n", cacheHit * 1e6);
     printLoads("Member lookups from many connections", loads);
     printLoads("A member's own row by number from many connections (the server without the desk's joins)",
