@@ -108,16 +108,7 @@ QByteArrayView CborReader::textBytes()
 
 QString CborReader::text()
 {
-    const QByteArrayView utf8 = chunk(3);
-    // Reading the text would drop a byte order mark in front.
-    if (utf8.startsWith("\xef\xbb\xbf"))
-        throw Unsupported();
-    QString text = QString::fromUtf8(utf8.data(), utf8.size());
-    // Bytes that are not UTF-8 read as replacement characters; so does a real one, which is then
-    // merely read the slower way.
-    if (text.contains(QChar::ReplacementCharacter))
-        throw Unsupported();
-    return text;
+    return plainUtf8ToString(chunk(3));
 }
 
 QByteArrayView CborReader::bytes()
@@ -160,7 +151,11 @@ void CborReader::skip()
     }
 }
 
-bool isPlainUtf8(QByteArrayView text)
+namespace {
+
+// Walks valid UTF-8 without a leading byte order mark, handing each character to `put` (ASCII
+// runs as they are, others as code points); false at the first byte that is not.
+template <typename Ascii, typename Put> bool walkPlainUtf8(QByteArrayView text, Ascii ascii, Put put)
 {
     const auto* p = reinterpret_cast<const uchar*>(text.data());
     const qsizetype n = text.size();
@@ -172,12 +167,14 @@ bool isPlainUtf8(QByteArrayView text)
         if (n - i >= 8) {
             std::memcpy(&word, p + i, 8);
             if ((word & 0x8080808080808080ULL) == 0) {
+                ascii(p + i, 8);
                 i += 8;
                 continue;
             }
         }
         const uchar c = p[i];
         if (c < 0x80) {
+            ascii(p + i, 1);
             ++i;
             continue;
         }
@@ -205,9 +202,45 @@ bool isPlainUtf8(QByteArrayView text)
         const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
         if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
             return false;
+        put(code);
         i += length;
     }
     return true;
+}
+
+} // namespace
+
+bool isPlainUtf8(QByteArrayView text)
+{
+    return walkPlainUtf8(
+        text, [](const uchar*, int) {}, [](char32_t) {});
+}
+
+QString plainUtf8ToString(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return QString::fromUtf8(text.data(), 0);
+    // Never more UTF-16 units than bytes; the rest is given back by the resize below.
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* at = reinterpret_cast<char16_t*>(out.data());
+    const bool plain = walkPlainUtf8(
+        text,
+        [&at](const uchar* ascii, int n) {
+            for (int k = 0; k < n; ++k)
+                *at++ = ascii[k];
+        },
+        [&at](char32_t code) {
+            if (code < 0x10000) {
+                *at++ = char16_t(code);
+            } else {
+                *at++ = QChar::highSurrogate(code);
+                *at++ = QChar::lowSurrogate(code);
+            }
+        });
+    if (!plain)
+        throw CborReader::Unsupported();
+    out.resize(at - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
 }
 
 } // namespace zd

@@ -217,16 +217,15 @@ void checkRow(const QList<FieldDef>& fields, const PacketRow& row, const Place& 
 // Field names and the change log's positions; the values are checked by the caller.
 void validateStructure(const DataPacket& p)
 {
-    QSet<QString> names;
-    for (const FieldDef& f : p.fields) {
+    const qsizetype repeated = repeatedFieldName(p.fields);
+    for (qsizetype i = 0; i < p.fields.size(); ++i) {
+        const FieldDef& f = p.fields[i];
         if (f.name.isEmpty())
             fail(QStringLiteral("a field has no name"));
         if (f.size < 0)
             fail(QStringLiteral("field '%1' has a negative size").arg(f.name));
-        const QString key = f.name.toCaseFolded();
-        if (names.contains(key))
+        if (i == repeated)
             fail(QStringLiteral("duplicate field name '%1'").arg(f.name));
-        names.insert(key);
     }
     if (!p.changes)
         return;
@@ -453,8 +452,10 @@ constexpr unsigned kMostReaders = 4;
 QList<PacketRow> readRows(CborReader& r, const QList<FieldDef>& fields, quint64 count)
 {
     QList<PacketRow> rows;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned parts = unsigned(std::min<quint64>({count / kRowsPerReader, cores, kMostReaders}));
+    // Asking for the cores reads a system file: only for packets large enough to share out.
+    const quint64 shares = count / kRowsPerReader;
+    const unsigned cores = shares < 2 ? 1u : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts = unsigned(std::min<quint64>({shares, cores, kMostReaders}));
     if (parts < 2) {
         rows.reserve(qsizetype(count));
         for (quint64 i = 0; i < count; ++i)
@@ -514,7 +515,7 @@ FieldDef readFieldDef(CborReader& r)
         if (key == "name" && !name) {
             name = r.text();
         } else if (key == "type" && !type) {
-            type = fieldTypeFromName(r.text());
+            type = fieldTypeFromName(r.textBytes());
             if (!type)
                 throw CborReader::Unsupported();
         } else if (key == "size" && !size) {
