@@ -1,3 +1,4 @@
+#include "platform/data/CborReader.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/wire/Frame.h"
 #include "platform/wire/Messages.h"
@@ -156,6 +157,18 @@ void BM_AnswerIntoDataSet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AnswerIntoDataSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One pass over a packet's bytes without making values: what finding a value's end costs.
+void BM_SkipPacket(benchmark::State& state)
+{
+    const QByteArray bytes = bigPacket().toCborBytes();
+    for (auto _ : state) {
+        zd::CborReader r(bytes);
+        r.skip();
+        benchmark::DoNotOptimize(r.offset());
+    }
+}
+BENCHMARK(BM_SkipPacket)->Unit(benchmark::kMillisecond);
 
 // A lookup's answer: one row of the big packet's 30 fields, into a new dataset each time (as a
 // desk's lookup makes one) or into the same one again.

@@ -118,37 +118,61 @@ QByteArrayView CborReader::bytes()
 
 void CborReader::skip()
 {
-    // Containers by counting what is still owed, so that nesting costs no stack.
+    // The same forms as the readers above take, in one tight loop: finding where a large value
+    // ends is a pass over all of it. Containers by counting what is still owed, so that nesting
+    // costs no stack.
+    const uchar* at = m_at;
     quint64 owed = 1;
     while (owed > 0) {
         --owed;
-        switch (next()) {
-        case Kind::Unsigned:
-        case Kind::Negative:
-            integer();
-            break;
-        case Kind::Bytes:
-        case Kind::Text:
-            chunk(int(next())); // unchecked: whoever reads the text checks it then
-            break;
-        case Kind::Array:
-            owed += arrayLength();
-            break;
-        case Kind::Map:
-            owed += 2 * mapLength();
-            break;
-        case Kind::Tag:
+        if (at == m_end)
             throw Unsupported();
-        case Kind::Simple:
-            if (*m_at == 0xfb)
-                real();
-            else if (*m_at == 0xf6)
-                null();
-            else
-                boolean();
+        const uchar head = *at++;
+        const int minor = head & 0x1f;
+        quint64 n = quint64(minor);
+        if (minor >= 24) {
+            if (minor > 27)
+                throw Unsupported(); // indefinite lengths and reserved forms
+            const int width = 1 << (minor - 24);
+            if (m_end - at < width)
+                throw Unsupported();
+            n = 0;
+            for (int k = 0; k < width; ++k)
+                n = (n << 8) | at[k];
+            at += width;
+        }
+        const quint64 left = quint64(m_end - at);
+        switch (head >> 5) {
+        case 0:
+        case 1:
+            if (n > quint64(std::numeric_limits<qint64>::max()))
+                throw Unsupported();
+            break;
+        case 2:
+        case 3: // texts unchecked: whoever reads the text checks it then
+            if (n > left)
+                throw Unsupported();
+            at += n;
+            break;
+        case 4:
+            if (n > left)
+                throw Unsupported();
+            owed += n;
+            break;
+        case 5:
+            if (n > left)
+                throw Unsupported();
+            owed += 2 * n;
+            break;
+        case 6:
+            throw Unsupported();
+        default: // eight-byte floating point (read above as its argument), false, true, null
+            if (head != 0xfb && head != 0xf4 && head != 0xf5 && head != 0xf6)
+                throw Unsupported();
             break;
         }
     }
+    m_at = at;
 }
 
 namespace {

@@ -40,6 +40,8 @@ public:
     CborReader(QByteArrayView bytes, qsizetype offset) : CborReader(bytes) { m_at += offset; }
 
     bool atEnd() const { return m_at == m_end; }
+    // All the bytes the reader was made on, also those already read.
+    QByteArrayView whole() const { return QByteArrayView(m_start, m_end - m_start); }
     qsizetype offset() const { return m_at - m_start; }
     // The kind of the next value, without reading it.
     Kind next() const
