@@ -487,8 +487,8 @@ qsizetype findRowStart(QByteArrayView bytes, qsizetype from, qsizetype limit, co
     return -1;
 }
 
-std::vector<Part> readParts(QByteArrayView bytes, qsizetype begin, const QList<FieldDef>& fields, unsigned parts,
-                            quint64 count)
+std::vector<Part> readParts(QByteArrayView bytes, qsizetype begin, const QList<FieldDef>& fields,
+                            unsigned parts, quint64 count)
 {
     // Part k starts at the first row at or past guess[k] and ends where part k + 1 starts; the
     // last one at the end of the bytes.
