@@ -1,4 +1,7 @@
+#include "platform/data/CborReader.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/wire/Frame.h"
+#include "platform/wire/Messages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,6 +125,72 @@ void BM_LoadPacketBytes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadPacketBytes)->Unit(benchmark::kMillisecond);
+
+// The body of the answer to a GetSearchData call carrying `packet`, as the server frames it.
+QByteArray answerBody(const DataPacket& packet)
+{
+    const QCborArray params{QString(), QStringLiteral("select * from Members"), QCborValue(nullptr)};
+    const QByteArray frame = zd::answerFrame(params, 2, packet.toCborBytes(), QCborValue(0));
+    return frame.sliced(zd::kFrameHeaderSize);
+}
+
+// The client's whole share of a call once the answer's last byte is in: the answer read, the
+// packet kept as bytes and read into a dataset, as Select_SQL does.
+void loadAnswer(const QByteArray& body, ClientDataSet& into)
+{
+    zd::EncodedValue kept;
+    const zd::CallAnswer answer = zd::readAnswerBody(body, 2, &kept);
+    benchmark::DoNotOptimize(answer.result);
+    into.loadPacketBytes(kept.bytes());
+}
+
+void BM_AnswerIntoDataSet(benchmark::State& state)
+{
+    const QByteArray body = answerBody(bigPacket());
+    for (auto _ : state) {
+        auto ds = std::make_unique<ClientDataSet>();
+        loadAnswer(body, *ds);
+        benchmark::DoNotOptimize(ds->recordCount());
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AnswerIntoDataSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One pass over a packet's bytes without making values: what finding a value's end costs.
+void BM_SkipPacket(benchmark::State& state)
+{
+    const QByteArray bytes = bigPacket().toCborBytes();
+    for (auto _ : state) {
+        zd::CborReader r(bytes);
+        r.skip();
+        benchmark::DoNotOptimize(r.offset());
+    }
+}
+BENCHMARK(BM_SkipPacket)->Unit(benchmark::kMillisecond);
+
+// A lookup's answer: one row of the big packet's 30 fields, into a new dataset each time (as a
+// desk's lookup makes one) or into the same one again.
+void BM_OneRowAnswer(benchmark::State& state)
+{
+    DataPacket one;
+    one.fields = bigPacket().fields;
+    one.rows.append(bigPacket().rows.first());
+    const QByteArray body = answerBody(one);
+    ClientDataSet reused;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            ClientDataSet ds;
+            loadAnswer(body, ds);
+            benchmark::DoNotOptimize(ds.fieldByName(u"F29").asFloat());
+        } else {
+            loadAnswer(body, reused);
+            benchmark::DoNotOptimize(reused.fieldByName(u"F29").asFloat());
+        }
+    }
+}
+BENCHMARK(BM_OneRowAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The two halves of decoding: Qt reading the bytes into a value tree, and the packet read from it.
 void BM_DecodeTreeOnly(benchmark::State& state)

@@ -108,16 +108,7 @@ QByteArrayView CborReader::textBytes()
 
 QString CborReader::text()
 {
-    const QByteArrayView utf8 = chunk(3);
-    // Reading the text would drop a byte order mark in front.
-    if (utf8.startsWith("\xef\xbb\xbf"))
-        throw Unsupported();
-    QString text = QString::fromUtf8(utf8.data(), utf8.size());
-    // Bytes that are not UTF-8 read as replacement characters; so does a real one, which is then
-    // merely read the slower way.
-    if (text.contains(QChar::ReplacementCharacter))
-        throw Unsupported();
-    return text;
+    return plainUtf8ToString(chunk(3));
 }
 
 QByteArrayView CborReader::bytes()
@@ -127,40 +118,68 @@ QByteArrayView CborReader::bytes()
 
 void CborReader::skip()
 {
-    // Containers by counting what is still owed, so that nesting costs no stack.
+    // The same forms as the readers above take, in one tight loop: finding where a large value
+    // ends is a pass over all of it. Containers by counting what is still owed, so that nesting
+    // costs no stack.
+    const uchar* at = m_at;
     quint64 owed = 1;
     while (owed > 0) {
         --owed;
-        switch (next()) {
-        case Kind::Unsigned:
-        case Kind::Negative:
-            integer();
-            break;
-        case Kind::Bytes:
-        case Kind::Text:
-            chunk(int(next())); // unchecked: whoever reads the text checks it then
-            break;
-        case Kind::Array:
-            owed += arrayLength();
-            break;
-        case Kind::Map:
-            owed += 2 * mapLength();
-            break;
-        case Kind::Tag:
+        if (at == m_end)
             throw Unsupported();
-        case Kind::Simple:
-            if (*m_at == 0xfb)
-                real();
-            else if (*m_at == 0xf6)
-                null();
-            else
-                boolean();
+        const uchar head = *at++;
+        const int minor = head & 0x1f;
+        quint64 n = quint64(minor);
+        if (minor >= 24) {
+            if (minor > 27)
+                throw Unsupported(); // indefinite lengths and reserved forms
+            const int width = 1 << (minor - 24);
+            if (m_end - at < width)
+                throw Unsupported();
+            n = 0;
+            for (int k = 0; k < width; ++k)
+                n = (n << 8) | at[k];
+            at += width;
+        }
+        const quint64 left = quint64(m_end - at);
+        switch (head >> 5) {
+        case 0:
+        case 1:
+            if (n > quint64(std::numeric_limits<qint64>::max()))
+                throw Unsupported();
+            break;
+        case 2:
+        case 3: // texts unchecked: whoever reads the text checks it then
+            if (n > left)
+                throw Unsupported();
+            at += n;
+            break;
+        case 4:
+            if (n > left)
+                throw Unsupported();
+            owed += n;
+            break;
+        case 5:
+            if (n > left)
+                throw Unsupported();
+            owed += 2 * n;
+            break;
+        case 6:
+            throw Unsupported();
+        default: // eight-byte floating point (read above as its argument), false, true, null
+            if (head != 0xfb && head != 0xf4 && head != 0xf5 && head != 0xf6)
+                throw Unsupported();
             break;
         }
     }
+    m_at = at;
 }
 
-bool isPlainUtf8(QByteArrayView text)
+namespace {
+
+// Walks valid UTF-8 without a leading byte order mark, handing each character to `put` (ASCII
+// runs as they are, others as code points); false at the first byte that is not.
+template <typename Ascii, typename Put> bool walkPlainUtf8(QByteArrayView text, Ascii ascii, Put put)
 {
     const auto* p = reinterpret_cast<const uchar*>(text.data());
     const qsizetype n = text.size();
@@ -172,12 +191,14 @@ bool isPlainUtf8(QByteArrayView text)
         if (n - i >= 8) {
             std::memcpy(&word, p + i, 8);
             if ((word & 0x8080808080808080ULL) == 0) {
+                ascii(p + i, 8);
                 i += 8;
                 continue;
             }
         }
         const uchar c = p[i];
         if (c < 0x80) {
+            ascii(p + i, 1);
             ++i;
             continue;
         }
@@ -205,9 +226,45 @@ bool isPlainUtf8(QByteArrayView text)
         const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
         if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
             return false;
+        put(code);
         i += length;
     }
     return true;
+}
+
+} // namespace
+
+bool isPlainUtf8(QByteArrayView text)
+{
+    return walkPlainUtf8(
+        text, [](const uchar*, int) {}, [](char32_t) {});
+}
+
+QString plainUtf8ToString(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return QString::fromUtf8(text.data(), 0);
+    // Never more UTF-16 units than bytes; the rest is given back by the resize below.
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* at = reinterpret_cast<char16_t*>(out.data());
+    const bool plain = walkPlainUtf8(
+        text,
+        [&at](const uchar* ascii, int n) {
+            for (int k = 0; k < n; ++k)
+                *at++ = ascii[k];
+        },
+        [&at](char32_t code) {
+            if (code < 0x10000) {
+                *at++ = char16_t(code);
+            } else {
+                *at++ = QChar::highSurrogate(code);
+                *at++ = QChar::lowSurrogate(code);
+            }
+        });
+    if (!plain)
+        throw CborReader::Unsupported();
+    out.resize(at - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
 }
 
 } // namespace zd

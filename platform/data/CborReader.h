@@ -36,8 +36,12 @@ public:
         : m_at(reinterpret_cast<const uchar*>(bytes.data())), m_end(m_at + bytes.size()), m_start(m_at)
     {
     }
+    // Positioned at `offset` into bytes.
+    CborReader(QByteArrayView bytes, qsizetype offset) : CborReader(bytes) { m_at += offset; }
 
     bool atEnd() const { return m_at == m_end; }
+    // All the bytes the reader was made on, also those already read.
+    QByteArrayView whole() const { return QByteArrayView(m_start, m_end - m_start); }
     qsizetype offset() const { return m_at - m_start; }
     // The kind of the next value, without reading it.
     Kind next() const
@@ -78,5 +82,7 @@ private:
 // Valid UTF-8 without a leading byte order mark: text that reads into a QString and back
 // unchanged.
 bool isPlainUtf8(QByteArrayView text);
+// The text of plain UTF-8 (isPlainUtf8); raises CborReader::Unsupported for anything else.
+QString plainUtf8ToString(QByteArrayView text);
 
 } // namespace zd

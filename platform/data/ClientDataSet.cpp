@@ -1,8 +1,8 @@
 #include "platform/data/ClientDataSet.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace zd {
 
@@ -59,16 +59,15 @@ bool matches(FieldType type, const QVariant& stored, const QVariant& wanted)
 
 void checkDefs(const QList<FieldDef>& defs, const std::function<void(const QString&)>& fail)
 {
-    QSet<QString> names;
-    for (const FieldDef& d : defs) {
+    const qsizetype repeated = repeatedFieldName(defs);
+    for (qsizetype i = 0; i < defs.size(); ++i) {
+        const FieldDef& d = defs[i];
         if (d.name.isEmpty())
             fail(QStringLiteral("A field definition has no name"));
         if (d.size < 0)
             fail(QStringLiteral("Field '%1' has a negative size").arg(d.name));
-        const QString key = d.name.toCaseFolded();
-        if (names.contains(key))
+        if (i == repeated)
             fail(QStringLiteral("Duplicate field name '%1'").arg(d.name));
-        names.insert(key);
     }
 }
 
@@ -220,11 +219,9 @@ void ClientDataSet::rebuildFields(const QList<FieldDef>& defs)
     if (same)
         return;
     m_fields.clear();
-    m_fieldByName.clear();
-    for (qsizetype i = 0; i < defs.size(); ++i) {
+    m_fields.reserve(size_t(defs.size()));
+    for (qsizetype i = 0; i < defs.size(); ++i)
         m_fields.push_back(std::unique_ptr<Field>(new Field(this, int(i), defs[i])));
-        m_fieldByName.insert(defs[i].name.toCaseFolded(), int(i));
-    }
 }
 
 void ClientDataSet::replaceContent(QList<FieldDef> defs, std::vector<Row> rows, bool keepIndexAndFilter)
@@ -377,7 +374,19 @@ Field& ClientDataSet::field(int index) const
 
 int ClientDataSet::fieldIndex(QAnyStringView name) const
 {
-    return m_fieldByName.value(name.toString().toCaseFolded(), -1);
+    // A scan, without a folded copy of the name or a hash of it: a dataset has a few dozen fields,
+    // and UTF-16 or Latin-1 names equal without regard to case have the same length.
+    return name.visit([this, name](auto view) {
+        using View = std::decay_t<decltype(view)>;
+        constexpr bool sized = std::is_same_v<View, QStringView> || std::is_same_v<View, QLatin1StringView>;
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const QString& own = m_fields[i]->name();
+            if ((!sized || own.size() == view.size()) &&
+                QAnyStringView::compare(own, name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        }
+        return -1;
+    });
 }
 
 Field* ClientDataSet::findField(QAnyStringView name) const

@@ -244,7 +244,6 @@ private:
 
     QList<FieldDef> m_fieldDefs;
     std::vector<std::unique_ptr<Field>> m_fields;
-    QHash<QString, int> m_fieldByName; // case-folded name -> column
 
     std::vector<Row> m_rows;
     std::vector<int> m_view; // view position -> position in m_rows

@@ -1,12 +1,14 @@
 #include "platform/data/DataPacket.h"
 
 #include "platform/data/CborReader.h"
+#include "platform/data/CborWriter.h"
 #include "platform/data/Currency.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <thread>
@@ -217,16 +219,15 @@ void checkRow(const QList<FieldDef>& fields, const PacketRow& row, const Place& 
 // Field names and the change log's positions; the values are checked by the caller.
 void validateStructure(const DataPacket& p)
 {
-    QSet<QString> names;
-    for (const FieldDef& f : p.fields) {
+    const qsizetype repeated = repeatedFieldName(p.fields);
+    for (qsizetype i = 0; i < p.fields.size(); ++i) {
+        const FieldDef& f = p.fields[i];
         if (f.name.isEmpty())
             fail(QStringLiteral("a field has no name"));
         if (f.size < 0)
             fail(QStringLiteral("field '%1' has a negative size").arg(f.name));
-        const QString key = f.name.toCaseFolded();
-        if (names.contains(key))
+        if (i == repeated)
             fail(QStringLiteral("duplicate field name '%1'").arg(f.name));
-        names.insert(key);
     }
     if (!p.changes)
         return;
@@ -445,42 +446,70 @@ PacketRow readRow(CborReader& r, const QList<FieldDef>& fields)
     return row;
 }
 
-// A large packet's rows are read by a few threads at once, each from its own place: making the
-// values (an allocation for every text) is most of the work, finding where rows start is little.
-constexpr quint64 kRowsPerReader = 16384;
-constexpr unsigned kMostReaders = 4;
+// A large packet's rows are read by several threads at once, each from its own place. Where a
+// part starts is guessed, not found by a pass over the rows before it: from a byte position on,
+// the first place where a few rows read cleanly. The part before reads on to the first row that
+// starts at or past that position, and must end exactly where the guess is; if any guess was
+// wrong (a text holding what looks like rows), the rows are read again one after another.
+constexpr quint64 kRowsPerReader = 8192;
+constexpr unsigned kMostReaders = 8;
+constexpr int kProbeRows = 4;
 
-QList<PacketRow> readRows(CborReader& r, const QList<FieldDef>& fields, quint64 count)
+struct Part
 {
-    QList<PacketRow> rows;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned parts = unsigned(std::min<quint64>({count / kRowsPerReader, cores, kMostReaders}));
-    if (parts < 2) {
-        rows.reserve(qsizetype(count));
-        for (quint64 i = 0; i < count; ++i)
-            rows.append(readRow(r, fields));
-        return rows;
-    }
-    rows.resize(qsizetype(count));
-    PacketRow* out = rows.data();
-    // Part k holds rows [first[k], first[k + 1]); the last one is read here, leaving r after it.
-    std::vector<quint64> first(parts + 1);
-    std::vector<CborReader> from(parts, r);
-    for (unsigned k = 1; k <= parts; ++k)
-        first[k] = count * k / parts;
-    CborReader scan = r;
-    for (unsigned k = 1; k < parts; ++k) {
-        for (quint64 i = first[k - 1]; i < first[k]; ++i)
-            scan.skip();
-        from[k] = scan;
-    }
-    std::vector<std::exception_ptr> failed(parts);
-    const auto readPart = [&](unsigned k) {
+    qsizetype from = -1; // where the part's first row starts; -1 when no start was found
+    qsizetype until = 0; // where the row after its last one starts
+    std::vector<PacketRow> rows;
+    std::exception_ptr failed;
+};
+
+// The first position in [from, limit) where a few rows of `fields` read cleanly (or rows up to
+// the end of the bytes), or -1.
+qsizetype findRowStart(QByteArrayView bytes, qsizetype from, qsizetype limit, const QList<FieldDef>& fields)
+{
+    QByteArray head;
+    CborWriter(head).startArray(quint64(fields.size()));
+    for (qsizetype at = from; at < limit; ++at) {
+        const void* found = std::memchr(bytes.data() + at, head.front(), size_t(limit - at));
+        if (!found)
+            return -1;
+        at = static_cast<const char*>(found) - bytes.data();
+        if (!bytes.sliced(at).startsWith(head))
+            continue;
         try {
-            for (quint64 i = first[k]; i < first[k + 1]; ++i)
-                out[i] = readRow(from[k], fields);
+            CborReader probe(bytes, at);
+            for (int i = 0; i < kProbeRows && !probe.atEnd(); ++i)
+                readRow(probe, fields);
+            return at;
+        } catch (const CborReader::Unsupported&) {
+        }
+    }
+    return -1;
+}
+
+std::vector<Part> readParts(QByteArrayView bytes, qsizetype begin, const QList<FieldDef>& fields,
+                            unsigned parts, quint64 count)
+{
+    // Part k starts at the first row at or past guess[k] and ends where part k + 1 starts; the
+    // last one at the end of the bytes.
+    std::vector<qsizetype> guess(parts + 1);
+    for (unsigned k = 0; k <= parts; ++k)
+        guess[k] = begin + (bytes.size() - begin) * qsizetype(k) / qsizetype(parts);
+    std::vector<Part> out(parts);
+    const auto readPart = [&](unsigned k) {
+        Part& part = out[k];
+        try {
+            part.from = k == 0 ? begin : findRowStart(bytes, guess[k], guess[k + 1], fields);
+            if (part.from < 0)
+                return;
+            part.rows.reserve(size_t(count / parts + count / parts / 8));
+            CborReader r(bytes, part.from);
+            const bool last = k + 1 == parts;
+            while (last ? !r.atEnd() : r.offset() < guess[k + 1])
+                part.rows.push_back(readRow(r, fields));
+            part.until = r.offset();
         } catch (...) {
-            failed[k] = std::current_exception();
+            part.failed = std::current_exception();
         }
     };
     std::vector<std::thread> threads;
@@ -496,10 +525,43 @@ QList<PacketRow> readRows(CborReader& r, const QList<FieldDef>& fields, quint64 
     readPart(parts - 1);
     for (std::thread& t : threads)
         t.join();
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
-    r = from[parts - 1];
+    return out;
+}
+
+QList<PacketRow> readRows(CborReader& r, const QList<FieldDef>& fields, quint64 count)
+{
+    QList<PacketRow> rows;
+    // Asking for the cores reads a system file: only for packets large enough to share out.
+    const quint64 shares = count / kRowsPerReader;
+    const unsigned cores = shares < 2 ? 1u : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts = unsigned(std::min<quint64>({shares, cores, kMostReaders}));
+    if (parts >= 2) {
+        // Rows run to the end of a plain packet, so the last part reads up to there.
+        const QByteArrayView bytes = r.whole();
+        std::vector<Part> read = readParts(bytes, r.offset(), fields, parts, count);
+        bool chained = true;
+        quint64 total = 0;
+        for (size_t k = 0; k < read.size() && chained; ++k) {
+            // Each part's start is proven by the one before: its failure is the packet's.
+            if (read[k].failed)
+                std::rethrow_exception(read[k].failed);
+            chained = read[k].from >= 0 && (k + 1 == read.size() || read[k].until == read[k + 1].from);
+            total += read[k].rows.size();
+        }
+        if (chained) {
+            if (total != count)
+                throw CborReader::Unsupported();
+            rows.reserve(qsizetype(count));
+            for (Part& part : read)
+                for (PacketRow& row : part.rows)
+                    rows.append(std::move(row));
+            r = CborReader(bytes, bytes.size());
+            return rows;
+        }
+    }
+    rows.reserve(qsizetype(count));
+    for (quint64 i = 0; i < count; ++i)
+        rows.append(readRow(r, fields));
     return rows;
 }
 
@@ -514,7 +576,7 @@ FieldDef readFieldDef(CborReader& r)
         if (key == "name" && !name) {
             name = r.text();
         } else if (key == "type" && !type) {
-            type = fieldTypeFromName(r.text());
+            type = fieldTypeFromName(r.textBytes());
             if (!type)
                 throw CborReader::Unsupported();
         } else if (key == "size" && !size) {

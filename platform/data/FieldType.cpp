@@ -2,18 +2,21 @@
 
 #include "platform/data/Currency.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zd {
 
 namespace {
-struct TypeName {
+struct TypeName
+{
     FieldType type;
     const char* name;
 };
 constexpr TypeName kNames[] = {
-    {FieldType::String, "string"},   {FieldType::Memo, "memo"},       {FieldType::Integer, "integer"},
-    {FieldType::Float, "float"},     {FieldType::Currency, "currency"}, {FieldType::Boolean, "boolean"},
+    {FieldType::String, "string"}, {FieldType::Memo, "memo"},         {FieldType::Integer, "integer"},
+    {FieldType::Float, "float"},   {FieldType::Currency, "currency"}, {FieldType::Boolean, "boolean"},
     {FieldType::Blob, "blob"},
 };
 } // namespace
@@ -34,11 +37,45 @@ std::optional<FieldType> fieldTypeFromName(const QString& name)
     return std::nullopt;
 }
 
+std::optional<FieldType> fieldTypeFromName(QByteArrayView utf8)
+{
+    // Peers send the names as written here: those without making a text of them.
+    for (const auto& n : kNames)
+        if (utf8 == n.name)
+            return n.type;
+    return fieldTypeFromName(QString::fromUtf8(utf8));
+}
+
 QDebug operator<<(QDebug debug, const FieldDef& def)
 {
     QDebugStateSaver saver(debug);
     debug.nospace() << "FieldDef(" << def.name << ", " << fieldTypeName(def.type) << ", " << def.size << ')';
     return debug;
+}
+
+qsizetype repeatedFieldName(const QList<FieldDef>& defs)
+{
+    // Sorted rather than hashed: hashing folded names costs more than the whole of a small packet.
+    // Names equal without regard to case have the same length, so length orders first.
+    std::vector<qsizetype> order(size_t(defs.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    const auto compare = [&defs](qsizetype a, qsizetype b) {
+        const QString& x = defs[a].name;
+        const QString& y = defs[b].name;
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        return QString::compare(x, y, Qt::CaseInsensitive);
+    };
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    qsizetype first = -1;
+    for (size_t i = 1; i < order.size(); ++i)
+        if (compare(order[i - 1], order[i]) == 0 && (first < 0 || order[i] < first))
+            first = order[i];
+    return first;
 }
 
 QMetaType fieldMetaType(FieldType type)

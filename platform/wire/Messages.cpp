@@ -169,36 +169,64 @@ CallAnswer readAnswer(const QCborMap& message)
     return CallAnswer{params.toArray(), result};
 }
 
+namespace {
+
+// The next value of an answer: the plain scalars read here, anything else by Qt from its bytes.
+QCborValue answerValue(CborReader& r, const QByteArray& body)
+{
+    const qsizetype begin = r.offset();
+    try {
+        switch (r.next()) {
+        case CborReader::Kind::Unsigned:
+        case CborReader::Kind::Negative:
+            return QCborValue(r.integer());
+        case CborReader::Kind::Text:
+            return QCborValue(r.text());
+        case CborReader::Kind::Simple:
+            if (r.nextIsNull()) {
+                r.null();
+                return QCborValue(nullptr);
+            }
+            return QCborValue(r.boolean());
+        default:
+            break;
+        }
+    } catch (const CborReader::Unsupported&) {
+    }
+    r = CborReader(body, begin);
+    r.skip();
+    return QCborValue::fromCbor(reinterpret_cast<const quint8*>(body.constData()) + begin,
+                                r.offset() - begin);
+}
+
+} // namespace
+
 CallAnswer readAnswerBody(const QByteArray& body, qsizetype keep, EncodedValue* kept)
 {
-    const auto valueAt = [&body](qsizetype begin, qsizetype end) {
-        return QCborValue::fromCbor(reinterpret_cast<const quint8*>(body.constData()) + begin, end - begin);
-    };
     std::optional<QCborMap> message;
     try {
         CborReader r(body);
         QCborMap m;
         for (quint64 n = r.mapLength(); n > 0; --n) {
-            const QString name = r.text();
-            if (name != QLatin1String("params")) {
-                const qsizetype begin = r.offset();
-                r.skip();
-                m.insert(name, valueAt(begin, r.offset()));
+            const QByteArrayView name = r.textBytes();
+            if (name != "params") {
+                const QString key = QString::fromUtf8(name);
+                m.insert(key, answerValue(r, body));
                 continue;
             }
             QCborArray params;
             const quint64 count = r.arrayLength();
             for (quint64 i = 0; i < count; ++i) {
-                const qsizetype begin = r.offset();
-                r.skip();
                 if (qsizetype(i) == keep) {
+                    const qsizetype begin = r.offset();
+                    r.skip();
                     *kept = EncodedValue(body, begin, r.offset() - begin);
                     params.append(QCborValue(nullptr));
                 } else {
-                    params.append(valueAt(begin, r.offset()));
+                    params.append(answerValue(r, body));
                 }
             }
-            m.insert(name, params);
+            m.insert(QLatin1String("params"), params);
         }
         if (r.atEnd())
             message = std::move(m);

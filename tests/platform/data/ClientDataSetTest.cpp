@@ -228,6 +228,76 @@ TEST_F(DataSetTest, OnlyEditStateRefusalsAreStateErrors)
     }
 }
 
+// Names given as UTF-16, Latin-1 or UTF-8, in any case, also beyond ASCII and of other lengths.
+TEST(DataSetFieldNames, AreFoundWithoutRegardToCaseInEveryEncoding)
+{
+    ClientDataSet ds;
+    ds.addFieldDef(QString::fromUtf8("Größe"), FieldType::Integer);
+    ds.addFieldDef("ID", FieldType::String, 10);
+    ds.addFieldDef("Id2", FieldType::String, 10);
+    ds.addFieldDef(QString::fromUtf8("会员"), FieldType::String, 10);
+    ds.createDataSet();
+    const struct
+    {
+        QAnyStringView name;
+        int want;
+    } cases[] = {
+        {u"grÖße", 0},
+        {"GRÖSSE", -1},
+        {"größe", 0},
+        {QLatin1String("gr\xd6\xdf"
+                       "e"),
+         0},
+        {u"id", 1},
+        {QLatin1String("iD"), 1},
+        {"ID2", 2},
+        {"会员", 3},
+        {u"会", -1},
+        {u"", -1},
+        {"Id23", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toString().toStdString());
+        EXPECT_EQ(ds.fieldIndex(c.name), c.want);
+    }
+}
+
+// Of several repeated names, the one refused is the first repeat in the definitions' order.
+TEST(DataSetFieldNames, TheFirstRepeatedNameIsRefused)
+{
+    const struct
+    {
+        QStringList names;
+        qsizetype want;
+    } cases[] = {
+        {{"a", "b", "c"}, -1},
+        {{"Id", "x", "ID"}, 2},
+        {{"a", "B", "b", "A"}, 2},
+        {{"ab", "a", "AB", "A"}, 2},
+        {{QString::fromUtf8("Ä"), QString::fromUtf8("ä")}, 1},
+        {{}, -1},
+        {{"x", "a", "b", "a", "x"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.join(u',').toStdString());
+        QList<FieldDef> defs;
+        for (const QString& n : c.names)
+            defs.append(FieldDef{n, FieldType::Integer, 0});
+        EXPECT_EQ(zd::repeatedFieldName(defs), c.want);
+        if (c.want < 0)
+            continue;
+        ClientDataSet ds;
+        ds.setFieldDefs(defs);
+        try {
+            ds.createDataSet();
+            ADD_FAILURE() << "repeated names were taken";
+        } catch (const zd::DataSetError& e) {
+            const std::string name = "'" + c.names[c.want].toStdString() + "'";
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(DataSetTest, FieldLookupIgnoresCaseAndNamesAMissingField)
 {
     EXPECT_EQ(ds.fieldIndex(u"amount"), 3);

@@ -389,3 +389,47 @@ TEST(DataPacketBytes, LargePacketsReadInPartsKeepEveryRow)
         expectAgreesWithTheValueTree(bad);
     }
 }
+
+namespace {
+
+// A packet of rows whose blobs each hold the bytes of a few rows of the packet's own shape: a
+// reader that guesses where a part starts finds rows inside a value.
+QByteArray packetHidingRowsInBlobs(int rows, DataPacket* packet)
+{
+    DataPacket hidden;
+    hidden.fields = {FieldDef{"B", FieldType::Blob, 0}, FieldDef{"N", FieldType::Integer, 0}};
+    for (int i = 0; i < 6; ++i)
+        hidden.rows.append({QVariant(QByteArray()), QVariant(qint64(i))});
+    const QByteArray encoded = hidden.toCborBytes();
+    // Just the rows: after the array head of "rows" and its six rows' count.
+    const QByteArray inner = encoded.sliced(encoded.indexOf(QByteArray("rows")) + 5);
+    packet->fields = hidden.fields;
+    for (int i = 0; i < rows; ++i)
+        packet->rows.append({QVariant(inner), QVariant(qint64(i))});
+    return packet->toCborBytes();
+}
+
+} // namespace
+
+// Where parts of a large packet are guessed wrongly, or its row count does not match its rows,
+// the reading still gives what the value tree gives.
+TEST(DataPacketBytes, PartsGuessedWronglyAreReadAgain)
+{
+    constexpr int kRows = 70000;
+    DataPacket p;
+    const QByteArray bytes = packetHidingRowsInBlobs(kRows, &p);
+    EXPECT_EQ(DataPacket::fromCborBytes(bytes), p) << "rows inside blobs";
+
+    // The "rows" array's count in its four-byte head.
+    const qsizetype countAt = bytes.indexOf(QByteArray("rows")) + 5;
+    ASSERT_EQ(uchar(bytes[countAt - 1]), 0x9a);
+    const auto withCount = [&](quint32 count) {
+        QByteArray changed = bytes;
+        for (int k = 0; k < 4; ++k)
+            changed[countAt + k] = char(count >> (24 - 8 * k));
+        return changed;
+    };
+    SCOPED_TRACE("a row more than the count");
+    expectAgreesWithTheValueTree(withCount(kRows + 1));
+    EXPECT_THROW(DataPacket::fromCborBytes(withCount(kRows - 1)), PacketError) << "a row past the count";
+}
