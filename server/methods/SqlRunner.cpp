@@ -33,11 +33,38 @@ QString cellText(sqlite3_value* v)
     return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
+// True when no byte has its high bit set. Words read may overlap; none is read past the end.
+bool isAscii(const char* p, qsizetype n)
+{
+    quint64 any = 0;
+    if (n >= 8) {
+        quint64 word = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            any |= word;
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        any |= word;
+    } else if (n >= 4) {
+        quint32 head = 0;
+        quint32 tail = 0;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        any = head | tail;
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            any |= uchar(p[i]);
+    }
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
 // Text as it would be after reading it into a QString: most cells go in as SQLite holds them;
-// anything else is decoded (as the client would) and written again.
+// anything else is decoded (as the client would) and written again. SQLite keeps whatever bytes
+// it was given, so text that is not all ASCII is checked.
 void textCell(CborWriter& out, const char* p, qsizetype n)
 {
-    if (isPlainUtf8(QByteArrayView(p, n))) {
+    if (isAscii(p, n) || isPlainUtf8(QByteArrayView(p, n))) {
         out.utf8(QByteArrayView(p, n));
         return;
     }
@@ -90,13 +117,27 @@ double toFloat(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
     return value;
 }
 
+// Currency::fromDouble(value).raw(), read straight from the double when it is an amount of at
+// most four decimals, as stored amounts are. Below 2^33 two neighbouring doubles are far closer
+// than half a ten-thousandth, so a scaled value that gives the double back is the amount its
+// shortest text rounds to.
+qint64 moneyOf(double value)
+{
+    if (std::fabs(value) < 0x1p33) {
+        const double scaled = std::nearbyint(value * double(Currency::Scale));
+        if (scaled / double(Currency::Scale) == value)
+            return qint64(scaled);
+    }
+    return Currency::fromDouble(value).raw();
+}
+
 qint64 toMoney(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
 {
     try {
         if (storage == SQLITE_INTEGER)
             return Currency(sqlite3_value_int64(v)).raw();
         if (storage == SQLITE_FLOAT)
-            return Currency::fromDouble(sqlite3_value_double(v)).raw();
+            return moneyOf(sqlite3_value_double(v));
     } catch (const std::exception&) {
         misfit(field, row, cellText(v), "an amount of money in range");
     }

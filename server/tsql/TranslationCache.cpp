@@ -203,10 +203,10 @@ QList<TranslatedStatement> TranslationCache::translate(const QString& text, bool
         const auto hit = m_entries.find(key);
         if (hit != m_entries.end()) {
             ++m_hits;
-            m_ages.splice(m_ages.begin(), m_ages, hit->second.age);
+            m_ages.splice(m_ages.begin(), m_ages, hit->age);
             QList<TranslatedStatement> out;
-            out.reserve(hit->second.statements.size());
-            for (const Template& t : hit->second.statements) {
+            out.reserve(hit->statements.size());
+            for (const Template& t : hit->statements) {
                 TranslatedStatement st = t.statement;
                 if (values) {
                     values->append(QList<BoundValue>());
@@ -295,10 +295,10 @@ void TranslationCache::store(const QString& shape, const QString& text, const QL
         key += QStringView(text).sliced(spans[i].pos, spans[i].end - spans[i].pos);
     }
     m_pinned.insert(shape, pins);
-    if (m_entries.find(key) != m_entries.end())
+    if (m_entries.contains(key))
         return;
     while (int(m_entries.size()) >= m_capacity) {
-        m_entries.erase(m_ages.back());
+        m_entries.remove(m_ages.back());
         m_ages.pop_back();
     }
     // The pins of a shape are kept apart from the entries; they are few and small, but bounded too.
@@ -307,7 +307,7 @@ void TranslationCache::store(const QString& shape, const QString& text, const QL
         m_pinned.insert(shape, pins);
     }
     m_ages.push_front(key);
-    m_entries.emplace(key, Entry{std::move(templates), m_ages.begin()});
+    m_entries.insert(key, Entry{std::move(templates), m_ages.begin()});
 }
 
 } // namespace zd::tsql

@@ -132,6 +132,51 @@ TEST_F(server_sqlRunner, ValuesTakeTheTypeOfTheirField)
     }
 }
 
+// Stored amounts are read straight from their doubles where that gives the amount of their
+// shortest text: near the edges of that, and for doubles that are no amount of four decimals.
+TEST_F(server_sqlRunner, MoneyIsTheAmountOfTheShortestText)
+{
+    QList<double> values = {2.675,
+                            0.1 + 0.2,
+                            -0.00005,
+                            1e-5,
+                            0.00015,
+                            -0.00015,
+                            123456.7891,
+                            -98765.4321,
+                            8589934591.9999,
+                            8589934591.99995,
+                            8589934592.0001,
+                            -8589934591.9999,
+                            8589934592.5,
+                            1e13 + 0.0001,
+                            9.2e14,
+                            0x1p33,
+                            -0x1p33,
+                            0.0,
+                            -0.0,
+                            7e14 + 0.25};
+    // Amounts with up to six decimals, small and large.
+    quint64 seed = 88172645463325252ULL;
+    for (int i = 0; i < 400; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const qint64 digits = qint64(seed % 2000000000000ULL) - 1000000000000LL;
+        values.append(double(digits) / (i % 2 ? 10000.0 : 1000000.0) * (i % 3 ? 1.0 : 1000.0));
+    }
+    QString rows;
+    for (double v : values)
+        rows += (rows.isEmpty() ? QStringLiteral("SELECT ") : QStringLiteral(" UNION ALL SELECT ")) +
+                QString::number(v, 'g', 17);
+    const DataPacket p =
+        DataPacket::fromCbor(runQuery(db(), select(rows, {ResultColumn{"m", SqlType::Money, 0}}), kOperator));
+    ASSERT_EQ(p.rows.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        EXPECT_TRUE(zd::sameValue(p.rows[i][0], money(Currency::fromDouble(values[i]).raw())))
+            << QString::number(values[i], 'g', 17).toStdString();
+}
+
 TEST_F(server_sqlRunner, EveryFieldHasAUniqueName)
 {
     const QList<zd::FieldDef> fields = packetFields({{"Column2", SqlType::VarChar, 10},
