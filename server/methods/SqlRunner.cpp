@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -279,24 +280,39 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
     return fields;
 }
 
-QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
-                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
-                       std::chrono::milliseconds limit, store::StatementCache* statements,
-                       const QList<tsql::BoundValue>& values)
-{
-    if (query.kind != tsql::TranslatedStatement::Kind::Select)
-        throw store::StoreError(QStringLiteral("only a query can return rows"));
-    const QList<FieldDef> fields = packetFields(query.columns);
+namespace {
 
-    // The row count is known only at the end; its head goes into the widest room kept for it,
-    // and what comes before it is moved up to meet it.
-    constexpr qsizetype kCountRoom = 9;
-    QByteArray bytes(headroom, Qt::Uninitialized);
-    CborWriter out(bytes);
+// A packet's start up to its row count: the field definitions and the "rows" key.
+struct PacketHead
+{
+    QList<tsql::ResultColumn> columns;
+    QList<FieldDef> fields;
+    QByteArray bytes;
+};
+
+// The head for these columns, kept on this thread for the last few lists of columns: a query
+// repeated with other literals writes the same definitions on every call. A kept list shares
+// its data with the statement's own as long as both live, which makes the first test exact.
+const PacketHead& packetHead(const QList<tsql::ResultColumn>& columns)
+{
+    constexpr int kKept = 8;
+    thread_local std::array<PacketHead, kKept> kept;
+    thread_local int next = 0;
+    for (const PacketHead& h : kept)
+        if (!h.bytes.isEmpty() &&
+            ((h.columns.constData() == columns.constData() && h.columns.size() == columns.size()) ||
+             h.columns == columns))
+            return h;
+    PacketHead& h = kept[next];
+    next = (next + 1) % kKept;
+    h.bytes.clear();
+    h.columns = columns;
+    h.fields = packetFields(columns);
+    CborWriter out(h.bytes);
     out.startMap(2);
     out.latin1Key("fields");
-    out.startArray(quint64(fields.size()));
-    for (const FieldDef& f : fields) {
+    out.startArray(quint64(h.fields.size()));
+    for (const FieldDef& f : h.fields) {
         out.startMap(3);
         out.latin1Key("name");
         out.text(f.name);
@@ -306,6 +322,29 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         out.integer(f.size);
     }
     out.latin1Key("rows");
+    out.finish();
+    return h;
+}
+
+} // namespace
+
+QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
+                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
+                       std::chrono::milliseconds limit, store::StatementCache* statements,
+                       const QList<tsql::BoundValue>& values)
+{
+    if (query.kind != tsql::TranslatedStatement::Kind::Select)
+        throw store::StoreError(QStringLiteral("only a query can return rows"));
+    const PacketHead& head = packetHead(query.columns);
+    const QList<FieldDef>& fields = head.fields;
+
+    // The row count is known only at the end; its head goes into the widest room kept for it,
+    // and what comes before it is moved up to meet it.
+    constexpr qsizetype kCountRoom = 9;
+    // Room for a few rows at once: most answers are that small.
+    QByteArray bytes(headroom + head.bytes.size() + kCountRoom + 4096, Qt::Uninitialized);
+    CborWriter out(bytes, headroom);
+    out.encoded(head.bytes);
     const qsizetype countAt = out.skip(kCountRoom);
 
     quint64 rows = 0;

@@ -192,6 +192,24 @@ TEST_F(server_sqlRunner, EveryFieldHasAUniqueName)
     EXPECT_EQ(fields, want);
 }
 
+// The same SQL under other columns (a literal's length types them) gets the head of its own
+// columns, also after more column lists than are kept have come and gone.
+TEST_F(server_sqlRunner, EachPacketHasTheFieldsOfItsOwnColumns)
+{
+    QList<QList<ResultColumn>> lists;
+    for (int size : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 3, 10})
+        lists.append({{"v", SqlType::VarChar, size}, {"", SqlType::Int, 0}});
+    lists.append({{"w", SqlType::VarChar, 1}, {"", SqlType::Int, 0}});
+    for (const QList<ResultColumn>& columns : lists) {
+        SCOPED_TRACE(columns[0].name.toStdString() + std::to_string(columns[0].size));
+        const DataPacket p =
+            DataPacket::fromCbor(runQuery(db(), select(QStringLiteral("SELECT 'x', 2"), columns), kOperator));
+        EXPECT_EQ(p.fields, packetFields(columns));
+        ASSERT_EQ(p.rows.size(), 1);
+        EXPECT_EQ(p.rows[0][1].toLongLong(), 2);
+    }
+}
+
 // What the translator lets through is still held to the shop's tables by the authorizer, and
 // the refusal says what was refused; the connection goes on working.
 TEST_F(server_sqlRunner, AuthorizerRefusesWhatClientSqlMayNotTouch)
