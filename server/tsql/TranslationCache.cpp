@@ -102,7 +102,12 @@ std::optional<BoundValue> bindable(const QString& text, const TokenSpan& s)
 QString TranslationCache::bound(const Template& t, const QString& text, const QList<TokenSpan>& spans,
                                 const QList<int>& pinned, QList<BoundValue>* values)
 {
-    QString sql = t.parts.front();
+    qsizetype length = 0;
+    for (const QString& part : t.parts)
+        length += part.size();
+    QString sql;
+    sql.reserve(length + 4 * t.holes.size());
+    sql += t.parts.front();
     QList<int> numbered; // literal number -> parameter number, for literals printed twice
     for (qsizetype i = 0; i < t.holes.size(); ++i) {
         const int literal = t.holes[i];
