@@ -44,7 +44,20 @@ void CborWriter::grow(qsizetype n)
 
 void CborWriter::text(QStringView text)
 {
-    utf8(text.toUtf8());
+    // Names and most short texts are ASCII: narrowed in place, without a UTF-8 copy.
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= p[i];
+    if (any >= 0x80) {
+        utf8(text.toUtf8());
+        return;
+    }
+    head(3, quint64(n));
+    char* at = room(n);
+    for (qsizetype i = 0; i < n; ++i)
+        at[i] = char(p[i]);
 }
 
 } // namespace zd

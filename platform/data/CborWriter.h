@@ -17,7 +17,9 @@ namespace zd {
 class CborWriter
 {
 public:
-    explicit CborWriter(QByteArray& out) : m_out(out), m_used(out.size()), m_data(out.data()) {}
+    explicit CborWriter(QByteArray& out) : CborWriter(out, out.size()) {}
+    // Writes from `used` on; the bytes after it are room to write into.
+    CborWriter(QByteArray& out, qsizetype used) : m_out(out), m_used(used), m_data(out.data()) {}
     ~CborWriter()
     {
         if (!m_finished)

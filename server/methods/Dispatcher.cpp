@@ -33,7 +33,7 @@ QString Dispatcher::notAvailableText(const QString& name)
 
 CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) const
 {
-    const QString prefix = QString::fromLatin1(kServerClass) + u'.';
+    static const QString prefix = QString::fromLatin1(kServerClass) + u'.';
     const MethodSpec* spec =
         call.method.startsWith(prefix) ? findMethod(call.method.mid(prefix.size())) : nullptr;
     if (!spec) {
@@ -93,8 +93,10 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
 
 bool isGenericSql(const CallRequest& call)
 {
-    return call.method == serverMethod(QStringLiteral("GetSearchData")) ||
-           call.method == serverMethod(QStringLiteral("Exe_SQL"));
+    // Asked of every call: the names are made once.
+    static const QString search = serverMethod(QStringLiteral("GetSearchData"));
+    static const QString execute = serverMethod(QStringLiteral("Exe_SQL"));
+    return call.method == search || call.method == execute;
 }
 
 void registerAllMethods(Dispatcher& dispatcher)

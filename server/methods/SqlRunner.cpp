@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -33,11 +34,38 @@ QString cellText(sqlite3_value* v)
     return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
+// True when no byte has its high bit set. Words read may overlap; none is read past the end.
+bool isAscii(const char* p, qsizetype n)
+{
+    quint64 any = 0;
+    if (n >= 8) {
+        quint64 word = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            any |= word;
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        any |= word;
+    } else if (n >= 4) {
+        quint32 head = 0;
+        quint32 tail = 0;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        any = head | tail;
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            any |= uchar(p[i]);
+    }
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
 // Text as it would be after reading it into a QString: most cells go in as SQLite holds them;
-// anything else is decoded (as the client would) and written again.
+// anything else is decoded (as the client would) and written again. SQLite keeps whatever bytes
+// it was given, so text that is not all ASCII is checked.
 void textCell(CborWriter& out, const char* p, qsizetype n)
 {
-    if (isPlainUtf8(QByteArrayView(p, n))) {
+    if (isAscii(p, n) || isPlainUtf8(QByteArrayView(p, n))) {
         out.utf8(QByteArrayView(p, n));
         return;
     }
@@ -90,13 +118,27 @@ double toFloat(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
     return value;
 }
 
+// Currency::fromDouble(value).raw(), read straight from the double when it is an amount of at
+// most four decimals, as stored amounts are. Below 2^33 two neighbouring doubles are far closer
+// than half a ten-thousandth, so a scaled value that gives the double back is the amount its
+// shortest text rounds to.
+qint64 moneyOf(double value)
+{
+    if (std::fabs(value) < 0x1p33) {
+        const double scaled = std::nearbyint(value * double(Currency::Scale));
+        if (scaled / double(Currency::Scale) == value)
+            return qint64(scaled);
+    }
+    return Currency::fromDouble(value).raw();
+}
+
 qint64 toMoney(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
 {
     try {
         if (storage == SQLITE_INTEGER)
             return Currency(sqlite3_value_int64(v)).raw();
         if (storage == SQLITE_FLOAT)
-            return Currency::fromDouble(sqlite3_value_double(v)).raw();
+            return moneyOf(sqlite3_value_double(v));
     } catch (const std::exception&) {
         misfit(field, row, cellText(v), "an amount of money in range");
     }
@@ -238,24 +280,39 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns)
     return fields;
 }
 
-QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
-                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
-                       std::chrono::milliseconds limit, store::StatementCache* statements,
-                       const QList<tsql::BoundValue>& values)
-{
-    if (query.kind != tsql::TranslatedStatement::Kind::Select)
-        throw store::StoreError(QStringLiteral("only a query can return rows"));
-    const QList<FieldDef> fields = packetFields(query.columns);
+namespace {
 
-    // The row count is known only at the end; its head goes into the widest room kept for it,
-    // and what comes before it is moved up to meet it.
-    constexpr qsizetype kCountRoom = 9;
-    QByteArray bytes(headroom, Qt::Uninitialized);
-    CborWriter out(bytes);
+// A packet's start up to its row count: the field definitions and the "rows" key.
+struct PacketHead
+{
+    QList<tsql::ResultColumn> columns;
+    QList<FieldDef> fields;
+    QByteArray bytes;
+};
+
+// The head for these columns, kept on this thread for the last few lists of columns: a query
+// repeated with other literals writes the same definitions on every call. A kept list shares
+// its data with the statement's own as long as both live, which makes the first test exact.
+const PacketHead& packetHead(const QList<tsql::ResultColumn>& columns)
+{
+    constexpr int kKept = 8;
+    thread_local std::array<PacketHead, kKept> kept;
+    thread_local int next = 0;
+    for (const PacketHead& h : kept)
+        if (!h.bytes.isEmpty() &&
+            ((h.columns.constData() == columns.constData() && h.columns.size() == columns.size()) ||
+             h.columns == columns))
+            return h;
+    PacketHead& h = kept[next];
+    next = (next + 1) % kKept;
+    h.bytes.clear();
+    h.columns = columns;
+    h.fields = packetFields(columns);
+    CborWriter out(h.bytes);
     out.startMap(2);
     out.latin1Key("fields");
-    out.startArray(quint64(fields.size()));
-    for (const FieldDef& f : fields) {
+    out.startArray(quint64(h.fields.size()));
+    for (const FieldDef& f : h.fields) {
         out.startMap(3);
         out.latin1Key("name");
         out.text(f.name);
@@ -265,6 +322,29 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         out.integer(f.size);
     }
     out.latin1Key("rows");
+    out.finish();
+    return h;
+}
+
+} // namespace
+
+QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
+                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
+                       std::chrono::milliseconds limit, store::StatementCache* statements,
+                       const QList<tsql::BoundValue>& values)
+{
+    if (query.kind != tsql::TranslatedStatement::Kind::Select)
+        throw store::StoreError(QStringLiteral("only a query can return rows"));
+    const PacketHead& head = packetHead(query.columns);
+    const QList<FieldDef>& fields = head.fields;
+
+    // The row count is known only at the end; its head goes into the widest room kept for it,
+    // and what comes before it is moved up to meet it.
+    constexpr qsizetype kCountRoom = 9;
+    // Room for a few rows at once: most answers are that small.
+    QByteArray bytes(headroom + head.bytes.size() + kCountRoom + 4096, Qt::Uninitialized);
+    CborWriter out(bytes, headroom);
+    out.encoded(head.bytes);
     const qsizetype countAt = out.skip(kCountRoom);
 
     quint64 rows = 0;

@@ -13,10 +13,17 @@ Statement::Statement(Connection& db, const QString& sql) : db_(db)
 }
 
 Statement::Statement(Connection& db, const QString& sql, StatementCache& cache, int access)
-    : db_(db), stmt_(cache.take(sql, access)), cache_(&cache), sql_(sql), access_(access)
+    : db_(db), cache_(&cache)
 {
-    if (!stmt_)
+    stmt_ = cache.take(sql, access, &slot_);
+    if (stmt_)
+        return;
+    try {
         prepare(sql);
+    } catch (...) {
+        cache.give(slot_, nullptr); // frees the slot taken for it
+        throw;
+    }
 }
 
 void Statement::prepare(const QString& sql)
@@ -40,7 +47,7 @@ void Statement::prepare(const QString& sql)
 Statement::~Statement()
 {
     if (cache_)
-        cache_->give(sql_, access_, stmt_);
+        cache_->give(slot_, stmt_);
     else
         sqlite3_finalize(stmt_);
 }

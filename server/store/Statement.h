@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/store/StatementCache.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -9,7 +11,6 @@ struct sqlite3_stmt;
 namespace zd::store {
 
 class Connection;
-class StatementCache;
 
 // One prepared statement; errors throw StoreError with the connection's text.
 class Statement
@@ -50,8 +51,7 @@ private:
     Connection& db_;
     sqlite3_stmt* stmt_ = nullptr;
     StatementCache* cache_ = nullptr;
-    QString sql_;
-    int access_ = 0;
+    StatementCache::Slot* slot_ = nullptr;
 };
 
 // First column of the first row, or `fallback` when there is no row.

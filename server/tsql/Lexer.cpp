@@ -2,6 +2,8 @@
 
 #include "server/tsql/TsqlError.h"
 
+#include <array>
+
 namespace zd::tsql {
 
 bool Token::isWord(const char* upperWord) const
@@ -31,15 +33,59 @@ QString describePosition(const QString& text, int pos)
 
 namespace {
 
-bool isNameStart(QChar c)
+constexpr bool isAsciiLetter(char16_t u)
 {
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#');
+    return (u | 0x20) >= 'a' && (u | 0x20) <= 'z';
 }
 
-bool isNamePart(QChar c)
+// ASCII, as most of a statement is, decided without Unicode's tables.
+bool isNameStart(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
-           c == QLatin1Char('$');
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return isAsciiLetter(u) || u == '_' || u == '@' || u == '#';
+    return c.isLetter();
+}
+
+constexpr std::array<bool, 128> kAsciiNamePart = [] {
+    std::array<bool, 128> part{};
+    for (int u = 0; u < 128; ++u)
+        part[u] = isAsciiLetter(char16_t(u)) || (u >= '0' && u <= '9') || u == '_' || u == '@' || u == '#' ||
+                  u == '$';
+    return part;
+}();
+
+inline bool isNamePart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x80 ? kAsciiNamePart[u] : c.isLetterOrNumber();
+}
+
+// A symbol of one character: (),.;+-*/%=<>&|^~
+bool isSingleSymbol(char16_t u)
+{
+    switch (u) {
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case ';':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '=':
+    case '<':
+    case '>':
+    case '&':
+    case '|':
+    case '^':
+    case '~':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isDigit(QChar c)
@@ -64,6 +110,9 @@ namespace {
 // The text between quotes with each doubled closer standing for one.
 QString undoubled(const QString& text, int from, int to, QChar close)
 {
+    const QStringView body = QStringView(text).sliced(from, to - from);
+    if (!body.contains(close))
+        return body.toString(); // as most are
     QString value;
     value.reserve(to - from);
     for (int k = from; k < to; ++k) {
@@ -211,17 +260,19 @@ template <typename Sink> void scan(const QString& text, Sink&& sink)
             t.kind = TokenKind::Symbol;
             t.bodyPos = i;
             const QChar next = at(i + 1);
+            const char16_t second = next.unicode();
             bool matched = false;
-            for (const char* s : twoChar) {
-                if (u == char16_t(s[0]) && next.unicode() == char16_t(s[1])) {
-                    i += 2;
-                    matched = true;
-                    break;
+            // Every pair ends in one of these; most symbols are followed by something else.
+            if (second == '=' || second == '>' || second == '<' || second == ':')
+                for (const char* s : twoChar) {
+                    if (u == char16_t(s[0]) && next.unicode() == char16_t(s[1])) {
+                        i += 2;
+                        matched = true;
+                        break;
+                    }
                 }
-            }
             if (!matched) {
-                static const QString single = QStringLiteral("(),.;+-*/%=<>&|^~");
-                if (!single.contains(c))
+                if (!isSingleSymbol(u))
                     fail(text, i, QStringLiteral("Incorrect syntax near '%1'").arg(c));
                 ++i;
             }

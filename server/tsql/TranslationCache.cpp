@@ -102,7 +102,12 @@ std::optional<BoundValue> bindable(const QString& text, const TokenSpan& s)
 QString TranslationCache::bound(const Template& t, const QString& text, const QList<TokenSpan>& spans,
                                 const QList<int>& pinned, QList<BoundValue>* values)
 {
-    QString sql = t.parts.front();
+    qsizetype length = 0;
+    for (const QString& part : t.parts)
+        length += part.size();
+    QString sql;
+    sql.reserve(length + 4 * t.holes.size());
+    sql += t.parts.front();
     QList<int> numbered; // literal number -> parameter number, for literals printed twice
     for (qsizetype i = 0; i < t.holes.size(); ++i) {
         const int literal = t.holes[i];
@@ -203,10 +208,10 @@ QList<TranslatedStatement> TranslationCache::translate(const QString& text, bool
         const auto hit = m_entries.find(key);
         if (hit != m_entries.end()) {
             ++m_hits;
-            m_ages.splice(m_ages.begin(), m_ages, hit->second.age);
+            m_ages.splice(m_ages.begin(), m_ages, hit->age);
             QList<TranslatedStatement> out;
-            out.reserve(hit->second.statements.size());
-            for (const Template& t : hit->second.statements) {
+            out.reserve(hit->statements.size());
+            for (const Template& t : hit->statements) {
                 TranslatedStatement st = t.statement;
                 if (values) {
                     values->append(QList<BoundValue>());
@@ -295,10 +300,10 @@ void TranslationCache::store(const QString& shape, const QString& text, const QL
         key += QStringView(text).sliced(spans[i].pos, spans[i].end - spans[i].pos);
     }
     m_pinned.insert(shape, pins);
-    if (m_entries.find(key) != m_entries.end())
+    if (m_entries.contains(key))
         return;
     while (int(m_entries.size()) >= m_capacity) {
-        m_entries.erase(m_ages.back());
+        m_entries.remove(m_ages.back());
         m_ages.pop_back();
     }
     // The pins of a shape are kept apart from the entries; they are few and small, but bounded too.
@@ -307,7 +312,7 @@ void TranslationCache::store(const QString& shape, const QString& text, const QL
         m_pinned.insert(shape, pins);
     }
     m_ages.push_front(key);
-    m_entries.emplace(key, Entry{std::move(templates), m_ages.begin()});
+    m_entries.insert(key, Entry{std::move(templates), m_ages.begin()});
 }
 
 } // namespace zd::tsql

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <list>
-#include <unordered_map>
 
 namespace zd::tsql {
 
@@ -83,8 +82,8 @@ private:
     int m_capacity;
     // Shape (with "Q" or "B" for query or batch) -> the literals that are part of the key.
     QHash<QString, QList<int>> m_pinned;
-    std::unordered_map<QString, Entry> m_entries;
-    std::list<QString> m_ages; // most recently used first
+    QHash<QString, Entry> m_entries; // QHash: its seeded hash of a long text is the fastest
+    std::list<QString> m_ages;       // most recently used first
     qint64 m_hits = 0;
     qint64 m_misses = 0;
 };

@@ -132,6 +132,51 @@ TEST_F(server_sqlRunner, ValuesTakeTheTypeOfTheirField)
     }
 }
 
+// Stored amounts are read straight from their doubles where that gives the amount of their
+// shortest text: near the edges of that, and for doubles that are no amount of four decimals.
+TEST_F(server_sqlRunner, MoneyIsTheAmountOfTheShortestText)
+{
+    QList<double> values = {2.675,
+                            0.1 + 0.2,
+                            -0.00005,
+                            1e-5,
+                            0.00015,
+                            -0.00015,
+                            123456.7891,
+                            -98765.4321,
+                            8589934591.9999,
+                            8589934591.99995,
+                            8589934592.0001,
+                            -8589934591.9999,
+                            8589934592.5,
+                            1e13 + 0.0001,
+                            9.2e14,
+                            0x1p33,
+                            -0x1p33,
+                            0.0,
+                            -0.0,
+                            7e14 + 0.25};
+    // Amounts with up to six decimals, small and large.
+    quint64 seed = 88172645463325252ULL;
+    for (int i = 0; i < 400; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const qint64 digits = qint64(seed % 2000000000000ULL) - 1000000000000LL;
+        values.append(double(digits) / (i % 2 ? 10000.0 : 1000000.0) * (i % 3 ? 1.0 : 1000.0));
+    }
+    QString rows;
+    for (double v : values)
+        rows += (rows.isEmpty() ? QStringLiteral("SELECT ") : QStringLiteral(" UNION ALL SELECT ")) +
+                QString::number(v, 'g', 17);
+    const DataPacket p =
+        DataPacket::fromCbor(runQuery(db(), select(rows, {ResultColumn{"m", SqlType::Money, 0}}), kOperator));
+    ASSERT_EQ(p.rows.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        EXPECT_TRUE(zd::sameValue(p.rows[i][0], money(Currency::fromDouble(values[i]).raw())))
+            << QString::number(values[i], 'g', 17).toStdString();
+}
+
 TEST_F(server_sqlRunner, EveryFieldHasAUniqueName)
 {
     const QList<zd::FieldDef> fields = packetFields({{"Column2", SqlType::VarChar, 10},
@@ -145,6 +190,24 @@ TEST_F(server_sqlRunner, EveryFieldHasAUniqueName)
                                       {"m", FieldType::Currency, 0},
                                       {"Column5", FieldType::String, 30}};
     EXPECT_EQ(fields, want);
+}
+
+// The same SQL under other columns (a literal's length types them) gets the head of its own
+// columns, also after more column lists than are kept have come and gone.
+TEST_F(server_sqlRunner, EachPacketHasTheFieldsOfItsOwnColumns)
+{
+    QList<QList<ResultColumn>> lists;
+    for (int size : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 3, 10})
+        lists.append({{"v", SqlType::VarChar, size}, {"", SqlType::Int, 0}});
+    lists.append({{"w", SqlType::VarChar, 1}, {"", SqlType::Int, 0}});
+    for (const QList<ResultColumn>& columns : lists) {
+        SCOPED_TRACE(columns[0].name.toStdString() + std::to_string(columns[0].size));
+        const DataPacket p =
+            DataPacket::fromCbor(runQuery(db(), select(QStringLiteral("SELECT 'x', 2"), columns), kOperator));
+        EXPECT_EQ(p.fields, packetFields(columns));
+        ASSERT_EQ(p.rows.size(), 1);
+        EXPECT_EQ(p.rows[0][1].toLongLong(), 2);
+    }
 }
 
 // What the translator lets through is still held to the shop's tables by the authorizer, and
