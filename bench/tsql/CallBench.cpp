@@ -71,11 +71,14 @@ QString lookupQuery(int n)
            QStringLiteral("%1").arg(n % kMembers + 1, 6, 10, QLatin1Char('0')) + u'\'';
 }
 
-QByteArray callBody(const QString& sql)
+QByteArray callBody(const QString& method, const QCborArray& params)
 {
-    const QCborMap call =
-        zd::callMessage(zd::serverMethod(QStringLiteral("GetSearchData")), {QString(), sql, QCborMap()});
-    return zd::encodeFrame(call)->mid(zd::kFrameHeaderSize);
+    return zd::encodeFrame(zd::callMessage(zd::serverMethod(method), params))->mid(zd::kFrameHeaderSize);
+}
+
+QByteArray lookupBody(int n)
+{
+    return callBody(QStringLiteral("GetSearchData"), {QString(), lookupQuery(n), QCborMap()});
 }
 
 // What a worker does with a call's frame body: decode, dispatch, the answer's frame.
@@ -88,16 +91,42 @@ QByteArray answerTo(const QByteArray& body)
     return outcome.frame.isEmpty() ? *zd::encodeFrame(outcome.answer) : std::move(outcome.frame);
 }
 
+// Skips the benchmark unless the call is answered rather than refused.
+bool answers(benchmark::State& state, const QByteArray& body)
+{
+    QString error;
+    const QByteArray frame = answerTo(body);
+    const std::optional<QCborMap> answer = zd::decodeMessage(frame.mid(zd::kFrameHeaderSize), &error);
+    if (answer && answer->contains(QStringLiteral("result")))
+        return true;
+    state.SkipWithError("the call was not answered");
+    return false;
+}
+
 void BM_LookupCall(benchmark::State& state)
 {
     if (!ready(state))
         return;
     QList<QByteArray> bodies;
     for (int k = 0; k < 64; ++k)
-        bodies.append(callBody(lookupQuery(k * 7919)));
+        bodies.append(lookupBody(k * 7919));
+    if (!answers(state, bodies.front()))
+        return;
     int n = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(answerTo(bodies[n++ % bodies.size()]));
+}
+
+// The fixed cost of every call: the smallest one.
+void BM_EchoCall(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const QByteArray body = callBody(QStringLiteral("EchoString"), {QString(100, u'x')});
+    if (!answers(state, body))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(answerTo(body));
 }
 
 void BM_LookupPacket(benchmark::State& state)
@@ -128,6 +157,7 @@ void medians(benchmark::internal::Benchmark* b)
     b->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 }
 
+BENCHMARK(BM_EchoCall)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookupCall)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookupPacket)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllMembersPacket)->Apply(medians)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -26,10 +26,11 @@ class StatementCache
     };
     struct KeyHash
     {
-        // Seeded: Qt hashes long texts several times faster with a seed than without one.
+        // Seeded: Qt hashes long texts several times faster with a seed than without one. A
+        // fixed one, so that the hashes of kept keys never change; the cache is small.
         size_t operator()(const Key& k) const noexcept
         {
-            return qHash(k.sql, size_t(QHashSeed::globalSeed()) | 1) ^ size_t(k.access);
+            return qHash(k.sql, size_t(0x9e3779b97f4a7c15ULL)) ^ size_t(k.access);
         }
     };
     struct Kept
