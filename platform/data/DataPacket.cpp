@@ -469,22 +469,10 @@ qsizetype findRowStart(QByteArrayView bytes, qsizetype from, qsizetype limit, co
 {
     QByteArray head;
     CborWriter(head).startArray(quint64(fields.size()));
-    for (qsizetype at = from; at < limit; ++at) {
-        const void* found = std::memchr(bytes.data() + at, head.front(), size_t(limit - at));
-        if (!found)
-            return -1;
-        at = static_cast<const char*>(found) - bytes.data();
-        if (!bytes.sliced(at).startsWith(head))
-            continue;
-        try {
-            CborReader probe(bytes, at);
-            for (int i = 0; i < kProbeRows && !probe.atEnd(); ++i)
-                readRow(probe, fields);
-            return at;
-        } catch (const CborReader::Unsupported&) {
-        }
-    }
-    return -1;
+    return findLikelyStart(bytes, from, limit, head, [&fields](CborReader& probe) {
+        for (int i = 0; i < kProbeRows && !probe.atEnd(); ++i)
+            readRow(probe, fields);
+    });
 }
 
 std::vector<Part> readParts(QByteArrayView bytes, qsizetype begin, const QList<FieldDef>& fields,
@@ -512,19 +500,7 @@ std::vector<Part> readParts(QByteArrayView bytes, qsizetype begin, const QList<F
             part.failed = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(parts - 1);
-    try {
-        for (unsigned k = 0; k + 1 < parts; ++k)
-            threads.emplace_back(readPart, k);
-    } catch (...) {
-        // No thread to be had: the rest is read here.
-        for (unsigned k = unsigned(threads.size()); k + 1 < parts; ++k)
-            readPart(k);
-    }
-    readPart(parts - 1);
-    for (std::thread& t : threads)
-        t.join();
+    runParts(parts, readPart);
     return out;
 }
 
