@@ -3,6 +3,8 @@
 #include <QtEndian>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace zd {
 
@@ -116,7 +118,124 @@ QByteArrayView CborReader::bytes()
     return chunk(2);
 }
 
-void CborReader::skip()
+namespace {
+
+// An array this long is passed over in parts when there are threads to share it.
+constexpr quint64 kElementsPerPart = 8192;
+constexpr int kProbeValues = 4;
+
+} // namespace
+
+qsizetype findLikelyStart(QByteArrayView bytes, qsizetype from, qsizetype limit, QByteArrayView head,
+                          const std::function<void(CborReader&)>& probe)
+{
+    for (qsizetype at = from; at < limit; ++at) {
+        const void* found = std::memchr(bytes.data() + at, head.front(), size_t(limit - at));
+        if (!found)
+            return -1;
+        at = static_cast<const char*>(found) - bytes.data();
+        if (!bytes.sliced(at).startsWith(head))
+            continue;
+        try {
+            CborReader r(bytes, at);
+            probe(r);
+            return at;
+        } catch (const CborReader::Unsupported&) {
+        }
+    }
+    return -1;
+}
+
+void runParts(unsigned parts, const std::function<void(unsigned)>& part)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    try {
+        for (unsigned k = 0; k + 1 < parts; ++k)
+            threads.emplace_back(part, k);
+    } catch (...) {
+        // No thread to be had: the rest is done here.
+        for (unsigned k = unsigned(threads.size()); k + 1 < parts; ++k)
+            part(k);
+    }
+    part(parts - 1);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+void CborReader::skipInParts(quint64 count, unsigned threads)
+{
+    const QByteArrayView bytes = whole();
+    const qsizetype begin = offset();
+    // The values are alike (rows of a packet): a part starts where one begins with the first's head.
+    CborReader first = *this;
+    first.argument(int(first.next()));
+    const QByteArrayView head = bytes.sliced(begin, first.offset() - begin);
+    const auto alike = [&head](CborReader& r) {
+        for (int i = 0; i < kProbeValues && !r.atEnd(); ++i) {
+            if (!r.whole().sliced(r.offset()).startsWith(head))
+                throw Unsupported();
+            r.skip();
+        }
+    };
+    const unsigned parts = unsigned(std::min<quint64>(count / kElementsPerPart, threads));
+    // Part k starts at the first value at or past guess[k], and passes over values up to the first
+    // at or past guess[k + 1]; the last one as far as it can, noting where each value ends, since
+    // how many it owes is known only when the others are done.
+    std::vector<qsizetype> guess(parts + 1);
+    for (unsigned k = 0; k <= parts; ++k)
+        guess[k] = begin + (bytes.size() - begin) * qsizetype(k) / qsizetype(parts);
+    struct Part
+    {
+        qsizetype from = -1;
+        qsizetype until = 0;
+        quint64 values = 0;
+        std::vector<qsizetype> ends;
+    };
+    std::vector<Part> out(parts);
+    const auto pass = [&](unsigned k) {
+        Part& part = out[k];
+        CborReader r(bytes, begin);
+        try {
+            part.from = k == 0 ? begin : findLikelyStart(bytes, guess[k], guess[k + 1], head, alike);
+            if (part.from < 0)
+                return;
+            r = CborReader(bytes, part.from);
+            if (k + 1 < parts) {
+                for (; r.offset() < guess[k + 1]; ++part.values)
+                    r.skip();
+            } else {
+                part.ends.reserve(size_t(count / parts + count / parts / 8));
+                while (!r.atEnd() && part.ends.size() < count) {
+                    r.skip();
+                    part.ends.push_back(r.offset());
+                }
+            }
+        } catch (const Unsupported&) {
+            part.values = count + 1; // a part that stops early cannot join its neighbour
+        } catch (...) {
+            part.from = -1; // no memory for the last part's notes: read again below
+        }
+        part.until = r.offset();
+    };
+    runParts(parts, pass);
+    quint64 before = 0;
+    bool joined = true;
+    for (unsigned k = 0; k + 1 < parts && joined; ++k) {
+        joined = out[k].from >= 0 && out[k].until == out[k + 1].from && out[k].values <= count;
+        before += out[k].values;
+    }
+    const Part& last = out[parts - 1];
+    if (joined && before <= count && count - before <= last.ends.size()) {
+        m_at = m_start + (count == before ? last.from : last.ends[size_t(count - before - 1)]);
+        return;
+    }
+    // A guess was wrong, or a value is not one of the plain forms: one value after another.
+    for (quint64 i = 0; i < count; ++i)
+        skip();
+}
+
+void CborReader::skip(unsigned threads)
 {
     // The same forms as the readers above take, in one tight loop: finding where a large value
     // ends is a pass over all of it. Containers by counting what is still owed, so that nesting
@@ -157,7 +276,13 @@ void CborReader::skip()
         case 4:
             if (n > left)
                 throw Unsupported();
-            owed += n;
+            if (threads > 1 && n >= 2 * kElementsPerPart) {
+                m_at = at;
+                skipInParts(n, threads);
+                at = m_at;
+            } else {
+                owed += n;
+            }
             break;
         case 5:
             if (n > left)

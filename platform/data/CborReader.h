@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <exception>
+#include <functional>
 
 namespace zd {
 
@@ -60,10 +61,13 @@ public:
     QByteArrayView textBytes();
     QString text();
     QByteArrayView bytes();
-    // Passes over one whole value, its texts unchecked.
-    void skip();
+    // Passes over one whole value, its texts unchecked. With more than one thread, a long array
+    // in it is passed over in parts at once (where it ends is the same).
+    void skip(unsigned threads = 1);
 
 private:
+    // Passes over `count` consecutive values in parts, each part from a guessed start.
+    void skipInParts(quint64 count, unsigned threads);
     void need(qsizetype n) const
     {
         if (m_end - m_at < n)
@@ -78,6 +82,16 @@ private:
     const uchar* m_end;
     const uchar* m_start;
 };
+
+// Where one of many consecutive values probably starts: the first position in [from, limit)
+// that begins with `head` and where `probe`, reading from there, raises no Unsupported; -1 if
+// there is none. Whoever guesses with it must prove the guess (the part before ends there).
+qsizetype findLikelyStart(QByteArrayView bytes, qsizetype from, qsizetype limit, QByteArrayView head,
+                          const std::function<void(CborReader&)>& probe);
+
+// part(0) to part(parts - 1), each but the last on a thread of its own, the last on this one;
+// without threads to be had, one after another here. The parts must not throw.
+void runParts(unsigned parts, const std::function<void(unsigned)>& part);
 
 // Valid UTF-8 without a leading byte order mark: text that reads into a QString and back
 // unchanged.

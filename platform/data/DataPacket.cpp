@@ -8,6 +8,7 @@
 #include <QCborMap>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -469,22 +470,10 @@ qsizetype findRowStart(QByteArrayView bytes, qsizetype from, qsizetype limit, co
 {
     QByteArray head;
     CborWriter(head).startArray(quint64(fields.size()));
-    for (qsizetype at = from; at < limit; ++at) {
-        const void* found = std::memchr(bytes.data() + at, head.front(), size_t(limit - at));
-        if (!found)
-            return -1;
-        at = static_cast<const char*>(found) - bytes.data();
-        if (!bytes.sliced(at).startsWith(head))
-            continue;
-        try {
-            CborReader probe(bytes, at);
-            for (int i = 0; i < kProbeRows && !probe.atEnd(); ++i)
-                readRow(probe, fields);
-            return at;
-        } catch (const CborReader::Unsupported&) {
-        }
-    }
-    return -1;
+    return findLikelyStart(bytes, from, limit, head, [&fields](CborReader& probe) {
+        for (int i = 0; i < kProbeRows && !probe.atEnd(); ++i)
+            readRow(probe, fields);
+    });
 }
 
 std::vector<Part> readParts(QByteArrayView bytes, qsizetype begin, const QList<FieldDef>& fields,
@@ -512,19 +501,7 @@ std::vector<Part> readParts(QByteArrayView bytes, qsizetype begin, const QList<F
             part.failed = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(parts - 1);
-    try {
-        for (unsigned k = 0; k + 1 < parts; ++k)
-            threads.emplace_back(readPart, k);
-    } catch (...) {
-        // No thread to be had: the rest is read here.
-        for (unsigned k = unsigned(threads.size()); k + 1 < parts; ++k)
-            readPart(k);
-    }
-    readPart(parts - 1);
-    for (std::thread& t : threads)
-        t.join();
+    runParts(parts, readPart);
     return out;
 }
 
@@ -593,6 +570,43 @@ FieldDef readFieldDef(CborReader& r)
     return FieldDef{*name, *type, size.value_or(0)};
 }
 
+// The definitions of the last packets read on this thread, by their bytes: a query asked
+// again, as a lookup by another number is, sends the same ones, read and checked only once.
+struct KnownFields
+{
+    QByteArray bytes;
+    QList<FieldDef> fields;
+};
+constexpr size_t kKnownFields = 8;
+thread_local std::array<KnownFields, kKnownFields> t_knownFields;
+thread_local size_t t_nextKnownFields = 0;
+
+QList<FieldDef> readFieldDefs(CborReader& r)
+{
+    const qsizetype begin = r.offset();
+    CborReader after = r;
+    after.skip();
+    const QByteArrayView bytes = r.whole().sliced(begin, after.offset() - begin);
+    for (const KnownFields& known : t_knownFields) {
+        if (known.bytes == bytes) {
+            r = after;
+            return known.fields;
+        }
+    }
+    DataPacket p;
+    const quint64 count = r.arrayLength();
+    p.fields.reserve(qsizetype(count));
+    for (quint64 i = 0; i < count; ++i)
+        p.fields.append(readFieldDef(r));
+    try {
+        validateStructure(p);
+    } catch (const PacketError&) {
+        throw CborReader::Unsupported();
+    }
+    t_knownFields[t_nextKnownFields++ % kKnownFields] = KnownFields{bytes.toByteArray(), p.fields};
+    return p.fields;
+}
+
 // The plain packets this system sends, read in place: fields, then rows, no change log. Any
 // other shape, and anything the general reading would refuse, raises CborReader::Unsupported.
 DataPacket readPlainPacket(CborReader& r)
@@ -600,19 +614,11 @@ DataPacket readPlainPacket(CborReader& r)
     if (r.mapLength() != 2 || r.textBytes() != "fields")
         throw CborReader::Unsupported();
     DataPacket p;
-    const quint64 fieldCount = r.arrayLength();
-    p.fields.reserve(qsizetype(fieldCount));
-    for (quint64 i = 0; i < fieldCount; ++i)
-        p.fields.append(readFieldDef(r));
+    p.fields = readFieldDefs(r);
     if (r.textBytes() != "rows")
         throw CborReader::Unsupported();
     const quint64 rowCount = r.arrayLength();
     p.rows = readRows(r, p.fields, rowCount);
-    try {
-        validateStructure(p);
-    } catch (const PacketError&) {
-        throw CborReader::Unsupported();
-    }
     return p;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QUuid>
 #include <QtEndian>
+#include <thread>
 
 namespace zd {
 
@@ -171,6 +172,9 @@ CallAnswer readAnswer(const QCborMap& message)
 
 namespace {
 
+// From this size on, an answer is worth the threads to find where its kept value ends.
+constexpr qsizetype kLargeValue = 1 << 20;
+
 // The next value of an answer: the plain scalars read here, anything else by Qt from its bytes.
 QCborValue answerValue(CborReader& r, const QByteArray& body)
 {
@@ -219,7 +223,8 @@ CallAnswer readAnswerBody(const QByteArray& body, qsizetype keep, EncodedValue* 
             for (quint64 i = 0; i < count; ++i) {
                 if (qsizetype(i) == keep) {
                     const qsizetype begin = r.offset();
-                    r.skip();
+                    // A large packet's rows are passed over in parts on several threads.
+                    r.skip(body.size() < kLargeValue ? 1u : std::thread::hardware_concurrency());
                     *kept = EncodedValue(body, begin, r.offset() - begin);
                     params.append(QCborValue(nullptr));
                 } else {

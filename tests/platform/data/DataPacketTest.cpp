@@ -433,3 +433,31 @@ TEST(DataPacketBytes, PartsGuessedWronglyAreReadAgain)
     expectAgreesWithTheValueTree(withCount(kRows + 1));
     EXPECT_THROW(DataPacket::fromCborBytes(withCount(kRows - 1)), PacketError) << "a row past the count";
 }
+
+// Definitions seen before are taken as read then; packets read one after another each keep
+// their own definitions and rows, and refused definitions stay refused.
+TEST(DataPacketBytes, DefinitionsReadBeforeGiveTheSamePackets)
+{
+    const auto make = [](const char* secondName, FieldType secondType, qint64 value) {
+        DataPacket p;
+        p.fields = {FieldDef{"Id", FieldType::Integer, 0}, FieldDef{secondName, secondType, 8}};
+        p.rows = {{integer(value), secondType == FieldType::Integer ? integer(value) : QVariant("x")}};
+        return p;
+    };
+    const DataPacket cases[] = {
+        make("Name", FieldType::String, 1), make("Name", FieldType::String, 2),
+        make("Name", FieldType::Memo, 3),   make("NAME", FieldType::String, 4),
+        make("Name", FieldType::String, 5), make("Count", FieldType::Integer, 6),
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const DataPacket& p : cases)
+            EXPECT_EQ(DataPacket::fromCborBytes(p.toCborBytes()), p) << p.fields[1].name.toStdString();
+        // The same names twice: toCbor() refuses to write it, so it is written by hand.
+        const QCborMap def{{QLatin1String("name"), QLatin1String("Id")},
+                           {QLatin1String("type"), QLatin1String("integer")}};
+        const QByteArray twice = QCborValue(QCborMap{{QLatin1String("fields"), QCborArray{def, def}},
+                                                     {QLatin1String("rows"), QCborArray{}}})
+                                     .toCbor();
+        EXPECT_THROW(DataPacket::fromCborBytes(twice), PacketError) << "round " << round;
+    }
+}

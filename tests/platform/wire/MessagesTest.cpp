@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,6 +172,65 @@ TEST(wire_Messages, ReadAnswerBodyKeepsOneParameterAsBytes)
         } catch (const zd::WireError& e) {
             EXPECT_TRUE(c.wireError) << e.what();
         }
+    }
+}
+
+// A large kept value is passed over in parts: wherever it lies in the body, whatever its rows
+// hold, its bytes and the rest of the answer are those of the general reading.
+TEST(wire_Messages, ReadAnswerBodyFindsTheEndOfALargeKeptValue)
+{
+    // Bodies from 1 MB on are worth the threads.
+    constexpr int kRows = 100000;
+    const auto packet = [](const std::function<QCborArray(int)>& row) {
+        QCborArray rows;
+        for (int i = 0; i < kRows; ++i)
+            rows.append(row(i));
+        return QCborMap{{QLatin1String("fields"), QCborArray{}}, {QLatin1String("rows"), rows}};
+    };
+    const QCborMap plain = packet([](int i) { return QCborArray{QStringLiteral("会员%1").arg(i), i}; });
+    // Blobs holding the bytes of rows like their own: guessed starts land inside values.
+    const QByteArray hidden = QCborValue(QCborArray{QCborArray{QByteArray(), 1}, QCborArray{QByteArray(), 2},
+                                                    QCborArray{QByteArray(), 3}, QCborArray{QByteArray(), 4},
+                                                    QCborArray{QByteArray(), 5}})
+                                  .toCbor()
+                                  .sliced(1);
+    const QCborMap inBlobs = packet([&hidden](int i) { return QCborArray{hidden, i}; });
+    // A tagged value, which only the general reading takes, in the third quarter of the rows.
+    const QCborMap tagged = packet([](int i) {
+        return QCborArray{
+            i == kRows * 3 / 4 ? QCborValue(QCborTag(1), 5) : QCborValue(QStringLiteral("会员%1").arg(i)), i};
+    });
+    const auto body = [](const QCborArray& params, bool resultFirst) {
+        QCborMap m;
+        if (resultFirst)
+            m.insert(QLatin1String("result"), 0);
+        m.insert(QLatin1String("params"), params);
+        if (!resultFirst)
+            m.insert(QLatin1String("result"), 0);
+        return QCborValue(m).toCbor();
+    };
+    const struct
+    {
+        const char* what;
+        QCborMap value;
+        qsizetype keep;
+        bool resultFirst;
+    } cases[] = {
+        {"kept last, the result after it", plain, 2, false}, {"kept in the middle", plain, 1, false},
+        {"kept at the body's end", plain, 2, true},          {"rows inside blobs", inBlobs, 2, false},
+        {"a tagged value in a part", tagged, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QCborArray params{"", "after", "last"};
+        params[c.keep] = c.value;
+        zd::EncodedValue kept;
+        const zd::CallAnswer got = zd::readAnswerBody(body(params, c.resultFirst), c.keep, &kept);
+        QCborArray want = params;
+        want[c.keep] = QCborValue(nullptr);
+        EXPECT_EQ(got.params, want);
+        EXPECT_EQ(got.result, QCborValue(0));
+        EXPECT_EQ(kept.bytes(), QCborValue(c.value).toCbor());
     }
 }
 
