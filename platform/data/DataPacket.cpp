@@ -409,37 +409,40 @@ PacketRow readRow(CborReader& r, const QList<FieldDef>& fields)
 {
     if (r.arrayLength() != quint64(fields.size()))
         throw CborReader::Unsupported();
-    PacketRow row;
-    row.reserve(fields.size());
+    // Made null, each value then made in its place: no growing, no moves. A null QVariant holds
+    // nothing to release, so it is simply made over.
+    PacketRow row(fields.size());
+    QVariant* out = row.data();
     for (const FieldDef& f : fields) {
+        QVariant* v = out++;
         if (r.nextIsNull()) {
             r.null();
-            row.emplace_back();
             continue;
         }
         switch (f.type) {
         case FieldType::String:
         case FieldType::Memo: {
-            // Made in place: a QString handed to QVariant would be copied and released again.
-            QVariant& v = row.emplace_back(QMetaType::fromType<QString>());
-            *static_cast<QString*>(v.data()) = r.text();
+            QString text = r.text();
+            // A QString handed to QVariant would be copied and released again: swapped in instead.
+            new (v) QVariant(QMetaType::fromType<QString>());
+            static_cast<QString*>(const_cast<void*>(v->constData()))->swap(text);
             break;
         }
         case FieldType::Integer:
-            row.emplace_back(QVariant::fromValue<qint64>(r.integer()));
+            new (v) QVariant(QVariant::fromValue<qint64>(r.integer()));
             break;
         case FieldType::Float:
-            row.emplace_back(r.real());
+            new (v) QVariant(r.real());
             break;
         case FieldType::Currency:
-            row.emplace_back(QVariant::fromValue(Currency::fromRaw(r.integer())));
+            new (v) QVariant(QVariant::fromValue(Currency::fromRaw(r.integer())));
             break;
         case FieldType::Boolean:
-            row.emplace_back(r.boolean());
+            new (v) QVariant(r.boolean());
             break;
         case FieldType::Blob: {
             const QByteArrayView data = r.bytes();
-            row.emplace_back(QByteArray(data.data(), data.size()));
+            new (v) QVariant(QByteArray(data.data(), data.size()));
             break;
         }
         }
