@@ -13,6 +13,8 @@ WorkerPool::~WorkerPool()
 
 bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit& init, QString* error)
 {
+    // The semaphores are made anew below: no thread of an earlier start may still wait on one.
+    stop();
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;

@@ -129,7 +129,8 @@ TEST(WorkerPool, LimitedJobsKeepToTheirShare)
     pool.stop();
 }
 
-// stop() waits for the running jobs to end and returns; the pool can start again.
+// stop() waits for the running jobs to end and returns; the pool can start again, with or
+// without a stop before.
 TEST(WorkerPool, StopWaitsForRunningJobsAndRestarts)
 {
     WorkerPool pool;
@@ -164,5 +165,11 @@ TEST(WorkerPool, StopWaitsForRunningJobsAndRestarts)
     for (int i = 0; i < 20; ++i)
         pool.submit([&](WorkerContext&) { after.fetch_add(1); });
     EXPECT_TRUE(eventually([&] { return after.load() == 20; }));
+    // Started again without a stop: the threads of the first start end first.
+    startPool(pool, 2);
+    EXPECT_EQ(pool.size(), 2);
+    for (int i = 0; i < 20; ++i)
+        pool.submit([&](WorkerContext&) { after.fetch_add(1); });
+    EXPECT_TRUE(eventually([&] { return after.load() == 40; }));
     pool.stop();
 }
