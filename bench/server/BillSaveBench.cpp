@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/Messages.h"
 #include "server/methods/Dispatcher.h"
@@ -156,12 +157,5 @@ BENCHMARK(BM_BillSave_Server)->Apply(medians);
 
 int main(int argc, char** argv)
 {
-    const QString setUp = zd::store::setUpSqlite();
-    if (!setUp.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(setUp));
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zd::bench::runBenchmarks(argc, argv);
 }

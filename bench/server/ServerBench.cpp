@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "platform/wire/ClientTransport.h"
@@ -54,14 +55,13 @@ using zd::test::ServerProcess;
 
 namespace {
 
-constexpr int kMembers = 100000;
+using zd::bench::kMembers;
 const QString kPassword = QStringLiteral("bench-pw");
 const QString kConnectionId = QStringLiteral("marovi-BENCH");
 
 QString lookupQuery(int n)
 {
-    return QString::fromUtf8(kMemberListQuery) + QStringLiteral(" where Member.Member_ID='") +
-           QStringLiteral("%1").arg(n % kMembers + 1, 6, 10, QLatin1Char('0')) + u'\'';
+    return zd::bench::memberLookupQuery(n);
 }
 
 // The desk's "contains" search over number, name and initials.
@@ -203,11 +203,7 @@ Shop& shop()
 
 bool ready(benchmark::State& state)
 {
-    if (!shop().error.isEmpty()) {
-        state.SkipWithError(shop().error.toStdString().c_str());
-        return false;
-    }
-    return true;
+    return zd::bench::shopReady(state, shop().error);
 }
 
 // The client's round trip as Select_SQL makes it: the call, and the packet's bytes read
@@ -680,7 +676,8 @@ void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const 
     std::printf("  bill of 5 lines written         %10.3f ms\n", r.seconds("BM_BillWrite") * 1e3);
     std::printf("  100k members into a dataset     %10.1f ms\n", list * 1e3);
     std::printf("  the same rows read in process   %10.1f ms\n", listInProcess * 1e3);
-    std::printf("  their packet built in process   %10.1f ms\n", r.seconds("BM_AllMembers_PacketInProcess") * 1e3);
+    std::printf("  their packet built in process   %10.1f ms\n",
+                r.seconds("BM_AllMembers_PacketInProcess") * 1e3);
     std::printf("  translation cache hit           %10.2f us\n", cacheHit * 1e6);
     printLoads("Member lookups from many connections", loads);
     printLoads("A member's own row by number from many connections (the server without the desk's joins)",

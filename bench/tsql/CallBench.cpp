@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "platform/wire/Frame.h"
 #include "platform/wire/Messages.h"
 #include "server/methods/Dispatcher.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kMembers = 100000;
+using zd::bench::kMembers;
 
 struct Worker
 {
@@ -58,17 +59,7 @@ Worker& shop()
 
 bool ready(benchmark::State& state)
 {
-    if (!shop().error.isEmpty()) {
-        state.SkipWithError(shop().error.toStdString().c_str());
-        return false;
-    }
-    return true;
-}
-
-QString lookupQuery(int n)
-{
-    return QString::fromUtf8(zd::test::kMemberListQuery) + QStringLiteral(" where Member.Member_ID='") +
-           QStringLiteral("%1").arg(n % kMembers + 1, 6, 10, QLatin1Char('0')) + u'\'';
+    return zd::bench::shopReady(state, shop().error);
 }
 
 QByteArray callBody(const QString& method, const QCborArray& params)
@@ -78,7 +69,8 @@ QByteArray callBody(const QString& method, const QCborArray& params)
 
 QByteArray lookupBody(int n)
 {
-    return callBody(QStringLiteral("GetSearchData"), {QString(), lookupQuery(n), QCborMap()});
+    return callBody(QStringLiteral("GetSearchData"),
+                    {QString(), zd::bench::memberLookupQuery(n), QCborMap()});
 }
 
 // What a worker does with a call's frame body: decode, dispatch, the answer's frame.
@@ -134,7 +126,7 @@ void BM_LookupPacket(benchmark::State& state)
     if (!ready(state))
         return;
     auto& store = static_cast<zd::server::WorkerStore&>(*shop().worker.store);
-    const zd::tsql::BoundStatement query = store.translations().translateQueryBound(lookupQuery(4711));
+    const zd::tsql::BoundStatement query = store.translations().translateQueryBound(zd::bench::memberLookupQuery(4711));
     for (auto _ : state)
         benchmark::DoNotOptimize(zd::server::encodeQuery(
             store.db(), query.statement, zd::store::GenericAccess::Operator, zd::kDefaultFrameLimit, 64,
@@ -166,12 +158,5 @@ BENCHMARK(BM_AllMembersPacket)->Apply(medians)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    const QString setUp = zd::store::setUpSqlite();
-    if (!setUp.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(setUp));
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zd::bench::runBenchmarks(argc, argv);
 }
