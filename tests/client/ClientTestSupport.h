@@ -210,6 +210,13 @@ protected:
                                        << messageTexts().join('\n').toStdString();
     }
     void exec(const QString& statement) { exec(QStringList{statement}); }
+    // The first value the query reads, as text; "<none>" when it reads no row.
+    QString serverText(const QString& sql)
+    {
+        zd::ClientDataSet cds;
+        EXPECT_TRUE(Select_SQL(sql, cds)) << sql.toStdString();
+        return cds.isEmpty() ? QStringLiteral("<none>") : cds.field(0).asString();
+    }
 
     std::unique_ptr<TestServer> server;
 };

@@ -66,13 +66,6 @@ protected:
         MessageBox::clearRecords();
     }
 
-    QString serverText(const QString& sql)
-    {
-        ClientDataSet cds;
-        EXPECT_TRUE(Select_SQL(sql, cds)) << sql.toStdString();
-        return cds.isEmpty() ? QStringLiteral("<none>") : cds.field(0).asString();
-    }
-
     // A bill booked through the server as the bill form books it; its number.
     QString saveBill(const BillInput& bill)
     {

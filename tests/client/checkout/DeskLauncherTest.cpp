@@ -102,12 +102,6 @@ protected:
         zd::ModalRun::clearRecords();
     }
     QString nameShown() const { return desk->valueLabels.at(1)->text(); }
-    QString serverText(const QString& sql)
-    {
-        zd::ClientDataSet cds;
-        EXPECT_TRUE(Select_SQL(sql, cds));
-        return cds.isEmpty() ? QStringLiteral("<none>") : cds.field(0).asString();
-    }
 
     std::unique_ptr<TF_Consumption> desk;
 };

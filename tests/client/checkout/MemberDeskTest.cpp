@@ -71,13 +71,6 @@ protected:
         QTest::keyClick(desk->AdvEdit1, Qt::Key_Return);
     }
 
-    QString serverText(const QString& sql)
-    {
-        zd::ClientDataSet cds;
-        EXPECT_TRUE(Select_SQL(sql, cds));
-        return cds.isEmpty() ? QStringLiteral("<none>") : cds.field(0).asString();
-    }
-
     bool pickerRan() const
     {
         for (const zd::ModalRun::Record& r : zd::ModalRun::records())
