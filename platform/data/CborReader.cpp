@@ -1,6 +1,7 @@
 #include "platform/data/CborReader.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -144,6 +145,11 @@ qsizetype findLikelyStart(QByteArrayView bytes, qsizetype from, qsizetype limit,
         }
     }
     return -1;
+}
+
+unsigned partThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 void runParts(unsigned parts, const std::function<void(unsigned)>& part)

@@ -89,6 +89,10 @@ private:
 qsizetype findLikelyStart(QByteArrayView bytes, qsizetype from, qsizetype limit, QByteArrayView head,
                           const std::function<void(CborReader&)>& probe);
 
+// How many threads a large value is read or passed over on at most: the cores, but no more than
+// eight, past which threads only add their start-up cost. Asks the system (reads a file).
+unsigned partThreads();
+
 // part(0) to part(parts - 1), each but the last on a thread of its own, the last on this one;
 // without threads to be had, one after another here. The parts must not throw.
 void runParts(unsigned parts, const std::function<void(unsigned)>& part);

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace zd {
@@ -456,7 +455,6 @@ PacketRow readRow(CborReader& r, const QList<FieldDef>& fields)
 // starts at or past that position, and must end exactly where the guess is; if any guess was
 // wrong (a text holding what looks like rows), the rows are read again one after another.
 constexpr quint64 kRowsPerReader = 8192;
-constexpr unsigned kMostReaders = 8;
 constexpr int kProbeRows = 4;
 
 struct Part
@@ -513,8 +511,7 @@ QList<PacketRow> readRows(CborReader& r, const QList<FieldDef>& fields, quint64 
     QList<PacketRow> rows;
     // Asking for the cores reads a system file: only for packets large enough to share out.
     const quint64 shares = count / kRowsPerReader;
-    const unsigned cores = shares < 2 ? 1u : std::max(1u, std::thread::hardware_concurrency());
-    const unsigned parts = unsigned(std::min<quint64>({shares, cores, kMostReaders}));
+    const unsigned parts = shares < 2 ? 1u : unsigned(std::min<quint64>(shares, partThreads()));
     if (parts >= 2) {
         // Rows run to the end of a plain packet, so the last part reads up to there.
         const QByteArrayView bytes = r.whole();

@@ -7,8 +7,6 @@
 
 #include <QUuid>
 #include <QtEndian>
-#include <algorithm>
-#include <thread>
 
 namespace zd {
 
@@ -175,8 +173,6 @@ namespace {
 
 // From this size on, an answer is worth the threads to find where its kept value ends.
 constexpr qsizetype kLargeValue = 1 << 20;
-// As many threads as the packet reader takes at most: more only add start-up cost.
-constexpr unsigned kMostSkippers = 8;
 
 // The next value of an answer: the plain scalars read here, anything else by Qt from its bytes.
 QCborValue answerValue(CborReader& r, const QByteArray& body)
@@ -227,9 +223,7 @@ CallAnswer readAnswerBody(const QByteArray& body, qsizetype keep, EncodedValue* 
                 if (qsizetype(i) == keep) {
                     const qsizetype begin = r.offset();
                     // A large packet's rows are passed over in parts on several threads.
-                    r.skip(body.size() < kLargeValue
-                               ? 1u
-                               : std::min(std::thread::hardware_concurrency(), kMostSkippers));
+                    r.skip(body.size() < kLargeValue ? 1u : partThreads());
                     *kept = EncodedValue(body, begin, r.offset() - begin);
                     params.append(QCborValue(nullptr));
                 } else {
