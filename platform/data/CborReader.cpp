@@ -363,10 +363,40 @@ template <typename Ascii, typename Put> bool walkPlainUtf8(QByteArrayView text, 
     return true;
 }
 
+// True when no byte has its high bit set. Words read may overlap; none is read past the end.
+bool isAscii(const char* p, qsizetype n)
+{
+    quint64 any = 0;
+    if (n >= 8) {
+        quint64 word = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            any |= word;
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        any |= word;
+    } else if (n >= 4) {
+        quint32 head = 0;
+        quint32 tail = 0;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        any = head | tail;
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            any |= uchar(p[i]);
+    }
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
 } // namespace
 
 bool isPlainUtf8(QByteArrayView text)
 {
+    // Most texts are all ASCII, which is plain UTF-8 (a byte order mark is not): one pass without
+    // branches decides those.
+    if (isAscii(text.data(), text.size()))
+        return true;
     return walkPlainUtf8(
         text, [](const uchar*, int) {}, [](char32_t) {});
 }

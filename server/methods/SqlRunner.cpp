@@ -34,38 +34,12 @@ QString cellText(sqlite3_value* v)
     return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
-// True when no byte has its high bit set. Words read may overlap; none is read past the end.
-bool isAscii(const char* p, qsizetype n)
-{
-    quint64 any = 0;
-    if (n >= 8) {
-        quint64 word = 0;
-        qsizetype i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::memcpy(&word, p + i, 8);
-            any |= word;
-        }
-        std::memcpy(&word, p + n - 8, 8);
-        any |= word;
-    } else if (n >= 4) {
-        quint32 head = 0;
-        quint32 tail = 0;
-        std::memcpy(&head, p, 4);
-        std::memcpy(&tail, p + n - 4, 4);
-        any = head | tail;
-    } else {
-        for (qsizetype i = 0; i < n; ++i)
-            any |= uchar(p[i]);
-    }
-    return (any & 0x8080808080808080ULL) == 0;
-}
-
 // Text as it would be after reading it into a QString: most cells go in as SQLite holds them;
 // anything else is decoded (as the client would) and written again. SQLite keeps whatever bytes
 // it was given, so text that is not all ASCII is checked.
 void textCell(CborWriter& out, const char* p, qsizetype n)
 {
-    if (isAscii(p, n) || isPlainUtf8(QByteArrayView(p, n))) {
+    if (isPlainUtf8(QByteArrayView(p, n))) {
         out.utf8(QByteArrayView(p, n));
         return;
     }
