@@ -75,9 +75,7 @@ void StatementCache::clear()
             ++it;
             continue;
         }
-        sqlite3_finalize(it->second.stmt);
-        m_ages.erase(it->second.age);
-        it = m_kept.erase(it);
+        drop(it++);
     }
 }
 
