@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -43,7 +44,8 @@
 // The server's speed on a generated shop of 100k members and 1M bill lines: the wire's floor,
 // the smallest call, lookups, the whole member list against SQLite in this process, a bill
 // write, and lookups from many connections at once: the desk's member lookup, and a member's own
-// row, which shows what the server itself adds under load. The ratios at the end are what the server
+// row, which shows what the server itself adds under load. The floor, EchoString and the lookup
+// are taken again with every processor kept busy by another process. The ratios at the end are what the server
 // is held to; every figure of one run is taken on the same machine in the same state. Set
 // ZD_BENCH_SHOP_DB to a file name to generate the shop once and start each later run from a copy
 // of it, and
@@ -524,6 +526,48 @@ void BM_TranslationCacheHit(benchmark::State& state)
     state.counters["hits"] = double(cache.hits());
 }
 
+// As many processes as the machine has processors, each spinning until this ends: the machine of
+// a shop whose server shares it with busy programs. A hand-off between threads that waits for the
+// scheduler's next tick shows here and nowhere else.
+class BusyProcessors
+{
+public:
+    BusyProcessors()
+    {
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                volatile unsigned spin = 0;
+                for (;;)
+                    spin = spin + 1u;
+            }
+            if (child > 0)
+                m_children.push_back(child);
+        }
+    }
+    ~BusyProcessors()
+    {
+        for (pid_t child : m_children)
+            ::kill(child, SIGKILL);
+        for (pid_t child : m_children)
+            ::waitpid(child, nullptr, 0);
+    }
+    BusyProcessors(const BusyProcessors&) = delete;
+    BusyProcessors& operator=(const BusyProcessors&) = delete;
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+template <void (*Measure)(benchmark::State&)> void whileBusy(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    BusyProcessors busy;
+    Measure(state);
+}
+
 void medians(benchmark::internal::Benchmark* b)
 {
     b->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -545,6 +589,15 @@ BENCHMARK(BM_DeskByFragment_Server)->Apply(medians);
 BENCHMARK(BM_AllMembers_SqliteInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_PacketInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_Server)->Apply(medians)->Iterations(3);
+BENCHMARK(whileBusy<BM_PingPongFloor>)
+    ->Name("Busy_PingPongFloor")
+    ->Apply(medians)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(whileBusy<BM_EchoString>)->Name("Busy_EchoString")->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(whileBusy<BM_MemberLookup_Server>)
+    ->Name("Busy_MemberLookup_Server")
+    ->Apply(medians)
+    ->Unit(benchmark::kMicrosecond);
 
 // Remembers each benchmark's median real time in seconds for the ratios.
 class MedianReporter : public benchmark::ConsoleReporter
@@ -689,6 +742,16 @@ void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const 
     printScaling("own rows", records);
     std::printf("  translation cache hit               %6.2f us (< 10)\n", cacheHit * 1e6);
     std::printf("  lookup by number / EchoString       %6.2f  (<= 3)\n", ratio(lookup, echo));
+    const double busyFloor = r.seconds("Busy_PingPongFloor");
+    const double busyEcho = r.seconds("Busy_EchoString");
+    const double busyLookup = r.seconds("Busy_MemberLookup_Server");
+    // No target: how much a busy machine takes from the hand-offs, beside the floor's two.
+    std::printf("\nWith every processor busy (a spinning process of this run on each)\n");
+    std::printf("  bare ping-pong floor            %10.1f us\n", busyFloor * 1e6);
+    std::printf("  EchoString (100 characters)     %10.1f us\n", busyEcho * 1e6);
+    std::printf("  member lookup by number         %10.3f ms\n", busyLookup * 1e3);
+    std::printf("  EchoString / ping-pong floor        %6.2f\n", ratio(busyEcho, busyFloor));
+    std::printf("  lookup by number / EchoString       %6.2f\n", ratio(busyLookup, busyEcho));
 }
 
 // The machine's load average over 1, 5 and 15 minutes: the figures move with it.

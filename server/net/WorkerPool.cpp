@@ -3,8 +3,59 @@
 #include "server/net/Log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zd::server {
+
+// Counts wake-ups as bytes in a pipe: release() writes one, acquire() waits for one and takes it.
+class WorkerPool::ThreadWake
+{
+public:
+    // Null, with *error saying why, when the process has no descriptors left.
+    static std::unique_ptr<ThreadWake> make(QString* error)
+    {
+        auto wake = std::unique_ptr<ThreadWake>(new ThreadWake);
+        if (::pipe2(wake->fds_, O_CLOEXEC) != 0) {
+            *error = QStringLiteral("no pipe for a worker thread: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return nullptr;
+        }
+        // A full pipe already holds more wake-ups than the thread will take: the waker never waits.
+        ::fcntl(wake->fds_[1], F_SETFL, ::fcntl(wake->fds_[1], F_GETFL) | O_NONBLOCK);
+        return wake;
+    }
+    ~ThreadWake()
+    {
+        if (fds_[0] >= 0) {
+            ::close(fds_[0]);
+            ::close(fds_[1]);
+        }
+    }
+    ThreadWake(const ThreadWake&) = delete;
+    ThreadWake& operator=(const ThreadWake&) = delete;
+
+    void release()
+    {
+        const char byte = 1;
+        while (::write(fds_[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    void acquire()
+    {
+        char byte;
+        while (::read(fds_[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    ThreadWake() = default;
+    int fds_[2] = {-1, -1};
+};
+
+WorkerPool::WorkerPool() = default;
 
 WorkerPool::~WorkerPool()
 {
@@ -13,7 +64,7 @@ WorkerPool::~WorkerPool()
 
 bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit& init, QString* error)
 {
-    // The semaphores are made anew below: no thread of an earlier start may still wait on one.
+    // The wake-ups are made anew below: no thread of an earlier start may still wait on one.
     stop();
     {
         std::lock_guard lock(mutex_);
@@ -24,8 +75,14 @@ bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit&
         idle_.clear();
         idle_.reserve(size_t(count));
         wakes_.clear();
-        for (int i = 0; i < count; ++i)
-            wakes_.push_back(std::make_unique<std::counting_semaphore<>>(0));
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<ThreadWake> wake = ThreadWake::make(error);
+            if (!wake) {
+                wakes_.clear();
+                return false;
+            }
+            wakes_.push_back(std::move(wake));
+        }
     }
     for (int i = 0; i < count; ++i) {
         threads_.emplace_back([this, i, databasePath, init] { run(i, databasePath, init); });
@@ -154,7 +211,7 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
         ++ready_;
     }
     started_.notify_all();
-    std::counting_semaphore<>& wakeUp = *wakes_[size_t(index)];
+    ThreadWake& wakeUp = *wakes_[size_t(index)];
     for (;;) {
         Job job;
         bool limited = false;

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -16,14 +15,17 @@ namespace zd::server {
 // Threads that run jobs in the order they were submitted, each with its own WorkerContext. Limited
 // jobs (long client queries) take at most all threads but one at a time, so the other jobs always
 // find a thread; they wait in their own queue meanwhile. A job wakes one waiting thread through that
-// thread's own semaphore, the one that waited last (its processor is the likeliest to be awake): one
+// thread's own pipe, the one that waited last (its processor is the likeliest to be awake): one
 // condition variable shared by all threads made submitters queue on its internal lock under load.
+// A pipe rather than a semaphore: the kernel takes a pipe's wake-up as one from a thread about to
+// wait, and runs the woken thread on the waker's processor at once; a futex wake-up waited behind a
+// busy thread of another program for the next clock tick (4 ms, when every processor was busy).
 class WorkerPool
 {
 public:
     using Job = std::function<void(WorkerContext&)>;
 
-    WorkerPool() = default;
+    WorkerPool();
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -54,7 +56,8 @@ private:
     std::mutex mutex_;
     std::condition_variable started_;
     // One per thread; a thread in idle_ waits on its own.
-    std::vector<std::unique_ptr<std::counting_semaphore<>>> wakes_;
+    class ThreadWake;
+    std::vector<std::unique_ptr<ThreadWake>> wakes_;
     std::vector<int> idle_;
     std::deque<Job> jobs_;
     std::deque<Job> limited_;

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <latch>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using zd::server::WorkerContext;
 using zd::server::WorkerPool;
@@ -16,8 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Waits until done() holds or the time is up; false when it did not hold in time.
-template <typename F>
-bool eventually(F done, std::chrono::milliseconds limit = 10s)
+template <typename F> bool eventually(F done, std::chrono::milliseconds limit = 10s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -49,10 +54,10 @@ TEST(WorkerPool, RunsEveryJobOnceWhetherThreadsSleepOrNot)
         std::chrono::microseconds pause;
     };
     const Case cases[] = {
-        {1, 1, 200, 1, 200us},  // one thread, asleep before every job
-        {4, 4, 100, 3, 100us},  // fewer jobs per burst than threads
-        {8, 3, 50, 40, 0us},    // more jobs than threads, no pause
-        {3, 8, 100, 2, 50us},   // more submitters than threads
+        {1, 1, 200, 1, 200us}, // one thread, asleep before every job
+        {4, 4, 100, 3, 100us}, // fewer jobs per burst than threads
+        {8, 3, 50, 40, 0us},   // more jobs than threads, no pause
+        {3, 8, 100, 2, 50us},  // more submitters than threads
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.submitters << " submitters");
@@ -172,4 +177,40 @@ TEST(WorkerPool, StopWaitsForRunningJobsAndRestarts)
         pool.submit([&](WorkerContext&) { after.fetch_add(1); });
     EXPECT_TRUE(eventually([&] { return after.load() == 40; }));
     pool.stop();
+}
+
+// Each thread's wake-up takes descriptors: without them start answers false and says why, and
+// once some are free again the same pool starts. In a child process, so the limit touches nothing
+// else of the test run.
+TEST(WorkerPool, StartWithoutDescriptorsFailsAndLaterStarts)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A low limit, and every descriptor under it taken.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<int> taken{::open("/dev/null", O_RDONLY)};
+        for (int fd; taken.front() >= 0 && (fd = ::dup(taken.front())) >= 0;)
+            taken.push_back(fd);
+        WorkerPool pool;
+        QString error;
+        if (pool.start(4, QString(), {}, &error) || !error.contains(QStringLiteral("no pipe")))
+            ::_exit(1);
+        for (int fd : taken)
+            ::close(fd);
+        std::atomic<int> ran{0};
+        if (!pool.start(4, QString(), {}, &error))
+            ::_exit(2);
+        for (int i = 0; i < 10; ++i)
+            pool.submit([&](WorkerContext&) { ran.fetch_add(1); });
+        ::_exit(eventually([&] { return ran.load() == 10; }) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: start did not fail as it should, 2: no start later, 3: jobs lost";
 }
