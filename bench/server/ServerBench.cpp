@@ -45,11 +45,10 @@
 // the smallest call, lookups, the whole member list against SQLite in this process, a bill
 // write, and lookups from many connections at once: the desk's member lookup, and a member's own
 // row, which shows what the server itself adds under load. The floor, EchoString and the lookup
-// are taken again with every processor kept busy by another process. The ratios at the end are what the server
-// is held to; every figure of one run is taken on the same machine in the same state. Set
-// ZD_BENCH_SHOP_DB to a file name to generate the shop once and start each later run from a copy
-// of it, and
-// ZD_BENCH_SECONDS for the length of each concurrency step (default 3).
+// are taken again with every processor kept busy by spinning processes. The ratios at the end are
+// what the server is held to; every figure of one run is taken on the same machine in the same
+// state. Set ZD_BENCH_SHOP_DB to a file name to generate the shop once and start each later run
+// from a copy of it, and ZD_BENCH_SECONDS for the length of each concurrency step (default 3).
 
 using zd::test::kDeskMemberQuery;
 using zd::test::kMemberListQuery;
@@ -560,10 +559,9 @@ private:
     std::vector<pid_t> m_children;
 };
 
+// Each measure checks for the shop itself where it needs one; the floor does not.
 template <void (*Measure)(benchmark::State&)> void whileBusy(benchmark::State& state)
 {
-    if (!ready(state))
-        return;
     BusyProcessors busy;
     Measure(state);
 }
