@@ -310,7 +310,9 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
     if (query.kind != tsql::TranslatedStatement::Kind::Select)
         throw store::StoreError(QStringLiteral("only a query can return rows"));
     const PacketHead& head = packetHead(query.columns);
-    const QList<FieldDef>& fields = head.fields;
+    // A copy (shared, not duplicated): the kept head is this thread's slot and is overwritten by
+    // the next query with other columns.
+    const QList<FieldDef> fields = head.fields;
 
     // The row count is known only at the end; its head goes into the widest room kept for it,
     // and what comes before it is moved up to meet it.
