@@ -259,13 +259,12 @@ template <typename Sink> void scan(const QString& text, Sink&& sink)
                 "<>", "!=", "<=", ">=", "!<", "!>", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "::"};
             t.kind = TokenKind::Symbol;
             t.bodyPos = i;
-            const QChar next = at(i + 1);
-            const char16_t second = next.unicode();
+            const char16_t second = at(i + 1).unicode();
             bool matched = false;
             // Every pair ends in one of these; most symbols are followed by something else.
             if (second == '=' || second == '>' || second == '<' || second == ':')
                 for (const char* s : twoChar) {
-                    if (u == char16_t(s[0]) && next.unicode() == char16_t(s[1])) {
+                    if (u == char16_t(s[0]) && second == char16_t(s[1])) {
                         i += 2;
                         matched = true;
                         break;
