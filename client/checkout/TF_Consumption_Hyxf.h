@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/members/RetryRequest.h"
-#include "client/members/TenderSplit.h"
+#include "client/payments/RetryRequest.h"
+#include "client/payments/TenderSplit.h"
 #include "platform/data/Currency.h"
 
 #include <QDialog>

@@ -9,7 +9,7 @@
 #include "client/core/WindowKit.h"
 #include "client/members/MemberEditorHooks.h"
 #include "client/members/TF_SelectWeChatUser.h"
-#include "client/members/TF_sf.h"
+#include "client/payments/TF_sf.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageBox.h"

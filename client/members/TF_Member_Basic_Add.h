@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/members/RetryRequest.h"
+#include "client/payments/RetryRequest.h"
 #include "platform/data/Currency.h"
 
 #include <QDialog>

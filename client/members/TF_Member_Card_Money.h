@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/members/CardMoneyDialog.h"
+#include "client/payments/CardMoneyDialog.h"
 
 class QLineEdit;
 class QWidget;

@@ -26,6 +26,11 @@ void Dispatcher::handle(const QString& name, Handler handler)
     handlers_.insert(name, std::move(handler));
 }
 
+void Dispatcher::handle(MethodId id, Handler handler)
+{
+    handle(QString::fromLatin1(serverMethods()[int(id)].name), std::move(handler));
+}
+
 QString Dispatcher::notAvailableText(const QString& name)
 {
     return QStringLiteral("服务器尚未提供此功能（%1）。").arg(name);
@@ -102,17 +107,11 @@ bool isGenericSql(const CallRequest& call)
 void registerAllMethods(Dispatcher& dispatcher)
 {
     registerCoreMethods(dispatcher);
+    registerAdminMethods(dispatcher);
     registerMasterdataMethods(dispatcher);
-    registerPackagesMethods(dispatcher);
     registerMembersMethods(dispatcher);
-    registerMemberRecordMethods(dispatcher);
     registerCheckoutMethods(dispatcher);
-    registerCheckoutPriceMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
-    registerStockReportsMethods(dispatcher);
-    registerProductsMethods(dispatcher);
-    registerConsumptionMethods(dispatcher);
-    registerStaffMethods(dispatcher);
 }
 
 } // namespace zd::server

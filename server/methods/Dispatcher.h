@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ServerMethods.h"
 #include "platform/wire/Messages.h"
 #include "server/methods/CallArgs.h"
 #include "server/net/CallContext.h"
@@ -22,6 +23,7 @@ public:
     // Registers one method's handler by its name without the class prefix; raises
     // std::logic_error for a name the table does not have.
     void handle(const QString& name, Handler handler);
+    void handle(MethodId id, Handler handler);
     bool hasHandler(const QString& name) const { return handlers_.contains(name); }
 
     CallOutcome dispatch(CallContext& context, const CallRequest& call) const;
@@ -33,21 +35,13 @@ private:
     QHash<QString, Handler> handlers_;
 };
 
-// The handlers of every area, each in its own file.
+// The handlers of each area (server/methods/<area>/), registered in the areas' order.
 void registerCoreMethods(Dispatcher& dispatcher);
+void registerAdminMethods(Dispatcher& dispatcher);
 void registerMasterdataMethods(Dispatcher& dispatcher);
-// Packages and their items.
-void registerPackagesMethods(Dispatcher& dispatcher);
 void registerMembersMethods(Dispatcher& dispatcher);
-void registerMemberRecordMethods(Dispatcher& dispatcher);
 void registerCheckoutMethods(Dispatcher& dispatcher);
-// The member prices of the bill's line entry.
-void registerCheckoutPriceMethods(Dispatcher& dispatcher);
 void registerPeripheralsMethods(Dispatcher& dispatcher);
-void registerStockReportsMethods(Dispatcher& dispatcher);
-void registerProductsMethods(Dispatcher& dispatcher);
-void registerConsumptionMethods(Dispatcher& dispatcher);
-void registerStaffMethods(Dispatcher& dispatcher);
 void registerAllMethods(Dispatcher& dispatcher);
 
 // The client's generic SQL (GetSearchData, Exe_SQL): calls that may run long.

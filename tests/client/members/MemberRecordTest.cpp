@@ -4,7 +4,7 @@
 #include "client/members/TF_Member_Basic_Add.h"
 #include "client/members/TF_Member_Card_Money.h"
 #include "client/members/TF_Member_Card_Money_TF.h"
-#include "client/members/TF_sf.h"
+#include "client/payments/TF_sf.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"

@@ -1,7 +1,0 @@
-#include "server/methods/Dispatcher.h"
-
-namespace zd::server {
-
-void registerCheckoutMethods(Dispatcher& d) {}
-
-} // namespace zd::server

@@ -1,0 +1,13 @@
+#include "server/methods/checkout/CheckoutMethods.h"
+
+#include "server/methods/Dispatcher.h"
+
+namespace zd::server {
+
+void registerCheckoutMethods(Dispatcher& d)
+{
+    registerCheckoutPriceMethods(d);
+    registerConsumptionMethods(d);
+}
+
+} // namespace zd::server

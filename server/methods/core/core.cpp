@@ -1,0 +1,240 @@
+#include "server/methods/Dedicated.h"
+#include "server/methods/Dispatcher.h"
+#include "server/methods/ServerTime.h"
+#include "server/methods/SqlRunner.h"
+#include "server/methods/WorkerStore.h"
+#include "server/methods/operators.h"
+#include "server/store/Connection.h"
+#include "server/store/Passwords.h"
+#include "server/store/Startup.h"
+#include "server/store/Statement.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace zd::server {
+
+namespace {
+
+QCborValue echoString(CallContext&, CallArgs& args)
+{
+    return args.text(QStringLiteral("Value"));
+}
+
+// Reversed by code points, so characters outside the Basic Multilingual Plane stay whole.
+QCborValue reverseString(CallContext&, CallArgs& args)
+{
+    QList<uint> chars = args.text(QStringLiteral("Value")).toUcs4();
+    std::reverse(chars.begin(), chars.end());
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
+}
+
+QCborValue getSearchData(CallContext& context, CallArgs& args)
+{
+    const QString sql = args.text(QStringLiteral("SqlStr"));
+    tsql::BoundStatement query;
+    try {
+        query = translateQuery(context, sql);
+    } catch (const tsql::TsqlError& e) {
+        args.setResultStr(QStringLiteral("查询语句无法执行：") + e.message());
+        return ResultCode::Refused;
+    }
+    // Before the login only what the start-up and the login window read.
+    const store::GenericAccess access = admittedOperator(context).isEmpty()
+                                            ? store::GenericAccess::BeforeLogin
+                                            : store::GenericAccess::Operator;
+    try {
+        // Room in front for the answer's start: the frame header, the keys and the texts before it.
+        const qsizetype headroom = 64 + sql.size() * 3;
+        args.setEncodedVariant(QStringLiteral("V1"),
+                               encodeQuery(storeOf(context), query.statement, access, context.answerLimit,
+                                           headroom, kGenericSqlTimeLimit, statementsOf(context),
+                                           query.values));
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("查询失败：") + e.message());
+        return ResultCode::NotRun;
+    }
+    args.setResultStr(QString());
+    return ResultCode::Ok;
+}
+
+QCborValue exeSql(CallContext& context, CallArgs& args)
+{
+    if (admittedOperator(context).isEmpty()) {
+        args.setResultStr(notLoggedInText());
+        return ResultCode::Refused;
+    }
+    const QString sql = args.text(QStringLiteral("SqlStr"));
+    QList<tsql::BoundStatement> batch;
+    try {
+        batch = translateBatch(context, sql);
+    } catch (const tsql::TsqlError& e) {
+        args.setResultStr(QStringLiteral("SQL语句无法执行：") + e.message());
+        return ResultCode::Refused;
+    }
+    int changed = 0;
+    try {
+        QList<tsql::TranslatedStatement> statements;
+        QList<QList<tsql::BoundValue>> values;
+        for (tsql::BoundStatement& b : batch) {
+            statements.append(std::move(b.statement));
+            values.append(std::move(b.values));
+        }
+        changed =
+            runBatch(storeOf(context), statements, kGenericWriteTimeLimit, statementsOf(context), values);
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("执行失败，未做任何修改：") + e.message());
+        return ResultCode::NotRun;
+    }
+    // The rows the text changed, so that a conditional update can tell whether it took effect.
+    args.setResultStr(QString::number(changed));
+    return ResultCode::Ok;
+}
+
+QCborValue updateXtqsh(CallContext& context, CallArgs& args)
+{
+    try {
+        store::prepareDatabase(storeOf(context), serverDay());
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("系统初始化失败：") + e.message());
+        return ResultCode::Refused;
+    }
+    args.setResultStr(QString());
+    return ResultCode::Ok;
+}
+
+QCborValue updateDateClient(CallContext& context, CallArgs& args)
+{
+    try {
+        store::upgradeDatabase(storeOf(context));
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("升级数据库失败：") + e.message());
+        return ResultCode::Refused;
+    }
+    args.setResultStr(QString());
+    return ResultCode::Ok;
+}
+
+// Admits the operator on this connection when the password is his. Results besides Ok: Refused
+// (unknown operator), ForeignRun, NotStored, WrongPassword, AdmittedWithNotice (he has no
+// password yet), LockedOut.
+QCborValue czydl(CallContext& context, CallArgs& args)
+{
+    const QString name = args.text(QStringLiteral("U_Name")).trimmed();
+    const QString appId = args.text(QStringLiteral("AppID"));
+    std::optional<OperatorRecord> op;
+    quint64 seen = 0;
+    return runDedicated(
+        context, args,
+        {.failureLead = QStringLiteral("登录登记失败"),
+         .needsOperator = false,
+         .replay = false,
+         .writes = false},
+        [&](DedicatedCall& call) {
+            // A run may register only its own logins: the id is the one this connection opened with.
+            if (appId != call.session().connectionId)
+                throw Refusal(QStringLiteral("登录标识与本连接不符，请重新启动程序后登录！"),
+                              ResultCode::ForeignRun);
+            // Read before the operator: a change of the list after this makes the session look again.
+            seen = operatorListVersion();
+            op = name.isEmpty() ? std::nullopt : findOperator(call.db(), name);
+            if (!op)
+                throw Refusal(QStringLiteral("操作员“%1”不存在！").arg(name));
+            checkOperatorPassword(*op, args.text(QStringLiteral("U_Pass")),
+                                  QStringLiteral("密码错误，请重新输入！"));
+        },
+        [&](DedicatedCall& call) {
+            // The name as the operator list holds it, whatever case the login typed.
+            recordSession(sessionsOf(context), appId, op->name, serverTimestamp());
+            call.afterCommit([&session = call.session(), admitted = op->name, seen] {
+                session.operatorName = admitted;
+                session.operatorsSeen = seen;
+            });
+            if (!op->storedPassword.isEmpty())
+                return int(ResultCode::Ok);
+            args.setResultStr(QStringLiteral("当前操作员尚未设置密码，请尽快修改密码！"));
+            return int(ResultCode::AdmittedWithNotice);
+        });
+}
+
+// Only the operator logged in on this connection changes his own password.
+QCborValue changePassword(CallContext& context, CallArgs& args)
+{
+    std::optional<OperatorRecord> op;
+    QString stored;
+    return runDedicated(
+        context, args, {.failureLead = QStringLiteral("修改密码失败")},
+        [&](DedicatedCall& call) {
+            op = findOperator(call.db(), args.text(QStringLiteral("U_Name")).trimmed());
+            if (!op || op->name != call.operatorName())
+                throw Refusal(QStringLiteral("只能修改当前登录操作员自己的密码！"));
+            checkOperatorPassword(*op, args.text(QStringLiteral("Old_Pass")),
+                                  QStringLiteral("初始密码错误！"));
+            stored = store::hashPassword(args.text(QStringLiteral("New_Pass")));
+        },
+        [&](DedicatedCall& call) {
+            // Against the form the old password was verified with: a change made meanwhile wins.
+            if (!replaceStoredPassword(call.db(), op->rowid, op->storedPassword, stored))
+                throw Refusal(QStringLiteral("初始密码错误！"), ResultCode::WrongPassword);
+            return int(ResultCode::Ok);
+        });
+}
+
+// Only "admin" gets the hint; for anyone else the answer says nothing about his password.
+QCborValue getPassEmpty(CallContext& context, CallArgs& args)
+{
+    int empty = 0;
+    if (isAdminName(args.text(QStringLiteral("U_Name")).trimmed())) {
+        try {
+            const std::optional<OperatorRecord> admin =
+                findOperator(storeOf(context), QStringLiteral("admin"));
+            empty = admin && admin->storedPassword.isEmpty() ? 1 : 0;
+        } catch (const store::StoreError& e) {
+            args.setInteger(QStringLiteral("Pass_Empty"), 0);
+            args.setResultStr(QStringLiteral("读取操作员信息失败：") + e.message());
+            return ResultCode::Refused;
+        }
+    }
+    args.setInteger(QStringLiteral("Pass_Empty"), empty);
+    args.setResultStr(QString());
+    return ResultCode::Ok;
+}
+
+QCborValue findWeChatLog(CallContext& context, CallArgs& args)
+{
+    const QString day = args.text(QStringLiteral("rq")).trimmed();
+    QStringList lines;
+    try {
+        store::Statement s(storeOf(context),
+                           QStringLiteral("SELECT Date_Time, Log_Text FROM srv_wechat_log "
+                                          "WHERE substr(Date_Time, 1, 10) = ? ORDER BY id"));
+        s.bind(1, day);
+        while (s.step())
+            lines << s.text(0) + u' ' + s.text(1);
+    } catch (const store::StoreError& e) {
+        args.setResultStr(QStringLiteral("读取微信日志失败：") + e.message());
+        return ResultCode::NotRun;
+    }
+    args.setText(QStringLiteral("LogStr"), lines.join(QStringLiteral("\r\n")));
+    args.setResultStr(QString());
+    return ResultCode::Ok;
+}
+
+} // namespace
+
+void registerCoreMethods(Dispatcher& d)
+{
+    d.handle(MethodId::EchoString, echoString);
+    d.handle(MethodId::ReverseString, reverseString);
+    d.handle(MethodId::GetSearchData, getSearchData);
+    d.handle(MethodId::Exe_SQL, exeSql);
+    d.handle(MethodId::Update_Xtqsh, updateXtqsh);
+    d.handle(MethodId::Update_Date_Client, updateDateClient);
+    d.handle(MethodId::czydl, czydl);
+    d.handle(MethodId::FindWeChatLog, findWeChatLog);
+    d.handle(MethodId::Change_Password, changePassword);
+    d.handle(MethodId::Get_PassEmpty, getPassEmpty);
+}
+
+} // namespace zd::server

@@ -1,0 +1,13 @@
+#include "server/methods/members/MembersMethods.h"
+
+#include "server/methods/Dispatcher.h"
+
+namespace zd::server {
+
+void registerMembersMethods(Dispatcher& d)
+{
+    registerMemberPassMethods(d);
+    registerMemberRecordMethods(d);
+}
+
+} // namespace zd::server

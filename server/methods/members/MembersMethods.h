@@ -1,0 +1,13 @@
+#pragma once
+
+namespace zd::server {
+
+class Dispatcher;
+
+// The parts of the members area, each registered by its own file.
+// The password prompt's check.
+void registerMemberPassMethods(Dispatcher& dispatcher);
+// Registration, modification, recharge and refund.
+void registerMemberRecordMethods(Dispatcher& dispatcher);
+
+} // namespace zd::server
