@@ -1,6 +1,7 @@
 #include "server/methods/KeyedSave.h"
 
 #include "common/PYIndexUnit.h"
+#include "server/methods/ledger/Money.h"
 #include "server/store/Connection.h"
 #include "server/store/Statement.h"
 
@@ -63,8 +64,8 @@ void saveKeyed(DedicatedCall& call, const KeyedTable& t, const KeyedRow& row)
                       QStringLiteral("”不存在，可能已被删除！"));
 }
 
-QVariant money(const PacketReader& packet, const char* field)
+QVariant storedMoney(const PacketReader& packet, const char* field)
 {
-    return packet.currency(0, field).toDouble();
+    return storedMoney(packet.currency(0, field));
 }
 } // namespace zd::server

@@ -44,7 +44,7 @@ KeyedRow readKeyedRow(const PacketReader& packet, const KeyedTable& t);
 // Adds or changes the record as the row says, inside the call's transaction.
 void saveKeyed(DedicatedCall& call, const KeyedTable& t, const KeyedRow& row);
 
-// Money of the packet's one row as the store keeps it: REAL, rounded to four places by Currency.
-QVariant money(const PacketReader& packet, const char* field);
+// Money of the packet's one row as the store keeps it (storedMoney).
+QVariant storedMoney(const PacketReader& packet, const char* field);
 
 } // namespace zd::server

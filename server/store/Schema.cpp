@@ -1,6 +1,7 @@
 #include "server/store/Schema.h"
 
 #include "server/store/MemberPasswords.h"
+#include "server/store/Statement.h"
 
 #include <QHash>
 
@@ -314,7 +315,8 @@ QList<TableSpec> buildShopTables()
                                        M("Member_Money")})
              .index({"Date_Time"})
              .index({"U_Name", "Date_Time"})
-             .index({"Member_ID"});
+             .index({"Member_ID"})
+             .index({"DJ_ID"});
     t << Table("Member_Package",
                {Id(), V("Member_ID", 20), V("S_id", 20), I("Package_CS"), M("Package_DJ"), I("Package_ZQ"),
                 V("BZ", 100), V("U_Name", 50), I("Package_SYCS"), I("Package_lx"), I("Member_Package_Yxts"),
@@ -410,10 +412,11 @@ QList<TableSpec> buildShopTables()
              .unique({"P_ID", "Chain_ID"});
     t << Table("StockChange", {Id(), TS("Date_Time"), I("zt"), V("ztsm", 20), V("p_id", 20), M("dj"), F("sl"),
                                F("dzl"), M("cb"), V("u_name", 50), F("kc_sl"), V("Chain_ID", 20),
-                               V("Chain_Name", 100), V("DW_ID", 20)})
+                               V("Chain_Name", 100), V("DW_ID", 20), V("Bill_ID", 20)})
              .index({"p_id", "Chain_ID", "zt"})
              .index({"Date_Time"})
              .index({"DW_ID"})
+             .index({"Bill_ID"})
              .index({"zt", "Date_Time"});
     t << Table("Stock_Exchange",
                {Id(), V("p_id", 20), V("Chain_ID_C", 20), V("Chain_Name_C", 100), V("Chain_ID_R", 20),
@@ -587,6 +590,11 @@ const QList<SchemaStep>& schemaSteps()
         {2, "the stored answers of dedicated calls by request id", nullptr},
         {3, "the members' has-password flag, and their clear-text passwords hashed",
          [](Connection& db) { protectMemberPasswords(db); }},
+        {4, "sale movements linked to their bill by StockChange.Bill_ID; DW_ID keeps the supplier only",
+         [](Connection& db) {
+             execute(db, QStringLiteral("UPDATE StockChange SET Bill_ID = DW_ID, DW_ID = '' "
+                                        "WHERE zt IN (6, 7) AND Bill_ID = ''"));
+         }},
     };
     return steps;
 }

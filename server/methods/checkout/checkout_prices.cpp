@@ -2,6 +2,7 @@
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/checkout/CheckoutMethods.h"
+#include "server/methods/ledger/Money.h"
 #include "server/store/Connection.h"
 #include "server/store/Statement.h"
 
@@ -36,11 +37,6 @@ struct MemberPrice
     QString promotion = kNoPromotion;
 };
 
-Currency money(const QVariant& v)
-{
-    return v.isValid() ? Currency::fromDouble(v.toDouble()) : Currency();
-}
-
 // The member price of an item: the card type's promotion for it that is undated or holds on
 // `day` (type 1 the factor on the list price, type 2 its fixed price, type 0 the list price);
 // without one the card type's factor for the kind on the list price; without a card type of
@@ -53,7 +49,7 @@ MemberPrice memberPrice(store::Connection& db, const PricedKind& kind, const QSt
     if (!listValue.isValid())
         throw Refusal(QString::fromUtf8(kind.missingText));
     MemberPrice out;
-    const Currency list = money(listValue);
+    const Currency list = moneyOf(listValue);
     out.price = list;
 
     const QVariant cardId =
@@ -72,10 +68,10 @@ MemberPrice memberPrice(store::Connection& db, const PricedKind& kind, const QSt
         const qint64 type = promotion.integer(0);
         out.promotion = promotion.text(3);
         if (type == 1) {
-            out.rate = money(promotion.value(1));
+            out.rate = moneyOf(promotion.value(1));
             out.price = list * out.rate.toDouble();
         } else if (type == 2) {
-            out.price = money(promotion.value(2));
+            out.price = moneyOf(promotion.value(2));
         }
         return out;
     }
@@ -85,7 +81,7 @@ MemberPrice memberPrice(store::Connection& db, const PricedKind& kind, const QSt
         QStringLiteral("SELECT %1 FROM Card_Type WHERE id = ?").arg(QString::fromLatin1(kind.factorColumn)),
         {cardId});
     if (factor.isValid()) {
-        out.rate = money(factor);
+        out.rate = moneyOf(factor);
         out.price = list * out.rate.toDouble();
     }
     return out;

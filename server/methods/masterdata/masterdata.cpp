@@ -26,7 +26,7 @@ KeyedRow readService(const PacketReader& packet)
     row.values = {{QStringLiteral("S_Name"), name},
                   {QStringLiteral("Services_Lb"), packet.text(0, "Services_Lb")},
                   {QStringLiteral("S_ZT"), packet.boolean(0, "S_ZT") ? 1 : 0},
-                  {QStringLiteral("S_Price"), money(packet, "S_Price")},
+                  {QStringLiteral("S_Price"), storedMoney(packet, "S_Price")},
                   {QStringLiteral("S_Time"), packet.integer(0, "S_Time")},
                   {QStringLiteral("S_Bz"), packet.text(0, "S_Bz")},
                   {QStringLiteral("S_HF"), packet.integer(0, "S_HF")},
@@ -80,8 +80,8 @@ KeyedRow readCardType(const PacketReader& packet)
         throw Refusal(QStringLiteral("会员卡名称不能为空！"));
     row.values = {
         {QStringLiteral("Card_Name"), name},
-        {QStringLiteral("Card_Money"), money(packet, "Card_Money")},
-        {QStringLiteral("Card_Price"), money(packet, "Card_Price")},
+        {QStringLiteral("Card_Money"), storedMoney(packet, "Card_Money")},
+        {QStringLiteral("Card_Price"), storedMoney(packet, "Card_Price")},
         {QStringLiteral("Services_DZL"), factor(packet, "Services_DZL", QStringLiteral("服务折扣"))},
         {QStringLiteral("Product_DZL"), factor(packet, "Product_DZL", QStringLiteral("产品折扣"))},
         {QStringLiteral("Card_BZ"), packet.text(0, "Card_BZ")},

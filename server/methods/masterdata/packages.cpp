@@ -41,11 +41,6 @@ struct PackageEdit
     QList<PackageItem> items;
 };
 
-double money(const PacketReader& packet, int row, const char* field)
-{
-    return packet.currency(row, field).toDouble();
-}
-
 // The editor's header row; U_Name is not kept, the package has no column for it.
 PackageEdit readHeader(const PacketReader& packet)
 {
@@ -63,8 +58,8 @@ PackageEdit readHeader(const PacketReader& packet)
     edit.name = packet.text(0, "Package_Name").trimmed();
     if (edit.name.isEmpty())
         throw Refusal(QStringLiteral("套餐名称不能为空！"));
-    edit.value = money(packet, 0, "Package_Value");
-    edit.price = money(packet, 0, "Package_Price");
+    edit.value = packet.currency(0, "Package_Value").toDouble();
+    edit.price = packet.currency(0, "Package_Price").toDouble();
     edit.disabled = packet.boolean(0, "Package_zt");
     edit.remark = packet.text(0, "Package_bz");
     edit.validDays = packet.integer(0, "Package_QX");
@@ -89,7 +84,7 @@ QList<PackageItem> readItems(const PacketReader& packet)
             throw Refusal(QStringLiteral("套餐第") + row +
                           QStringLiteral("行的类型Package_LX应为0（服务）或1（产品）！"));
         item.count = packet.integer(r, "Package_CS");
-        item.unitPrice = money(packet, r, "Package_DJ");
+        item.unitPrice = packet.currency(r, "Package_DJ").toDouble();
         item.cycle = item.kind == kServiceItem ? packet.integer(r, "Package_ZQ") : 0;
         item.remark = packet.text(r, "BZ");
         if (packet.hasField("S_Name"))

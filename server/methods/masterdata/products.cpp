@@ -1,8 +1,8 @@
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
-#include "server/methods/masterdata/MasterdataMethods.h"
 #include "server/methods/KeyedSave.h"
 #include "server/methods/ServerTime.h"
+#include "server/methods/masterdata/MasterdataMethods.h"
 #include "server/store/Connection.h"
 #include "server/store/Statement.h"
 
@@ -44,8 +44,8 @@ KeyedRow readProduct(const PacketReader& packet)
                   {QStringLiteral("Product_Lb"), packet.text(0, "Product_Lb")},
                   {QStringLiteral("P_Unit"), packet.text(0, "P_Unit")},
                   {QStringLiteral("P_Specification"), packet.text(0, "P_Specification")},
-                  {QStringLiteral("P_P_Price"), money(packet, "P_P_Price")},
-                  {QStringLiteral("P_S_Price"), money(packet, "P_S_Price")},
+                  {QStringLiteral("P_P_Price"), storedMoney(packet, "P_P_Price")},
+                  {QStringLiteral("P_S_Price"), storedMoney(packet, "P_S_Price")},
                   {QStringLiteral("P_ZT"), packet.boolean(0, "P_ZT") ? 1 : 0},
                   {QStringLiteral("P_Set"), packet.boolean(0, "P_Set") ? 1 : 0},
                   {QStringLiteral("P_BZ"), packet.text(0, "P_BZ")}};

@@ -1,82 +1,29 @@
 #include "common/PYIndexUnit.h"
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
-#include "server/methods/members/MembersMethods.h"
 #include "server/methods/ServerTime.h"
-#include "server/methods/operators.h"
+#include "server/methods/ledger/Actor.h"
+#include "server/methods/ledger/Commission.h"
+#include "server/methods/ledger/Journal.h"
+#include "server/methods/ledger/Numbers.h"
+#include "server/methods/ledger/Points.h"
+#include "server/methods/ledger/Tender.h"
+#include "server/methods/members/MembersMethods.h"
 #include "server/store/Connection.h"
 #include "server/store/MemberPasswords.h"
 #include "server/store/Statement.h"
 
-#include <QDate>
 #include <QStringList>
-#include <initializer_list>
+#include <algorithm>
+#include <cmath>
 #include <optional>
-#include <utility>
 
 namespace zd::server {
 
 namespace {
 
-// Kinds of the payment journal (Member_Account_FKJL.Fk_zt).
-constexpr int kRechargeKind = 0;
-constexpr int kPackageKind = 1;
-constexpr int kRefundKind = 4;
-// Member_Account and the journal: a member payment record, not a bill.
-constexpr int kPaymentRecord = 1;
-// StaffTC.kind of a commission on a stored-value recharge.
-constexpr int kRechargeCommission = 10;
-
 const QString kRechargePrefix = QStringLiteral("储值卡交费;");
 const QString kRefundPrefix = QStringLiteral("储值退费;");
-
-// The operator of the session with his branch and the two rights groups these methods need.
-struct Actor
-{
-    QString name;
-    QString chainId;
-    QString chainName;
-    QString mConsume;
-    QString member;
-};
-
-Actor actorOf(DedicatedCall& call)
-{
-    store::Connection::ServerScope server(call.db());
-    store::Statement s(call.db(),
-                       QStringLiteral("SELECT U_Name, Chain_ID, Chain_Name, M_Consume, Member FROM Users "
-                                      "WHERE U_Name = ? ORDER BY rowid LIMIT 1"));
-    s.bind(1, call.operatorName());
-    if (!s.step())
-        throw Refusal(QStringLiteral("当前操作员已不存在，请重新登录！"));
-    Actor a{s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)};
-    const QVariant branch = store::queryValue(
-        call.db(), QStringLiteral("SELECT Chain_Name FROM Chain WHERE Chain_ID = ?"), {a.chainId});
-    if (branch.isValid())
-        a.chainName = branch.toString();
-    return a;
-}
-
-// The client's rule: a '0' at the position refuses, a shorter string allows; "admin" may all.
-bool allows(const Actor& actor, const QString& flags, int position)
-{
-    return isAdminName(actor.name) || position > flags.size() || flags.at(position - 1) != u'0';
-}
-
-// Each window that books through a method is opened under a right of its own; any one of them
-// lets the call through.
-void requireAnyRight(const Actor& actor, std::initializer_list<std::pair<const QString*, int>> rights)
-{
-    for (const auto& [flags, position] : rights)
-        if (allows(actor, *flags, position))
-            return;
-    throw Refusal(QStringLiteral("您没有权限操作该功能！"));
-}
-
-QString money(Currency amount)
-{
-    return QString::number(amount.toDouble(), 'f', 2);
-}
 
 Currency nonNegative(const PacketReader& packet, const char* field, const QString& caption)
 {
@@ -86,33 +33,12 @@ Currency nonNegative(const PacketReader& packet, const char* field, const QStrin
     return value;
 }
 
-// The amounts of a tender split as both payment packets carry them; wx and zfb may be missing
-// (the member import sends neither).
-struct TenderAmounts
+// The tender of a member payment: the member windows take no stored value for it.
+Tender readPaymentTender(const PacketReader& p)
 {
-    Currency ys, ss, yh, xj, xyk, djq, wx, zfb;
-};
-
-TenderAmounts readTenderAmounts(const PacketReader& p)
-{
-    TenderAmounts t;
-    t.ys = nonNegative(p, "ys", QStringLiteral("应收金额"));
-    t.ss = nonNegative(p, "ss", QStringLiteral("实收金额"));
-    t.yh = nonNegative(p, "yh", QStringLiteral("优惠金额"));
-    t.xj = nonNegative(p, "ssxj", QStringLiteral("现金"));
-    t.xyk = nonNegative(p, "XYK", QStringLiteral("信用卡"));
-    t.djq = nonNegative(p, "DJQ", QStringLiteral("代金券"));
-    t.wx = p.hasField("wx") ? nonNegative(p, "wx", QStringLiteral("微信")) : Currency();
-    t.zfb = p.hasField("zfb") ? nonNegative(p, "zfb", QStringLiteral("支付宝")) : Currency();
-    if (t.yh > t.ys)
-        throw Refusal(QStringLiteral("优惠金额不能大于应收金额！"));
+    Tender t = readTender(p);
+    t.czk = Currency();
     return t;
-}
-
-// A refund's amounts, stored negative.
-TenderAmounts negated(const TenderAmounts& t)
-{
-    return {-t.ys, -t.ss, -t.yh, -t.xj, -t.xyk, -t.djq, -t.wx, -t.zfb};
 }
 
 // Refuses a text wider than its column instead of cutting it.
@@ -123,114 +49,19 @@ QString fitting(const QString& text, int width, const QString& caption)
     return text;
 }
 
-// The next payment number of the branch: branch id, "FK", the day and its sequence; unique across
-// branches because the branch id leads it.
-QString nextPaymentNumber(store::Connection& db, const QString& chainId)
+// A payment with its record (Member_Account) and journal row, which move the member's
+// aggregates; every posting gets the payment's number.
+QString bookPayment(store::Connection& db, const Actor& actor, QList<Posting> parts, const QDateTime& at)
 {
     store::Connection::ServerScope server(db);
-    const QString day = serverDay();
-    const QString name = QStringLiteral("FK") + chainId;
-    store::execute(db,
-                   QStringLiteral("INSERT INTO srv_sequence (Name, Day, Value) VALUES (?, ?, 1) "
-                                  "ON CONFLICT (Name, Day) DO UPDATE SET Value = Value + 1"),
-                   {name, day});
-    const qint64 value =
-        store::queryValue(db, QStringLiteral("SELECT Value FROM srv_sequence WHERE Name = ? AND Day = ?"),
-                          {name, day})
-            .toLongLong();
-    const QString number =
-        chainId + QStringLiteral("FK") +
-        QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("yyMMdd")) +
-        QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
-    if (number.size() > 20)
-        throw Refusal(QStringLiteral("分店编号过长，无法生成交费单号！"));
+    const QString now = timestampOf(at);
+    const QString number = nextNumber(db, NumberKind::Payment, actor.chainId, at);
+    for (Posting& p : parts) {
+        p.number = number;
+        writeAccount(db, actor, p, now);
+        postJournal(db, actor, p, now);
+    }
     return number;
-}
-
-// One payment as both payment tables keep it. Refunds come in with their amounts already negative.
-struct Payment
-{
-    QString memberId;
-    TenderAmounts t;
-    Currency credited;
-    QString bz;
-    QString nr;
-    int kind = kRechargeKind;
-};
-
-// The payment record (Member_Account) and its journal row, with the member's aggregates; the
-// payment number.
-QString bookPayment(store::Connection& db, const Actor& actor, const Payment& p, const QString& now)
-{
-    store::Connection::ServerScope server(db);
-    const QString number = nextPaymentNumber(db, actor.chainId);
-    const QVariantList common{p.memberId,
-                              now,
-                              p.t.ys.toDouble(),
-                              p.t.ss.toDouble(),
-                              p.t.yh.toDouble(),
-                              number,
-                              p.bz,
-                              p.nr,
-                              actor.name,
-                              actor.chainId,
-                              actor.chainName,
-                              p.t.xj.toDouble(),
-                              p.t.xyk.toDouble(),
-                              p.t.djq.toDouble(),
-                              p.t.wx.toDouble(),
-                              p.t.zfb.toDouble(),
-                              p.credited.toDouble()};
-    store::execute(
-        db,
-        QStringLiteral("INSERT INTO Member_Account (Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, NR, U_Name, "
-                       "Chain_ID, Chain_Name, xj, xyk, djq, wx, zfb, Member_Money, czk, Consumption_ZT, "
-                       "Consumption_Integral, hkzt) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0)"),
-        common + QVariantList{kPaymentRecord});
-    store::execute(
-        db,
-        QStringLiteral("INSERT INTO Member_Account_FKJL (Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, NR, "
-                       "U_Name, Chain_ID, Chain_Name, xj, xyk, djq, wx, zfb, Member_Money, czk, Fk_zt, "
-                       "Consumption_ZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-        common + QVariantList{p.kind, kPaymentRecord});
-    store::execute(
-        db,
-        QStringLiteral("UPDATE Member SET Member_Money = round(Member_Money + ?, 4), "
-                       "Member_YS = round(Member_YS + ?, 4), Member_SS = round(Member_SS + ?, 4), "
-                       "Member_YH = round(Member_YH + ?, 4) WHERE Member_ID = ?"),
-        {p.credited.toDouble(), p.t.ys.toDouble(), p.t.ss.toDouble(), p.t.yh.toDouble(), p.memberId});
-    return number;
-}
-
-struct MemberState
-{
-    int status = 0;
-    Currency balance;
-    int points = 0;
-    QString openId;
-};
-
-std::optional<MemberState> findMember(store::Connection& db, const QString& memberId)
-{
-    store::Connection::ServerScope server(db);
-    store::Statement s(db, QStringLiteral("SELECT Member_zt, round(Member_Money, 4), Member_Integral, OpenID "
-                                          "FROM Member WHERE Member_ID = ? ORDER BY rowid LIMIT 1"));
-    s.bind(1, memberId);
-    if (!s.step())
-        return std::nullopt;
-    return MemberState{int(s.integer(0)), Currency::fromDouble(s.real(1)), int(s.integer(2)), s.text(3)};
-}
-
-// A member money may go to or come from: existing and usable.
-MemberState usableMember(store::Connection& db, const QString& memberId)
-{
-    const std::optional<MemberState> m = findMember(db, memberId);
-    if (!m)
-        throw Refusal(QStringLiteral("会员“") + memberId + QStringLiteral("”不存在！"));
-    if (m->status != 0)
-        throw Refusal(QStringLiteral("会员“") + memberId + QStringLiteral("”已被禁用或到期！"));
-    return *m;
 }
 
 // The follower's row says whom he is bound to; a follower is bound to one member at most.
@@ -324,7 +155,7 @@ struct Registration
     QString staff;
     QString cardName;
     Currency cardPrice, packagePrice, credited, referrerMoney;
-    TenderAmounts t;
+    Tender t;
     int points = 0;
     int referrerPoints = 0;
     QString referrerId;
@@ -358,7 +189,7 @@ Registration readRegistration(const PacketReader& p, const PacketReader& rows)
     r.cardName = p.text(0, "Card_Name").trimmed();
     r.cardPrice = nonNegative(p, "Czk_Sj", QStringLiteral("销售价格"));
     r.packagePrice = nonNegative(p, "Package_Sj", QStringLiteral("套餐售价"));
-    r.t = readTenderAmounts(p);
+    r.t = readPaymentTender(p);
     r.credited = nonNegative(p, "Member_Money", QStringLiteral("卡内金额"));
     r.referrerMoney = nonNegative(p, "jsr_je", QStringLiteral("赠送金额"));
     r.points = p.integer(0, "Member_Integral");
@@ -390,7 +221,7 @@ Registration readRegistration(const PacketReader& p, const PacketReader& rows)
     return r;
 }
 
-void creditReferrer(store::Connection& db, const Actor& actor, const Registration& r, const QString& now)
+void creditReferrer(store::Connection& db, const Actor& actor, const Registration& r, const QDateTime& at)
 {
     if (r.referrerId.isEmpty())
         return;
@@ -399,27 +230,60 @@ void creditReferrer(store::Connection& db, const Actor& actor, const Registratio
     const std::optional<MemberState> referrer = findMember(db, r.referrerId);
     if (!referrer || referrer->status != 0)
         throw Refusal(QStringLiteral("介绍人“") + r.referrerId + QStringLiteral("”不存在或不可用！"));
-    store::Connection::ServerScope server(db);
-    if (r.referrerPoints > 0) {
-        store::execute(
-            db, QStringLiteral("UPDATE Member SET Member_Integral = Member_Integral + ? WHERE Member_ID = ?"),
-            {r.referrerPoints, r.referrerId});
-        store::execute(
-            db,
-            QStringLiteral("INSERT INTO Member_Integral (Member_ID, Date_Time, Integral_Add, Integral_Dec, "
-                           "Integral, U_Name, bz) VALUES (?, ?, ?, 0, ?, ?, ?)"),
-            {r.referrerId, now, r.referrerPoints, referrer->points + r.referrerPoints, actor.name,
-             QStringLiteral("介绍会员“") + r.fields.id + QStringLiteral("”赠送积分")});
-    }
+    addPoints(db, actor, r.referrerId, r.referrerPoints,
+              QStringLiteral("介绍会员“") + r.fields.id + QStringLiteral("”赠送积分"), timestampOf(at));
     if (r.referrerMoney > Currency()) {
-        Payment reward;
+        Posting reward;
         reward.memberId = r.referrerId;
+        reward.kind = JournalKind::Recharge;
         reward.credited = r.referrerMoney;
         reward.bz = kRechargePrefix + QStringLiteral("介绍会员赠送");
         reward.nr = QStringLiteral("介绍会员“") + r.fields.id + QStringLiteral("”赠送金额：") +
-                    money(r.referrerMoney) + QStringLiteral("元");
-        bookPayment(db, actor, reward, now);
+                    r.referrerMoney.format2() + QStringLiteral("元");
+        bookPayment(db, actor, {reward}, at);
     }
+}
+
+Currency toCents(double amount)
+{
+    return Currency::fromDouble(std::round(amount * 100) / 100);
+}
+
+// The payment of a registration. Sold together and paid in full, the card and the package are
+// booked as the statistics read them: the card part (and the money put on the card) as a
+// recharge, the package part as a package purchase, the discount shared by their prices and the
+// tenders filling the card part first. Otherwise one posting, a package purchase only when
+// nothing goes onto the card.
+QList<Posting> registrationPayment(const Registration& r)
+{
+    Posting whole{r.fields.id, QString(), JournalKind::Recharge, false, r.t, r.credited, r.accountBz, r.nr};
+    const bool cardPart = !r.cardPrice.isZero() || !r.credited.isZero();
+    if (!cardPart)
+        whole.kind = JournalKind::PackagePurchase;
+    if (!cardPart || r.packagePrice.isZero() || !r.t.debt().isZero())
+        return {whole};
+
+    Posting card = whole;
+    Posting package = whole;
+    package.kind = JournalKind::PackagePurchase;
+    package.credited = Currency();
+    Tender& c = card.tender;
+    Tender& k = package.tender;
+    c = Tender{};
+    c.ys = r.cardPrice;
+    c.yh = toCents(r.t.yh.toDouble() * r.cardPrice.toDouble() / r.t.ys.toDouble());
+    c.ss = c.ys - c.yh;
+    Currency left = c.ss;
+    for (auto field : {&Tender::xj, &Tender::xyk, &Tender::djq, &Tender::wx, &Tender::zfb}) {
+        const Currency taken = std::min(left, r.t.*field);
+        c.*field = taken;
+        k.*field = r.t.*field - taken;
+        left -= taken;
+    }
+    k.ys = r.packagePrice;
+    k.yh = r.t.yh - c.yh;
+    k.ss = r.t.ss - c.ss;
+    return {card, package};
 }
 
 void registerMember(store::Connection& db, const Actor& actor, const Registration& r)
@@ -431,7 +295,8 @@ void registerMember(store::Connection& db, const Actor& actor, const Registratio
     if (!store::queryValue(db, QStringLiteral("SELECT 1 FROM Card_Type WHERE Card_Name = ?"), {r.cardName})
              .isValid())
         throw Refusal(QStringLiteral("会员卡类型“") + r.cardName + QStringLiteral("”不存在！"));
-    const QString now = serverTimestamp();
+    const QDateTime at = serverNow();
+    const QString now = timestampOf(at);
     store::execute(
         db,
         QStringLiteral(
@@ -440,7 +305,7 @@ void registerMember(store::Connection& db, const Actor& actor, const Registratio
             "Member_YS, Member_SS, Member_YH, Member_xfje, Member_Card_Type, Member_Staff, Member_Skin, "
             "Member_Nursing, Member_bz, Member_U_ID, Member_Pass, Member_JoinDate, jsr_id, jsr_name, "
             "OpenID, NickName, Chain_ID, Chain_Name, Member_HasPass) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, "
+            "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, "
             "?, 0)"),
         {f.id,
          f.name,
@@ -448,7 +313,6 @@ void registerMember(store::Connection& db, const Actor& actor, const Registratio
          f.sex,
          f.birthday,
          f.birthdayKind,
-         r.points,
          f.status,
          f.tel,
          f.endDate,
@@ -474,13 +338,10 @@ void registerMember(store::Connection& db, const Actor& actor, const Registratio
                            "Package_XFCS, xzzt, ygtc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0, '')"),
             {f.id, row.id, row.uses, row.price.toDouble(), row.cycle, row.remark, actor.name, row.uses,
              row.type, now});
-    if (!r.t.ys.isZero() || !r.credited.isZero() || !r.t.ss.isZero()) {
-        Payment p{f.id,       r.t,
-                  r.credited, r.accountBz,
-                  r.nr,       r.cardPrice.isZero() && r.credited.isZero() ? kPackageKind : kRechargeKind};
-        bookPayment(db, actor, p, now);
-    }
-    creditReferrer(db, actor, r, now);
+    addPoints(db, actor, f.id, r.points, QStringLiteral("添加会员时赠送积分"), now);
+    if (!r.t.ys.isZero() || !r.credited.isZero() || !r.t.ss.isZero())
+        bookPayment(db, actor, registrationPayment(r), at);
+    creditReferrer(db, actor, r, at);
     bindFollower(db, f.id, QString(), f.openId, f.name);
 }
 
@@ -520,10 +381,11 @@ QCborValue updateHyxx(CallContext& context, CallArgs& args)
         [&](DedicatedCall& call) {
             const Actor actor = actorOf(call);
             if (r.isNew) {
-                requireAnyRight(actor, {{&actor.mConsume, 1}, {&actor.member, 1}, {&actor.member, 6}});
+                actor.requireAny(
+                    {{RightGroup::M_Consume, 1}, {RightGroup::Member, 1}, {RightGroup::Member, 6}});
                 registerMember(call.db(), actor, r);
             } else {
-                requireAnyRight(actor, {{&actor.mConsume, 2}, {&actor.member, 2}});
+                actor.requireAny({{RightGroup::M_Consume, 2}, {RightGroup::Member, 2}});
                 modifyMember(call.db(), r);
             }
             return int(ResultCode::Ok);
@@ -534,7 +396,7 @@ QCborValue updateHyxx(CallContext& context, CallArgs& args)
 struct CardMoney
 {
     QString memberId;
-    TenderAmounts t;
+    Tender t;
     Currency charged, amount;
     QString bz;
     QString nr;
@@ -547,7 +409,7 @@ CardMoney readCardMoney(const PacketReader& p, const QString& prefix)
                      "NR", "wx", "zfb"});
     CardMoney m;
     m.memberId = p.text(0, "Member_ID").trimmed();
-    m.t = readTenderAmounts(p);
+    m.t = readPaymentTender(p);
     m.charged = nonNegative(p, "Czk_Sj", QStringLiteral("金额"));
     m.amount = nonNegative(p, "Member_Money", QStringLiteral("金额"));
     m.bz = fitting(p.text(0, "bz"), 100, QStringLiteral("备注"));
@@ -562,64 +424,64 @@ QCborValue updateMemberCardMoney(CallContext& context, CallArgs& args)
     return runDedicated(
         context, args, {.failureLead = QStringLiteral("会员储值交费失败")}, [&](DedicatedCall& call) {
             const Actor actor = actorOf(call);
-            requireAnyRight(actor, {{&actor.mConsume, 13}, {&actor.member, 8}});
+            actor.requireAny({{RightGroup::M_Consume, 13}, {RightGroup::Member, 8}});
             const CardMoney m = readCardMoney(call.packet("v0", QStringLiteral("储值交费")), kRechargePrefix);
             const PacketReader staff = call.packet("v1", QStringLiteral("员工提成"));
             usableMember(call.db(), m.memberId);
-            const QString now = serverTimestamp();
-            const QString number =
-                bookPayment(call.db(), actor, {m.memberId, m.t, m.amount, m.bz, m.nr, kRechargeKind}, now);
+            const QDateTime at = serverNow();
+            const QString number = bookPayment(
+                call.db(), actor,
+                {{m.memberId, QString(), JournalKind::Recharge, false, m.t, m.amount, m.bz, m.nr}}, at);
             if (staff.rowCount() > 0)
                 staff.requireFields({"ygmc", "tcje"});
-            store::Connection::ServerScope server(call.db());
             for (int i = 0; i < staff.rowCount(); ++i) {
                 const Currency commission = staff.currency(i, "tcje");
                 if (commission.isZero())
                     continue;
-                if (commission < Currency())
-                    throw Refusal(QStringLiteral("提成金额不能为负数！"));
-                store::execute(
-                    call.db(),
-                    QStringLiteral(
-                        "INSERT INTO StaffTC (Staff_name, tcje, tcbz, T_ID, T_Name, dj, sl, Member_ID, "
-                        "U_Name, Date_Time, DJ_ID, kind, Chain_ID) "
-                        "VALUES (?, ?, ?, '', ?, ?, 1, ?, ?, ?, ?, ?, ?)"),
-                    {staff.text(i, "ygmc"), commission.toDouble(), QStringLiteral("储值卡交费"),
-                     QStringLiteral("储值卡交费"), m.charged.toDouble(), m.memberId, actor.name, now, number,
-                     kRechargeCommission, actor.chainId});
+                const QString what = QStringLiteral("储值卡交费");
+                writeCommission(call.db(), actor,
+                                {staff.text(i, "ygmc"), commission, what, QString(), what, m.charged, 1,
+                                 m.memberId, number, CommissionKind::Recharge},
+                                timestampOf(at));
             }
             return int(ResultCode::Ok);
         });
 }
 
-// The refund's amounts are stored negative. Money paid out never leaves a debt behind, and the
-// balance after is the server's own, also in the content text.
+// The refund's amounts are stored negative. Money paid out never leaves a debt behind and is
+// never more than the card gives up, and the balance after is the server's own, also in the
+// content text.
 QCborValue updateMemberCardMoneyTF(CallContext& context, CallArgs& args)
 {
     return runDedicated(
         context, args, {.failureLead = QStringLiteral("会员储值退费失败")}, [&](DedicatedCall& call) {
             const Actor actor = actorOf(call);
-            requireAnyRight(actor, {{&actor.mConsume, 14}, {&actor.member, 8}});
+            actor.requireAny({{RightGroup::M_Consume, 14}, {RightGroup::Member, 8}});
             const CardMoney m = readCardMoney(call.packet("v0", QStringLiteral("储值退费")), kRefundPrefix);
             const MemberState member = usableMember(call.db(), m.memberId);
-            const Currency paidOut = m.t.ss + m.t.xyk + m.t.djq + m.t.wx + m.t.zfb + m.t.xj;
-            if (m.amount.isZero() && !paidOut.isZero())
+            if (m.amount.isZero() && !(m.t.ss + m.t.tendered()).isZero())
                 throw Refusal(QStringLiteral("卡内扣除金额为0，不能退款！"));
             if (m.amount > member.balance)
                 throw Refusal(QStringLiteral("会员储值退费金额大于卡内金额（卡内余额") +
-                              money(member.balance) + QStringLiteral("元），请重新输入！"));
-            if (m.t.ys - m.t.ss - m.t.yh > Currency())
+                              member.balance.format2() + QStringLiteral("元），请重新输入！"));
+            if (m.t.ys > m.amount)
+                throw Refusal(QStringLiteral("实际退回金额（") + m.t.ys.format2() +
+                              QStringLiteral("元）不能大于卡内扣除金额（") + m.amount.format2() +
+                              QStringLiteral("元），请重新输入！"));
+            if (m.t.debt() > Currency())
                 throw Refusal(QStringLiteral("实际退回金额未付足，退费不能留下欠款！"));
             const Currency after = member.balance - m.amount;
             const QString remark = m.bz.mid(kRefundPrefix.size());
-            const QString nr = QStringLiteral("卡内扣除：") + money(m.amount) +
-                               QStringLiteral(";实际退回：") + money(m.t.ys) +
-                               QStringLiteral(" ;卡内余额：") + money(after) + QStringLiteral(";") + remark;
+            const QString nr = QStringLiteral("卡内扣除：") + m.amount.format2() +
+                               QStringLiteral(";实际退回：") + m.t.ys.format2() +
+                               QStringLiteral(" ;卡内余额：") + after.format2() + QStringLiteral(";") +
+                               remark;
             // The content text keeps its column's width, as the dialog's own text does.
             constexpr int kContentWidth = 100;
             bookPayment(call.db(), actor,
-                        {m.memberId, negated(m.t), -m.amount, m.bz, nr.left(kContentWidth), kRefundKind},
-                        serverTimestamp());
+                        {{m.memberId, QString(), JournalKind::StoredValueRefund, false, m.t, m.amount, m.bz,
+                          nr.left(kContentWidth)}},
+                        serverNow());
             return int(ResultCode::Ok);
         });
 }

@@ -128,7 +128,7 @@ void expectSoundBooks(const QString& dbPath)
                     "(SELECT count(*) FROM Member_Consumption c WHERE c.Consumption_id = a.DJ_ID) <> 2 OR "
                     "(SELECT count(*) FROM Member_Account_FKJL j WHERE j.DJ_ID = a.DJ_ID) <> 1 OR "
                     "(SELECT count(*) FROM StaffTC t WHERE t.DJ_ID = a.DJ_ID) <> 1 OR "
-                    "(SELECT count(*) FROM StockChange s WHERE s.DW_ID = a.DJ_ID) <> 1"))
+                    "(SELECT count(*) FROM StockChange s WHERE s.Bill_ID = a.DJ_ID) <> 1"))
             .value(0)
             .value(0)
             .toInt(),

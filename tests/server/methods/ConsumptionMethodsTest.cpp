@@ -463,7 +463,7 @@ TEST_F(server_consumption, AVoidGivesBackEverythingTheSaveBooked)
         EXPECT_EQ(journal.packet.rows.at(0).at(0).toInt(), 2) << "the bill and its reversal";
         for (int i = 1; i < 7; ++i)
             EXPECT_EQ(asMoney(journal.packet.rows.at(0).at(i)), Currency()) << "column " << i;
-        EXPECT_EQ(scalar(u8("select count(*) from StockChange where zt=7 and ztsm='销售退货' and DW_ID='") +
+        EXPECT_EQ(scalar(u8("select count(*) from StockChange where zt=7 and ztsm='销售退货' and Bill_ID='") +
                          number + u8("'"))
                       .toInt(),
                   2);
