@@ -6,6 +6,8 @@
 #include "server/store/Connection.h"
 #include "server/store/Statement.h"
 
+#include <QStringList>
+
 namespace zd::server {
 
 namespace {
@@ -35,6 +37,43 @@ void moveMemberAggregates(store::Connection& db, const Posting& p)
     if (after->balance < Currency())
         throw Refusal(QStringLiteral("会员“") + p.memberId + QStringLiteral("”卡内金额不足（余额") +
                       (after->balance + (t.czk - p.credited) * s).format2() + QStringLiteral("元）！"));
+}
+
+// The columns the journal and Member_Account share, and their values for a posting, signed.
+const QString kSharedColumns =
+    QStringLiteral("Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, NR, U_Name, Chain_ID, "
+                   "Chain_Name, xj, czk, xyk, djq, wx, zfb, Member_Money, "
+                   "Consumption_ZT");
+constexpr int kSharedCount = 19;
+
+QVariantList sharedValues(const Actor& actor, const Posting& p, const QString& when)
+{
+    const int s = p.sign();
+    const Tender t = s < 0 ? p.tender.negated() : p.tender;
+    return {p.memberId,
+            when,
+            storedMoney(t.ys),
+            storedMoney(t.ss),
+            storedMoney(t.yh),
+            p.number,
+            p.bz,
+            p.nr,
+            actor.name,
+            actor.chainId,
+            actor.chainName,
+            storedMoney(t.xj),
+            storedMoney(t.czk),
+            storedMoney(t.xyk),
+            storedMoney(t.djq),
+            storedMoney(t.wx),
+            storedMoney(t.zfb),
+            storedMoney(p.credited * s),
+            int(p.record())};
+}
+
+QString placeholders(int count)
+{
+    return QStringList(count, QStringLiteral("?")).join(u',');
 }
 
 } // namespace
@@ -68,34 +107,11 @@ MemberState usableMember(store::Connection& db, const QString& memberId)
 void postJournal(store::Connection& db, const Actor& actor, const Posting& p, const QString& when)
 {
     store::Connection::ServerScope server(db);
-    const int s = p.sign();
-    const Tender t = s < 0 ? p.tender.negated() : p.tender;
-    store::execute(
-        db,
-        QStringLiteral(
-            "INSERT INTO Member_Account_FKJL (Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, NR, U_Name, "
-            "Chain_ID, Chain_Name, Fk_zt, Consumption_ZT, xj, czk, xyk, djq, wx, zfb, Member_Money) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {p.memberId,
-         when,
-         storedMoney(t.ys),
-         storedMoney(t.ss),
-         storedMoney(t.yh),
-         p.number,
-         p.bz,
-         p.nr,
-         actor.name,
-         actor.chainId,
-         actor.chainName,
-         int(p.kind),
-         int(p.record()),
-         storedMoney(t.xj),
-         storedMoney(t.czk),
-         storedMoney(t.xyk),
-         storedMoney(t.djq),
-         storedMoney(t.wx),
-         storedMoney(t.zfb),
-         storedMoney(p.credited * s)});
+    store::execute(db,
+                   QStringLiteral("INSERT INTO Member_Account_FKJL (") + kSharedColumns +
+                       QStringLiteral(", Fk_zt) VALUES (") + placeholders(kSharedCount + 1) +
+                       QLatin1Char(')'),
+                   sharedValues(actor, p, when) + QVariantList{int(p.kind)});
     if (p.memberId != kWalkInMember)
         moveMemberAggregates(db, p);
 }
@@ -105,38 +121,13 @@ void writeAccount(store::Connection& db, const Actor& actor, const Posting& p, c
 {
     Q_ASSERT(!p.reversal);
     store::Connection::ServerScope server(db);
-    const int s = p.sign();
-    const Tender t = s < 0 ? p.tender.negated() : p.tender;
-    store::execute(
-        db,
-        QStringLiteral(
-            "INSERT INTO Member_Account (Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, NR, U_Name, "
-            "Chain_ID, Chain_Name, xj, czk, xyk, djq, wx, zfb, Consumption_ZT, Consumption_Integral, "
-            "Temp_M_Name, Temp_M_Tel, Temp_M_Add, hkzt, Member_Money) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
-        {p.memberId,
-         when,
-         storedMoney(t.ys),
-         storedMoney(t.ss),
-         storedMoney(t.yh),
-         p.number,
-         p.bz,
-         p.nr,
-         actor.name,
-         actor.chainId,
-         actor.chainName,
-         storedMoney(t.xj),
-         storedMoney(t.czk),
-         storedMoney(t.xyk),
-         storedMoney(t.djq),
-         storedMoney(t.wx),
-         storedMoney(t.zfb),
-         int(p.record()),
-         extras.points,
-         extras.guestName,
-         extras.guestTel,
-         extras.guestAddress,
-         storedMoney(p.credited * s)});
+    store::execute(db,
+                   QStringLiteral("INSERT INTO Member_Account (") + kSharedColumns +
+                       QStringLiteral(", Consumption_Integral, Temp_M_Name, Temp_M_Tel, Temp_M_Add, hkzt) "
+                                      "VALUES (") +
+                       placeholders(kSharedCount + 5) + QLatin1Char(')'),
+                   sharedValues(actor, p, when) + QVariantList{extras.points, extras.guestName,
+                                                               extras.guestTel, extras.guestAddress, 0});
 }
 
 } // namespace zd::server

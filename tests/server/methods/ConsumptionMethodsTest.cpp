@@ -554,4 +554,128 @@ TEST_F(server_consumption, ASuspendReplacesTheMembersSuspendedBill)
     EXPECT_EQ(bookedState(), booked) << "a suspended bill books nothing";
 }
 
+// Every mode the bill form and the desk send: ss is the sum of the tenders (the net cash kept,
+// not the cash handed over). A header that disagrees is refused before anything is booked.
+TEST_F(server_consumption, TheTendersMustAddUpToWhatWasReceived)
+{
+    struct Mode
+    {
+        const char* what;
+        double ys, ss, yh, ssxj, czk, xyk, djq, wx, zfb;
+        const char* refusal; // nullptr: booked
+    };
+    const Mode modes[] = {
+        {"cash with change (200.00 handed over)", 150, 150, 0, 150, 0, 0, 0, 0, 0, nullptr},
+        {"cash with a discount", 150, 140, 10, 140, 0, 0, 0, 0, 0, nullptr},
+        {"partly on account in cash", 150, 50, 0, 50, 0, 0, 0, 0, 0, nullptr},
+        {"partly on account by bank card", 150, 70, 0, 0, 0, 70, 0, 0, 0, nullptr},
+        {"combined with a debt", 150, 100, 0, 40, 60, 0, 0, 0, 0, nullptr},
+        {"combined with every tender", 150, 145, 5, 20, 50, 30, 15, 20, 10, nullptr},
+        {"the total typed over and rounded", 149.5, 149.5, 0, 149.5, 0, 0, 0, 0, 0, nullptr},
+        {"cash handed over counted as received", 150, 150, 0, 200, 0, 0, 0, 0, 0, "不符"},
+        {"a tender missing from ss", 150, 100, 0, 100, 0, 50, 0, 0, 0, "不符"},
+        {"received without any tender", 150, 150, 0, 0, 0, 0, 0, 0, 0, "不符"},
+        {"a tender of one cent too little", 150, 150, 0, 149.99, 0, 0, 0, 0, 0, "不符"},
+        {"more received than due after the discount", 150, 145, 10, 145, 0, 0, 0, 0, 0, "实收金额不能大于"},
+        {"a discount above the amount due", 150, 0, 150.01, 0, 0, 0, 0, 0, 0, "优惠金额不能大于应收金额"},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.what);
+        BillInput b = bill();
+        b.header.ys = m.ys;
+        b.header.ss = m.ss;
+        b.header.yh = m.yh;
+        b.header.ssxj = m.ssxj;
+        b.header.czk = m.czk;
+        b.header.xyk = m.xyk;
+        b.header.djq = m.djq;
+        b.header.wx = m.wx;
+        b.header.zfb = m.zfb;
+        if (!m.refusal) {
+            ASSERT_EQ(save(b), 0) << message.toStdString();
+            EXPECT_EQ(moneyOf(qPrintable(QStringLiteral("select SS from Member_Account_FKJL where DJ_ID='") +
+                                         number + QStringLiteral("'"))),
+                      Currency::fromDouble(m.ss));
+            continue;
+        }
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        EXPECT_NE(save(b), 0);
+        EXPECT_TRUE(message.contains(u8(m.refusal))) << message.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before) << "nothing written";
+    }
+
+    // The desk's quick package use: every amount 0, only a package row ticked.
+    BillInput quick;
+    quick.header.memberId = QStringLiteral("M1");
+    quick.packages = {{1, QStringLiteral("S1"), u8("面部护理"), 0, 30, 1},
+                      {2, QStringLiteral("P1"), u8("面霜"), 1, 20, 0}};
+    const qint64 facials = aggregates().facialsLeft;
+    ASSERT_EQ(save(quick), 0) << message.toStdString();
+    EXPECT_EQ(aggregates().facialsLeft, facials - 1);
+    EXPECT_EQ(
+        moneyOf(qPrintable(QStringLiteral("select YS+SS+YH+xj+czk from Member_Account_FKJL where DJ_ID='") +
+                           number + QStringLiteral("'"))),
+        Currency());
+}
+
+// The package-service dialog sends a percentage with the rate alone: the commission is the rate
+// of the package's unit price for each use, whatever unit price the desk shows.
+TEST_F(server_consumption, APercentageOnPackageUsesEarnsRateTimesUnitPriceTimesUses)
+{
+    BillInput b = bill();
+    b.header.ssxj = 150;
+    b.packages[0].uses = 3;
+    b.packages[0].price = 99; // the package row holds 30.00
+    QCborArray params = zd::test::saveParams(b);
+    zd::DataPacket commissions = zd::DataPacket::fromCbor(params.at(5));
+    const int tclx = commissions.fieldIndex(u"tclx");
+    const int tcbl = commissions.fieldIndex(u"tcbl");
+    const int tcje = commissions.fieldIndex(u"tcje");
+    for (zd::PacketRow& row : commissions.rows) {
+        row[tclx] = qint64(1);
+        row[tcbl] = 10.0;
+        // The service dialog's percentage arrives worked out: rate of the unit price.
+        row[tcje] = row.at(commissions.fieldIndex(u"zt")).toInt() == 1 ? 10.0 : 0.0;
+    }
+    params[5] = commissions.toCbor();
+    const zd::CallAnswer a = server.call(QStringLiteral("Update_Save_Consumption"), params);
+    ASSERT_EQ(a.result.toInteger(-1), 0) << a.params.at(0).toString().toStdString();
+    const QString billNumber = a.params.at(1).toString();
+
+    const zd::test::SqlAnswer rows =
+        server.query(QStringLiteral("select kind, tcje, sl, T_ID from StaffTC where DJ_ID='") + billNumber +
+                     QStringLiteral("' order by kind"));
+    ASSERT_EQ(rows.code, 0) << rows.message.toStdString();
+    ASSERT_EQ(rows.packet.rows.size(), 2);
+    EXPECT_EQ(rows.packet.rows[0][0].toInt(), 1);
+    EXPECT_EQ(asMoney(rows.packet.rows[0][1]), Currency(10)) << "a service line keeps its amount";
+    EXPECT_EQ(rows.packet.rows[1][0].toInt(), 3);
+    EXPECT_EQ(asMoney(rows.packet.rows[1][1]), Currency(9)) << "10% x 30.00 x 3 uses";
+    EXPECT_DOUBLE_EQ(rows.packet.rows[1][2].toDouble(), 3);
+}
+
+// A sale's stock movement names its bill in a column of its own; DW_ID is the supplier's.
+TEST_F(server_consumption, ASaleMovementNamesItsBillAndNoSupplier)
+{
+    BillInput b = bill();
+    b.header.ssxj = 150;
+    ASSERT_EQ(save(b), 0) << message.toStdString();
+    const zd::test::SqlAnswer rows = server.query(
+        u8("select zt, sl, kc_sl, DW_ID, Bill_ID, dj, dzl, cb from StockChange where p_id='P1' order by id"));
+    ASSERT_EQ(rows.code, 0) << rows.message.toStdString();
+    ASSERT_EQ(rows.packet.rows.size(), 1);
+    const zd::PacketRow& sale = rows.packet.rows[0];
+    EXPECT_EQ(sale[0].toInt(), 6);
+    EXPECT_DOUBLE_EQ(sale[2].toDouble(), 28) << "the stock after the row";
+    EXPECT_EQ(sale[3].toString(), QString());
+    EXPECT_EQ(sale[4].toString(), number);
+    EXPECT_EQ(asMoney(sale[7]), Currency(12)) << "the cost at the sale";
+    ASSERT_EQ(voidBill(QStringLiteral("M1"), number), 0) << message.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from StockChange where zt=7 and sl=2 and kc_sl=30 and "
+                                    "cb=12 and DW_ID='' and Bill_ID='") +
+                     number + QStringLiteral("'"))
+                  .toInt(),
+              1);
+}
+
 } // namespace

@@ -474,4 +474,91 @@ TEST_F(server_member_record, RechargeAndRefundKeepTheBalanceAndTheJournalTogethe
     expectBalancesFromJournal();
 }
 
+// The shift window's new-member figures (rows 2 to 4) over one operator's period, and the general
+// statistics' over a day range of every operator, each as the window sends it.
+QString shiftQuery(const char* filter, const char* sums)
+{
+    return u8("select ") + u8(sums) +
+           u8(" from Member_Account_fkjl where Date_Time>='2000-01-01 00:00' and Date_Time<='2999-12-31 "
+              "23:59' and u_name='admin' and ") +
+           u8(filter);
+}
+
+QString generalQuery(const char* filter, const char* sums)
+{
+    return u8("select ") + u8(sums) +
+           u8(" from Member_Account_fkjl where left(Date_Time,10)>='2000-01-01' and "
+              "left(Date_Time,10)<='2999-12-31' and ") +
+           u8(filter);
+}
+
+TEST_F(server_member_record, ACardAndAPackageSoldTogetherAreReadAsTheStatisticsReadThem)
+{
+    struct Case
+    {
+        const char* id;
+        double card, package, yh, cash, bankCard;
+        double cardPart, packagePart; // ss of each part
+    };
+    const Case cases[] = {
+        {"00011", 500, 300, 0, 800, 0, 500, 300},
+        {"00012", 500, 300, 80, 400, 320, 450, 270},
+    };
+    Currency cardSum, packageSum, total;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Fields m = registration(c.id, "套餐会员");
+        set(m, "Czk_Sj", c.card);
+        set(m, "Member_Money", c.card);
+        set(m, "Package_Sj", c.package);
+        set(m, "ys", c.card + c.package);
+        set(m, "ss", c.card + c.package - c.yh);
+        set(m, "yh", c.yh);
+        set(m, "ssxj", c.cash);
+        set(m, "XYK", c.bankCard);
+        ASSERT_EQ(save(m, packageRows({{"S01", 10, c.package / 10, 0}})), 0) << lastMessage.toStdString();
+        cardSum += Currency::fromDouble(c.cardPart);
+        packageSum += Currency::fromDouble(c.packagePart);
+        total += Currency::fromDouble(c.card + c.package - c.yh);
+        EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='") + u8(c.id) + u8("'")),
+                  Currency::fromDouble(c.card));
+        EXPECT_EQ(scalar(u8("select count(distinct DJ_ID) from Member_Account_FKJL where Member_ID='") +
+                         u8(c.id) + u8("'"))
+                      .toInt(),
+                  1)
+            << "one payment number for both parts";
+    }
+    for (const auto& query : {shiftQuery, generalQuery}) {
+        EXPECT_EQ(money(query("fk_zt=0 and bz like '添加会员时交费;%'", "sum(ss)")), cardSum);
+        EXPECT_EQ(money(query("fk_zt=1 and bz like '添加会员时交费;%'", "sum(ss)")), packageSum);
+        EXPECT_EQ(money(query("bz like '添加会员时交费;%' and (fk_zt=0 or fk_zt=1)", "sum(SS)")), total);
+        EXPECT_EQ(money(query("bz like '添加会员时交费;%' and (fk_zt=0 or fk_zt=1)",
+                              "sum(xj)+sum(xyk)+sum(djq)+sum(wx)+sum(zfb)")),
+                  total)
+            << "the tenders split between the parts add up";
+        EXPECT_EQ(scalar(query("fk_zt=0 and bz like '储值卡交费;%'", "count(*)")).toInt(), 0)
+            << "not counted as a recharge of the payments group";
+    }
+    EXPECT_EQ(money(u8("select Member_YS-Member_SS-Member_YH from Member where Member_ID='00012'")),
+              Currency());
+    expectBalancesFromJournal();
+}
+
+TEST_F(server_member_record, ARefundReturnsNoMoreThanTheCardGivesUp)
+{
+    ASSERT_EQ(save(registration("00021", "退费")), 0) << lastMessage.toStdString();
+    ASSERT_EQ(recharge(cardMoney("00021", 300, 300)), 0) << lastMessage.toStdString();
+    const QByteArray before = zd::test::dumpThroughQueries(server);
+    EXPECT_NE(refundCall(refund("00021", 100, 100.01)), 0);
+    EXPECT_TRUE(lastMessage.contains(u8("实际退回金额（100.01元）不能大于卡内扣除金额（100.00元）")))
+        << lastMessage.toStdString();
+    EXPECT_EQ(zd::test::dumpThroughQueries(server), before);
+
+    ASSERT_EQ(refundCall(refund("00021", 100, 80)), 0) << lastMessage.toStdString();
+    EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='00021'")), Currency(200));
+    EXPECT_EQ(money(u8("select SS from Member_Account_FKJL where Member_ID='00021' and Fk_zt=4")),
+              Currency(-80));
+    expectBalancesFromJournal();
+}
+
 } // namespace

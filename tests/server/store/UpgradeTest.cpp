@@ -110,6 +110,30 @@ TEST_F(store_UpgradeMembers, PasswordsOfAnOlderDatabaseAreHashedAndFlagged)
         scalar(db(), "SELECT Member_Pass FROM Member WHERE Member_ID = 'M1'").toString(), "Pa55"));
 }
 
+class store_UpgradeStock : public TempDatabase
+{
+};
+
+// Sale movements of a database from before Bill_ID: the bill number moves out of DW_ID, which
+// keeps the supplier of purchases and returns.
+TEST_F(store_UpgradeStock, SaleMovementsMoveTheirBillToItsOwnColumn)
+{
+    db().exec("CREATE TABLE StockChange (id INTEGER PRIMARY KEY AUTOINCREMENT, zt INTEGER, p_id TEXT, "
+              "sl REAL, DW_ID TEXT);"
+              "INSERT INTO StockChange (zt, p_id, sl, DW_ID) VALUES (2, 'P1', 10, 'GYS01'), "
+              "(6, 'P1', -2, '01202401010001'), (7, 'P1', 2, '01202401010001'), (3, 'P1', -1, 'GYS01');"
+              "CREATE TABLE srv_schema (id INTEGER PRIMARY KEY, Version INTEGER, Updated TEXT);"
+              "INSERT INTO srv_schema VALUES (1, 3, '2020-01-01 00:00:00')");
+    upgradeDatabase(db());
+    EXPECT_EQ(rows(db(), "SELECT zt, DW_ID, Bill_ID FROM StockChange ORDER BY id"),
+              QList<QVariantList>({{2, QString("GYS01"), QString("")},
+                                   {6, QString(""), QString("01202401010001")},
+                                   {7, QString(""), QString("01202401010001")},
+                                   {3, QString("GYS01"), QString("")}}));
+    upgradeDatabase(db());
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM StockChange WHERE Bill_ID = '01202401010001'").toInt(), 2);
+}
+
 class store_UpgradeRefusal : public TempDatabase
 {
 };
