@@ -8,6 +8,7 @@
 #include "server/methods/ledger/Journal.h"
 #include "server/methods/ledger/Money.h"
 #include "server/methods/ledger/Numbers.h"
+#include "server/methods/ledger/Packages.h"
 #include "server/methods/ledger/Points.h"
 #include "server/methods/ledger/Stock.h"
 #include "server/methods/ledger/Tender.h"
@@ -109,8 +110,6 @@ void readPackageUses(const PacketReader& p, QList<BillLine>& out)
         line.price = p.currency(row, "Package_DJ");
         line.count = p.integer(row, "Package_XFCS");
         line.staff = p.text(row, "ygtc");
-        if (line.count <= 0)
-            throw Refusal(QStringLiteral("套餐项目“") + line.name + QStringLiteral("”的消费次数必须大于0！"));
         out.append(line);
     }
 }
@@ -172,33 +171,6 @@ QList<Commission> readCommissions(const DedicatedCall& call)
 QString billNote(const QString& memberId)
 {
     return memberId == kWalkInMember ? QStringLiteral("散客消费;") : QStringLiteral("会员消费;");
-}
-
-// Takes the uses of one package line from the member's row; refuses what the row cannot give.
-// Answers the uses left and the row's unit price.
-std::pair<qint64, Currency> takePackageUses(store::Connection& db, const QString& memberId,
-                                            const BillLine& line)
-{
-    store::Statement s(
-        db,
-        QStringLiteral("SELECT Package_SYCS, Package_DJ FROM Member_Package WHERE id = ? AND Member_ID = ? "
-                       "AND S_id = ? AND Package_lx = ?"));
-    s.bind(1, line.packageRow);
-    s.bind(2, memberId);
-    s.bind(3, line.code);
-    s.bind(4, qint64(line.kind == kLinePackageProduct ? 1 : 0));
-    if (!s.step())
-        throw Refusal(QStringLiteral("套餐项目“") + line.name + QStringLiteral("”不属于该会员或已不存在！"));
-    const qint64 left = s.integer(0);
-    const Currency unitPrice = moneyOf(s.value(1));
-    const qint64 uses = qint64(line.count);
-    if (uses > left)
-        throw Refusal(QStringLiteral("套餐项目“") + line.name + QStringLiteral("”只剩") +
-                      QString::number(left) + QStringLiteral("次，不能消费") + QString::number(uses) +
-                      QStringLiteral("次！"));
-    store::execute(db, QStringLiteral("UPDATE Member_Package SET Package_SYCS = ? WHERE id = ?"),
-                   {left - uses, line.packageRow});
-    return {left - uses, unitPrice};
 }
 
 const BillLine* lineOfCommission(const QList<BillLine>& lines, const Commission& c)
@@ -289,8 +261,13 @@ QString bookBill(store::Connection& db, const Bill& bill, const QList<Commission
     QList<BillLine> lines = bill.lines;
     for (BillLine& line : lines) {
         qint64 left = 0;
-        if (line.isPackage())
-            std::tie(left, line.packagePrice) = takePackageUses(db, bill.memberId, line);
+        if (line.isPackage()) {
+            const PackageRowState row =
+                takePackageUses(db, {line.packageRow, bill.memberId, line.code,
+                                     line.kind == kLinePackageProduct, qint64(line.count), line.name});
+            left = row.left;
+            line.packagePrice = row.unitPrice;
+        }
         store::execute(
             db,
             QStringLiteral("INSERT INTO Member_Consumption (Consumption_id, Member_ID, T_ID, T_Name, dj, "
@@ -419,14 +396,8 @@ void returnPackageUses(store::Connection& db, const QString& number)
     s.bind(1, number);
     s.bind(2, qint64(kLinePackageService));
     s.bind(3, qint64(kLinePackageProduct));
-    while (s.step()) {
-        if (store::execute(db,
-                           QStringLiteral("UPDATE Member_Package SET Package_SYCS = Package_SYCS + ? "
-                                          "WHERE id = ?"),
-                           {qint64(s.real(1)), s.integer(0)}) == 0)
-            throw Refusal(QStringLiteral("套餐项目“") + s.text(2) +
-                          QStringLiteral("”已退费或删除，本单不能作废！"));
-    }
+    while (s.step())
+        givePackageUsesBack(db, s.integer(0), qint64(s.real(1)), s.text(2));
 }
 
 // Each sale row of the bill taken back by a sale return of the same price, factor and cost.
