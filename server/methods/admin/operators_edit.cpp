@@ -1,5 +1,6 @@
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
+#include "server/methods/Rights.h"
 #include "server/methods/WorkerStore.h"
 #include "server/methods/operators.h"
 #include "server/net/Log.h"
@@ -9,22 +10,11 @@
 
 #include <QStringList>
 #include <array>
-#include <optional>
 #include <utility>
 
 namespace zd::server {
 
 namespace {
-
-// The client's rule for right 8 of Basic_Settings: a '0' there refuses, a shorter string allows,
-// and "admin" holds every right whatever his row says.
-bool mayEditOperators(const OperatorRecord& op)
-{
-    constexpr int kOperatorSettings = 8;
-    if (isAdminName(op.name))
-        return true;
-    return op.basicSettings.size() < kOperatorSettings || op.basicSettings.at(kOperatorSettings - 1) != u'0';
-}
 
 constexpr std::array<const char*, 6> kRightsColumns = {"M_Consume", "Member",         "Report",
                                                        "Stock",     "Basic_Settings", "System"};
@@ -62,22 +52,13 @@ OperatorEdit readEdit(const PacketReader& packet)
     return edit;
 }
 
-// Refuses unless the operator logged in on the connection still exists and may edit operators.
-void requireOperatorEditor(store::Connection& db, const QString& acting)
-{
-    const std::optional<OperatorRecord> actor = findOperator(db, acting);
-    if (!actor)
-        throw Refusal(QStringLiteral("当前操作员已不存在，请重新登录！"));
-    if (!mayEditOperators(*actor))
-        throw Refusal(QStringLiteral("您没有权限操作该功能！"));
-}
-
 // Refuses the edit when it may not be saved as the rows stand now. For a modified operator the
 // name his row holds comes back.
-QString checkEdit(store::Connection& db, const QString& acting, const OperatorEdit& edit)
+QString checkEdit(DedicatedCall& call, const OperatorEdit& edit)
 {
+    requireRight(call, {rights::kOperatorSettings});
+    store::Connection& db = call.db();
     store::Connection::ServerScope server(db);
-    requireOperatorEditor(db, acting);
     if (edit.name.isEmpty())
         throw Refusal(QStringLiteral("请输入操作员名称！"));
     QString oldName;
@@ -171,13 +152,13 @@ QCborValue updateUsers(CallContext& context, CallArgs& args)
         context, args, {.failureLead = QStringLiteral("保存操作员失败")},
         [&](DedicatedCall& call) {
             edit = readEdit(call.packet("v0", QStringLiteral("操作员")));
-            checkEdit(call.db(), call.operatorName(), edit);
+            checkEdit(call, edit);
             // Hashed before the write lock is taken, which a hash would hold for a noticeable time.
             stored = store::hashPassword(edit.password);
         },
         [&](DedicatedCall& call) {
             // Again under the lock: another client may have changed the rows meanwhile.
-            const QString oldName = checkEdit(call.db(), call.operatorName(), edit);
+            const QString oldName = checkEdit(call, edit);
             writeEdit(call.db(), edit, oldName, stored);
             // A renamed operator keeps the logins of his client runs.
             call.afterCommit([&context, oldName, newName = edit.name] {
@@ -191,10 +172,12 @@ QCborValue updateUsers(CallContext& context, CallArgs& args)
 }
 
 // The rows of that id, which the delete takes; refuses when it may not take them.
-QStringList checkDelete(store::Connection& db, const QString& acting, const QString& id)
+QStringList checkDelete(DedicatedCall& call, const QString& id)
 {
+    requireRight(call, {rights::kOperatorSettings});
+    store::Connection& db = call.db();
+    const QString& acting = call.operatorName();
     store::Connection::ServerScope server(db);
-    requireOperatorEditor(db, acting);
     store::Statement s(db, QStringLiteral("SELECT U_Name FROM Users WHERE id = ?"));
     s.bind(1, id);
     QStringList names;
@@ -218,7 +201,7 @@ QCborValue deleteUsers(CallContext& context, CallArgs& args)
     const QString id = args.text(QStringLiteral("id"));
     return runDedicated(context, args, {.failureLead = QStringLiteral("删除操作员失败")},
                         [&](DedicatedCall& call) {
-                            const QStringList names = checkDelete(call.db(), call.operatorName(), id);
+                            const QStringList names = checkDelete(call, id);
                             store::Connection::ServerScope server(call.db());
                             store::execute(call.db(), QStringLiteral("DELETE FROM Users WHERE id = ?"), {id});
                             call.afterCommit([&context, names] {
@@ -230,7 +213,6 @@ QCborValue deleteUsers(CallContext& context, CallArgs& args)
                             return int(ResultCode::Ok);
                         });
 }
-
 
 } // namespace
 

@@ -92,28 +92,26 @@ QCborValue exeSql(CallContext& context, CallArgs& args)
     return ResultCode::Ok;
 }
 
+// Runs at every start, before the login: the schema, the seeds and the members' expiry.
 QCborValue updateXtqsh(CallContext& context, CallArgs& args)
 {
-    try {
-        store::prepareDatabase(storeOf(context), serverDay());
-    } catch (const store::StoreError& e) {
-        args.setResultStr(QStringLiteral("系统初始化失败：") + e.message());
-        return ResultCode::Refused;
-    }
-    args.setResultStr(QString());
-    return ResultCode::Ok;
+    return runDedicated(
+        context, args,
+        {.failureLead = QStringLiteral("系统初始化失败"), .needsOperator = false, .replay = false},
+        [](DedicatedCall& call) {
+            store::prepareDatabase(call.db(), serverDay());
+            return int(ResultCode::Ok);
+        });
 }
 
+// The upgrade window of a logged-in operator; a connection before its login changes nothing.
 QCborValue updateDateClient(CallContext& context, CallArgs& args)
 {
-    try {
-        store::upgradeDatabase(storeOf(context));
-    } catch (const store::StoreError& e) {
-        args.setResultStr(QStringLiteral("升级数据库失败：") + e.message());
-        return ResultCode::Refused;
-    }
-    args.setResultStr(QString());
-    return ResultCode::Ok;
+    return runDedicated(context, args, {.failureLead = QStringLiteral("升级数据库失败"), .replay = false},
+                        [](DedicatedCall& call) {
+                            store::upgradeDatabase(call.db());
+                            return int(ResultCode::Ok);
+                        });
 }
 
 // Admits the operator on this connection when the password is his. Results besides Ok: Refused
@@ -181,44 +179,46 @@ QCborValue changePassword(CallContext& context, CallArgs& args)
         });
 }
 
-// Only "admin" gets the hint; for anyone else the answer says nothing about his password.
+// Only "admin" gets the hint; for anyone else the answer says nothing about his password. Asked
+// by the login window, before any login.
 QCborValue getPassEmpty(CallContext& context, CallArgs& args)
 {
-    int empty = 0;
-    if (isAdminName(args.text(QStringLiteral("U_Name")).trimmed())) {
-        try {
-            const std::optional<OperatorRecord> admin =
-                findOperator(storeOf(context), QStringLiteral("admin"));
-            empty = admin && admin->storedPassword.isEmpty() ? 1 : 0;
-        } catch (const store::StoreError& e) {
-            args.setInteger(QStringLiteral("Pass_Empty"), 0);
-            args.setResultStr(QStringLiteral("读取操作员信息失败：") + e.message());
-            return ResultCode::Refused;
-        }
-    }
-    args.setInteger(QStringLiteral("Pass_Empty"), empty);
-    args.setResultStr(QString());
-    return ResultCode::Ok;
+    const QString name = args.text(QStringLiteral("U_Name")).trimmed();
+    return runDedicated(context, args,
+                        {.failureLead = QStringLiteral("读取操作员信息失败"),
+                         .needsOperator = false,
+                         .replay = false,
+                         .writes = false},
+                        [&](DedicatedCall& call) {
+                            int empty = 0;
+                            if (isAdminName(name)) {
+                                const std::optional<OperatorRecord> admin =
+                                    findOperator(call.db(), QStringLiteral("admin"));
+                                empty = admin && admin->storedPassword.isEmpty() ? 1 : 0;
+                            }
+                            call.args().setInteger(QStringLiteral("Pass_Empty"), empty);
+                            return int(ResultCode::Ok);
+                        });
 }
 
+// One day's push log, for the log viewer of a logged-in operator.
 QCborValue findWeChatLog(CallContext& context, CallArgs& args)
 {
     const QString day = args.text(QStringLiteral("rq")).trimmed();
-    QStringList lines;
-    try {
-        store::Statement s(storeOf(context),
-                           QStringLiteral("SELECT Date_Time, Log_Text FROM srv_wechat_log "
-                                          "WHERE substr(Date_Time, 1, 10) = ? ORDER BY id"));
-        s.bind(1, day);
-        while (s.step())
-            lines << s.text(0) + u' ' + s.text(1);
-    } catch (const store::StoreError& e) {
-        args.setResultStr(QStringLiteral("读取微信日志失败：") + e.message());
-        return ResultCode::NotRun;
-    }
-    args.setText(QStringLiteral("LogStr"), lines.join(QStringLiteral("\r\n")));
-    args.setResultStr(QString());
-    return ResultCode::Ok;
+    return runDedicated(
+        context, args, {.failureLead = QStringLiteral("读取微信日志失败"), .replay = false, .writes = false},
+        [&](DedicatedCall& call) {
+            store::Connection& db = call.db();
+            store::Connection::ServerScope server(db);
+            store::Statement s(db, QStringLiteral("SELECT Date_Time, Log_Text FROM srv_wechat_log "
+                                                  "WHERE substr(Date_Time, 1, 10) = ? ORDER BY id"));
+            s.bind(1, day);
+            QStringList lines;
+            while (s.step())
+                lines << s.text(0) + u' ' + s.text(1);
+            call.args().setText(QStringLiteral("LogStr"), lines.join(QStringLiteral("\r\n")));
+            return int(ResultCode::Ok);
+        });
 }
 
 } // namespace

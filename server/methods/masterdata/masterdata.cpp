@@ -2,6 +2,7 @@
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/KeyedSave.h"
+#include "server/methods/Rights.h"
 #include "server/methods/WorkerStore.h"
 #include "server/methods/masterdata/MasterdataMethods.h"
 #include "server/store/Connection.h"
@@ -51,6 +52,7 @@ QCborValue updateServices(CallContext& context, CallArgs& args)
         context, args, {.failureLead = QStringLiteral("保存服务项目失败")},
         [&](DedicatedCall& call) { row = readService(call.packet("v0", QStringLiteral("服务项目"))); },
         [&](DedicatedCall& call) {
+            requireRight(call, {rights::kServiceSettings});
             saveKeyed(call, kServices, row);
             return ResultCode::Ok;
         });
@@ -119,6 +121,7 @@ QCborValue updateCardType(CallContext& context, CallArgs& args)
         context, args, {.failureLead = QStringLiteral("保存会员卡类型失败")},
         [&](DedicatedCall& call) { row = readCardType(call.packet("v0", QStringLiteral("会员卡类型"))); },
         [&](DedicatedCall& call) {
+            requireRight(call, {rights::kCardTypeSettings, rights::kAddMember, rights::kDeskAddMember});
             saveCardType(call, row);
             return ResultCode::Ok;
         });

@@ -1,6 +1,7 @@
 #include "common/PYIndexUnit.h"
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
+#include "server/methods/Rights.h"
 #include "server/methods/masterdata/MasterdataMethods.h"
 #include "server/store/Connection.h"
 #include "server/store/Statement.h"
@@ -164,6 +165,7 @@ QCborValue updatePackage(CallContext& context, CallArgs& args)
             edit.items = readItems(call.packet("v1", QStringLiteral("套餐项目")));
         },
         [&](DedicatedCall& call) {
+            requireRight(call, {rights::kPackageSettings});
             savePackage(call.db(), edit);
             return ResultCode::Ok;
         });
@@ -175,6 +177,7 @@ QCborValue deletePackage(CallContext& context, CallArgs& args)
     const QString code = args.text(QStringLiteral("Package_ID"));
     return runDedicated(
         context, args, {.failureLead = QStringLiteral("删除套餐失败")}, [&](DedicatedCall& call) {
+            requireRight(call, {rights::kPackageSettings});
             store::Connection& db = call.db();
             store::Connection::ServerScope server(db);
             if (store::execute(db, QStringLiteral("DELETE FROM Package WHERE Package_ID = ?"), {code}) == 0)

@@ -1,6 +1,7 @@
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/KeyedSave.h"
+#include "server/methods/Rights.h"
 #include "server/methods/ServerTime.h"
 #include "server/methods/masterdata/MasterdataMethods.h"
 #include "server/store/Connection.h"
@@ -125,6 +126,7 @@ QCborValue updateProduct(CallContext& context, CallArgs& args)
                 edit.components = readComponents(components, edit.row.key);
         },
         [&](DedicatedCall& call) {
+            requireRight(call, {rights::kProductSettings});
             store::Connection& db = call.db();
             saveKeyed(call, kProducts, edit.row);
             store::Connection::ServerScope server(db);
@@ -163,6 +165,8 @@ const ProductUse kProductUses[] = {
 // and his branch whatever the call says.
 int deleteProduct(DedicatedCall& call, const QString& code)
 {
+    const Actor actor = actorOf(call);
+    actor.requireAny({rights::kProductSettings});
     store::Connection& db = call.db();
     store::Connection::ServerScope server(db);
     const QVariant name =
@@ -176,12 +180,9 @@ int deleteProduct(DedicatedCall& call, const QString& code)
     }
     store::execute(db, QStringLiteral("DELETE FROM Product_Tz WHERE t_p_id = ?"), {code});
     store::execute(db, QStringLiteral("DELETE FROM Product WHERE P_ID = ?"), {code});
-    const QVariant branch = store::queryValue(
-        db, QStringLiteral("SELECT Chain_ID FROM Users WHERE U_Name = ? ORDER BY rowid LIMIT 1"),
-        {call.operatorName()});
     store::execute(db, QStringLiteral("INSERT INTO Sys_Log (U_Name, rq, nr, Chain_ID) VALUES (?, ?, ?, ?)"),
-                   {call.operatorName(), serverTimestamp(),
-                    QStringLiteral("删除产品：") + code + u';' + name.toString(), branch.toString()});
+                   {actor.name, serverTimestamp(),
+                    QStringLiteral("删除产品：") + code + u';' + name.toString(), actor.chainId});
     return ResultCode::Ok;
 }
 

@@ -1,8 +1,9 @@
 #include "platform/data/DataPacket.h"
 #include "server/methods/Dedicated.h"
 #include "server/methods/Dispatcher.h"
-#include "server/methods/masterdata/MasterdataMethods.h"
 #include "server/methods/KeyedSave.h"
+#include "server/methods/Rights.h"
+#include "server/methods/masterdata/MasterdataMethods.h"
 #include "server/store/Connection.h"
 #include "server/store/Statement.h"
 
@@ -14,26 +15,9 @@ namespace zd::server {
 
 namespace {
 
-struct Branch
-{
-    QString id;
-    QString name;
-};
-
-// The branch of the operator logged in on the connection, with the name the branch has now.
-Branch branchOf(DedicatedCall& call)
-{
-    store::Connection& db = call.db();
-    store::Connection::ServerScope server(db);
-    store::Statement s(db,
-                       QStringLiteral("SELECT u.Chain_ID, coalesce(c.Chain_Name, u.Chain_Name) FROM Users u "
-                                      "LEFT JOIN Chain c ON c.Chain_ID = u.Chain_ID "
-                                      "WHERE u.U_Name = ? ORDER BY u.rowid LIMIT 1"));
-    s.bind(1, call.operatorName());
-    if (!s.step())
-        throw Refusal(QStringLiteral("当前操作员已不存在，请重新登录！"));
-    return {s.text(0), s.text(1)};
-}
+// The member editor opens the staff editor, and with it the category dialog, to add the consultant.
+constexpr std::initializer_list<Right> kStaffEditors{rights::kStaffSettings, rights::kAddMember,
+                                                     rights::kDeskAddMember};
 
 const KeyedTable kStaff{QStringLiteral("Staff"), QStringLiteral("Staff_ID"), QStringLiteral("员工"),
                         QStringLiteral("Staff_Name"), QStringLiteral("Staff_Name_Code")};
@@ -64,7 +48,8 @@ KeyedRow readStaff(const PacketReader& packet)
 void saveStaff(DedicatedCall& call, KeyedRow row)
 {
     store::Connection& db = call.db();
-    const Branch branch = branchOf(call);
+    const Actor actor = actorOf(call);
+    actor.requireAny(kStaffEditors);
     store::Connection::ServerScope server(db);
     const QString name = row.value(QStringLiteral("Staff_Name")).toString();
     if (store::queryValue(db, QStringLiteral("SELECT 1 FROM Staff WHERE Staff_Name = ? AND Staff_ID <> ?"),
@@ -75,13 +60,13 @@ void saveStaff(DedicatedCall& call, KeyedRow row)
     if (!row.isNew) {
         oldName = store::queryValue(
             db, QStringLiteral("SELECT Staff_Name FROM Staff WHERE Staff_ID = ? AND Chain_ID = ?"),
-            {row.key, branch.id});
+            {row.key, actor.chainId});
         if (!oldName.isValid())
             throw Refusal(QStringLiteral("要修改的员工“") + row.key +
                           QStringLiteral("”不存在，可能已被删除！"));
     }
-    row.values.append({QStringLiteral("Chain_ID"), branch.id});
-    row.values.append({QStringLiteral("Chain_Name"), branch.name});
+    row.values.append({QStringLiteral("Chain_ID"), actor.chainId});
+    row.values.append({QStringLiteral("Chain_Name"), actor.chainName});
     saveKeyed(call, kStaff, row);
     if (!oldName.isValid() || oldName.toString() == name)
         return;
@@ -188,6 +173,7 @@ QCborValue updateStaffLb(CallContext& context, CallArgs& args)
         context, args, {.failureLead = QStringLiteral("保存员工类别失败")},
         [&](DedicatedCall& call) { packet = readCategories(call.args().variant(QStringLiteral("v0"))); },
         [&](DedicatedCall& call) {
+            requireRight(call, kStaffEditors);
             applyCategoryChanges(call, packet);
             return ResultCode::Ok;
         });
@@ -232,6 +218,8 @@ QCborValue updateChain(CallContext& context, CallArgs& args)
         context, args, {.failureLead = QStringLiteral("保存分店信息失败")},
         [&](DedicatedCall& call) { row = readChain(call.packet("v0", QStringLiteral("分店"))); },
         [&](DedicatedCall& call) {
+            // The operator editor adds a branch on the spot as well.
+            requireRight(call, {rights::kBranchSettings, rights::kOperatorSettings});
             saveChain(call, row);
             return ResultCode::Ok;
         });

@@ -9,13 +9,17 @@ namespace zd::server {
 namespace {
 
 // Whether the typed password is the member's consumption password, for the desk's prompt. Besides
-// Ok: Refused (no operator logged in, no such member), WrongPassword, LockedOut (too many wrong
-// passwords for this member). Nothing is written; neither password is logged or answered.
+// Ok: Refused (no operator logged in, no such member), NotStored (the database failed),
+// WrongPassword, LockedOut (too many wrong passwords for this member). Nothing is written, so it
+// takes no write lock; neither password is logged or answered.
 QCborValue checkMemberPass(CallContext& context, CallArgs& args)
 {
     return runDedicated(
         context, args,
-        {.failureLead = QStringLiteral("核对会员密码失败"), .needsOperator = true, .replay = false},
+        {.failureLead = QStringLiteral("核对会员密码失败"),
+         .needsOperator = true,
+         .replay = false,
+         .writes = false},
         [&](DedicatedCall& call) {
             const QString memberId = args.text(QStringLiteral("Member_ID"));
             const std::optional<QString> stored = store::storedMemberPassword(call.db(), memberId);

@@ -1,3 +1,4 @@
+#include "common/ResultCodes.h"
 #include "server/methods/Dispatcher.h"
 
 namespace zd::server {
@@ -9,7 +10,7 @@ namespace {
 QCborValue updateFansAll(CallContext&, CallArgs& args)
 {
     args.setResultStr(QStringLiteral("未配置微信公众号服务，无法更新关注者数据！"));
-    return 1;
+    return ResultCode::Refused;
 }
 
 } // namespace

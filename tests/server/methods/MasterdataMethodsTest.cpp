@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/fixtures/MasterdataPackets.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
@@ -8,6 +9,8 @@
 using zd::DataPacket;
 using zd::FieldType;
 using zd::PacketRow;
+using zd::test::cardTypePacket;
+using zd::test::servicePacket;
 using zd::test::SqlServer;
 
 namespace {
@@ -15,36 +18,6 @@ namespace {
 QString u8(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-// The service editor's packet with one row; S_Jfzt and S_Jf null as the editor sends them.
-QCborValue servicePacket(int zt, const char* id, const char* name, double price = 98.5, QVariant jfzt = {},
-                         QVariant jf = {})
-{
-    DataPacket p;
-    p.fields = {{"zt", FieldType::Integer, 0},     {"S_ID", FieldType::String, 50},
-                {"S_Name", FieldType::String, 50}, {"Services_Lb", FieldType::String, 20},
-                {"S_ZT", FieldType::Boolean, 0},   {"S_Price", FieldType::Float, 0},
-                {"S_Time", FieldType::Integer, 0}, {"S_Bz", FieldType::String, 200},
-                {"S_HF", FieldType::Integer, 0},   {"S_Hlzq", FieldType::Integer, 0},
-                {"S_Jfzt", FieldType::Boolean, 0}, {"S_Jf", FieldType::Integer, 0}};
-    p.rows = {PacketRow{qint64(zt), u8(id), u8(name), u8("00000001"), false, price, qint64(60), u8("备注"),
-                        qint64(7), qint64(30), jfzt, jf}};
-    return p.toCbor();
-}
-
-QCborValue cardTypePacket(int zt, const char* id, const char* name, double services = 0.8,
-                          double products = 0.9, const char* oldName = "")
-{
-    DataPacket p;
-    p.fields = {{"zt", FieldType::Integer, 0},         {"Card_Name", FieldType::String, 50},
-                {"Card_Money", FieldType::Float, 0},   {"Card_Price", FieldType::Float, 0},
-                {"Services_DZL", FieldType::Float, 0}, {"Product_DZL", FieldType::Float, 0},
-                {"Card_BZ", FieldType::String, 200},   {"Card_zt", FieldType::Boolean, 0},
-                {"id", FieldType::String, 20},         {"Card_Name_Old", FieldType::String, 50}};
-    p.rows = {PacketRow{qint64(zt), u8(name), 1000.0, 800.0, services, products, u8(""), false, u8(id),
-                        u8(oldName)}};
-    return p.toCbor();
 }
 
 class server_masterdata : public ::testing::Test

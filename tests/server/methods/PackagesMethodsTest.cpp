@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/fixtures/MasterdataPackets.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
@@ -9,6 +10,9 @@
 using zd::DataPacket;
 using zd::FieldType;
 using zd::PacketRow;
+using zd::test::packageHeader;
+using zd::test::PackageItem;
+using zd::test::packageItems;
 using zd::test::SqlServer;
 
 namespace {
@@ -16,46 +20,6 @@ namespace {
 QString u8(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-QCborValue header(int zt, const char* id, const char* name, double price = 880)
-{
-    DataPacket p;
-    p.fields = {{"Package_ID", FieldType::String, 20},  {"Package_Name", FieldType::String, 50},
-                {"Package_Value", FieldType::Float, 0}, {"Package_Price", FieldType::Float, 0},
-                {"Package_zt", FieldType::Boolean, 0},  {"Package_bz", FieldType::String, 200},
-                {"Package_QX", FieldType::Integer, 0},  {"U_Name", FieldType::String, 20},
-                {"zt", FieldType::Integer, 0}};
-    p.rows = {
-        PacketRow{u8(id), u8(name), 1000.0, price, false, u8("备注"), qint64(365), u8("admin"), qint64(zt)}};
-    return p.toCbor();
-}
-
-struct Item
-{
-    const char* code;
-    const char* name;
-    int count;
-    double unitPrice;
-    int kind;
-    int cycle = 0;
-};
-
-// The editor's item rows.
-QCborValue items(const QList<Item>& rows)
-{
-    DataPacket p;
-    p.fields = {{"S_ID", FieldType::String, 20},       {"S_Name", FieldType::String, 100},
-                {"S_Price", FieldType::Float, 0},      {"Package_CS", FieldType::Integer, 0},
-                {"Package_DJ", FieldType::Float, 0},   {"ZJE", FieldType::Float, 0},
-                {"Package_ZQ", FieldType::Integer, 0}, {"BZ", FieldType::String, 100},
-                {"Package_LX", FieldType::Integer, 0}, {"Lx", FieldType::String, 20},
-                {"Services_lb", FieldType::String, 50}};
-    for (const Item& i : rows)
-        p.rows.append(PacketRow{u8(i.code), u8(i.name), 100.0, qint64(i.count), i.unitPrice,
-                                i.count * i.unitPrice, qint64(i.cycle), u8("行备注"), qint64(i.kind),
-                                u8(i.kind == 0 ? "服务" : "产品"), u8("")});
-    return p.toCbor();
 }
 
 class server_packages : public ::testing::Test
@@ -95,10 +59,11 @@ protected:
 
 TEST_F(server_packages, ASaveReplacesTheItemsAndRebuildsTheContents)
 {
-    ASSERT_EQ(save(header(0, " 00001 ", " 补水套餐 "), items({{"00001", "深层补水", 10, 90, 0, 30},
-                                                              {"00002", "肩颈按摩", 5, 70, 0, 7},
-                                                              {"P01", "洗面奶", 2, 50, 1, 9}})),
-              0)
+    ASSERT_EQ(
+        save(packageHeader(0, " 00001 ", " 补水套餐 "), packageItems({{"00001", "深层补水", 10, 90, 0, 30},
+                                                                      {"00002", "肩颈按摩", 5, 70, 0, 7},
+                                                                      {"P01", "洗面奶", 2, 50, 1, 9}})),
+        0)
         << lastMessage.toStdString();
     EXPECT_EQ(scalar("select Package_Name+'|'+Package_Name_Code+'|'+Package_mx from Package where "
                      "Package_ID='00001'")
@@ -110,8 +75,8 @@ TEST_F(server_packages, ASaveReplacesTheItemsAndRebuildsTheContents)
         << "a product has no care cycle";
 
     exec("update Services set S_Name='深层补水护理' where S_ID='00001'");
-    ASSERT_EQ(save(header(1, "00001", "补水套餐二", 500),
-                   items({{"P01", "洗面奶", 3, 40, 1}, {"00001", "深层补水", 8, 60, 0}})),
+    ASSERT_EQ(save(packageHeader(1, "00001", "补水套餐二", 500),
+                   packageItems({{"P01", "洗面奶", 3, 40, 1}, {"00001", "深层补水", 8, 60, 0}})),
               0)
         << lastMessage.toStdString();
     EXPECT_EQ(column("select s_id from Package_MX where Package_id='00001' order by id"),
@@ -125,7 +90,8 @@ TEST_F(server_packages, ASaveReplacesTheItemsAndRebuildsTheContents)
 
 TEST_F(server_packages, RefusedSavesWriteNothing)
 {
-    ASSERT_EQ(save(header(0, "00001", "补水套餐"), items({{"00001", "深层补水", 10, 90, 0}})), 0)
+    ASSERT_EQ(save(packageHeader(0, "00001", "补水套餐"), packageItems({{"00001", "深层补水", 10, 90, 0}})),
+              0)
         << lastMessage.toStdString();
     struct Case
     {
@@ -135,18 +101,19 @@ TEST_F(server_packages, RefusedSavesWriteNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"an item row with an empty code", header(1, "00001", "补水套餐"),
-         items({{"00002", "肩颈按摩", 5, 70, 0}, {" ", "", 0, 0, 0}}), "第2行没有选择服务项目或产品"},
-        {"no item rows", header(1, "00001", "补水套餐"), items({}), "请选择套餐中包含的项目或产品"},
-        {"an item of no kind", header(1, "00001", "补水套餐"), items({{"00002", "肩颈按摩", 5, 70, 2}}),
-         "Package_LX"},
-        {"a new package whose code exists", header(0, "00001", "别的"),
-         items({{"00002", "肩颈按摩", 5, 70, 0}}), "已存在"},
-        {"a change of a code that has none", header(1, "00009", "无"),
-         items({{"00002", "肩颈按摩", 5, 70, 0}}), "不存在"},
-        {"an empty code", header(0, "  ", "空"), items({{"00002", "肩颈按摩", 5, 70, 0}}),
+        {"an item row with an empty code", packageHeader(1, "00001", "补水套餐"),
+         packageItems({{"00002", "肩颈按摩", 5, 70, 0}, {" ", "", 0, 0, 0}}), "第2行没有选择服务项目或产品"},
+        {"no item rows", packageHeader(1, "00001", "补水套餐"), packageItems({}),
+         "请选择套餐中包含的项目或产品"},
+        {"an item of no kind", packageHeader(1, "00001", "补水套餐"),
+         packageItems({{"00002", "肩颈按摩", 5, 70, 2}}), "Package_LX"},
+        {"a new package whose code exists", packageHeader(0, "00001", "别的"),
+         packageItems({{"00002", "肩颈按摩", 5, 70, 0}}), "已存在"},
+        {"a change of a code that has none", packageHeader(1, "00009", "无"),
+         packageItems({{"00002", "肩颈按摩", 5, 70, 0}}), "不存在"},
+        {"an empty code", packageHeader(0, "  ", "空"), packageItems({{"00002", "肩颈按摩", 5, 70, 0}}),
          "套餐编号不能为空"},
-        {"an empty name", header(0, "00002", " "), items({{"00002", "肩颈按摩", 5, 70, 0}}),
+        {"an empty name", packageHeader(0, "00002", " "), packageItems({{"00002", "肩颈按摩", 5, 70, 0}}),
          "套餐名称不能为空"},
     };
     for (const Case& c : cases) {
@@ -171,8 +138,9 @@ TEST_F(server_packages, ATotalOverItsCountReloadsAsTyped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         const double typed = QString::fromLatin1(c.total).toDouble();
-        ASSERT_EQ(
-            save(header(0, "00005", "按次"), items({{"00001", "深层补水", c.count, typed / c.count, 0}})), 0)
+        ASSERT_EQ(save(packageHeader(0, "00005", "按次"),
+                       packageItems({{"00001", "深层补水", c.count, typed / c.count, 0}})),
+                  0)
             << lastMessage.toStdString();
         const zd::Currency reloaded =
             scalar("select Package_cs*Package_dj from Package_MX where Package_id='00005'")
@@ -184,10 +152,10 @@ TEST_F(server_packages, ATotalOverItsCountReloadsAsTyped)
 
 TEST_F(server_packages, ADeleteTakesThePackageAndItsItemsTogether)
 {
-    ASSERT_EQ(save(header(0, "00001", "甲"),
-                   items({{"00001", "深层补水", 10, 90, 0}, {"P01", "洗面奶", 2, 50, 1}})),
+    ASSERT_EQ(save(packageHeader(0, "00001", "甲"),
+                   packageItems({{"00001", "深层补水", 10, 90, 0}, {"P01", "洗面奶", 2, 50, 1}})),
               0);
-    ASSERT_EQ(save(header(0, "00002", "乙"), items({{"00002", "肩颈按摩", 5, 70, 0}})), 0);
+    ASSERT_EQ(save(packageHeader(0, "00002", "乙"), packageItems({{"00002", "肩颈按摩", 5, 70, 0}})), 0);
     exec("insert into Member_Package(Member_ID,S_id,Package_CS,Package_SYCS,Package_lx) "
          "values('M1','00001',10,10,0)");
 

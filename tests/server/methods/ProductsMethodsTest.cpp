@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/fixtures/MasterdataPackets.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
@@ -8,6 +9,9 @@
 using zd::DataPacket;
 using zd::FieldType;
 using zd::PacketRow;
+using zd::test::ComponentRow;
+using zd::test::componentRows;
+using zd::test::productPacket;
 using zd::test::SqlServer;
 
 namespace {
@@ -15,42 +19,6 @@ namespace {
 QString u8(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-// The editor's product packet.
-QCborValue productPacket(int zt, const char* id, const char* name, bool isSet = false, double price = 58)
-{
-    DataPacket p;
-    p.fields = {{"P_ID", FieldType::String, 20},    {"P_Name", FieldType::String, 50},
-                {"P_Tm", FieldType::String, 20},    {"Product_Lb", FieldType::String, 20},
-                {"P_Unit", FieldType::String, 50},  {"P_Specification", FieldType::String, 50},
-                {"P_P_Price", FieldType::Float, 0}, {"P_S_Price", FieldType::Float, 0},
-                {"P_ZT", FieldType::Boolean, 0},    {"P_Set", FieldType::Boolean, 0},
-                {"P_BZ", FieldType::String, 300},   {"zt", FieldType::Integer, 0}};
-    p.rows = {PacketRow{u8(id), u8(name), u8(" 690123 "), u8("00000001"), u8("支"), u8("100ml"), 20.1234,
-                        price, false, isSet, u8("备注"), qint64(zt)}};
-    return p.toCbor();
-}
-
-struct ComponentRow
-{
-    const char* code;
-    double quantity;
-};
-
-// The editor's component rows: code, name, quantity, value and price, as the list shows them.
-QCborValue componentRows(const QList<ComponentRow>& parts)
-{
-    DataPacket p;
-    p.fields = {{"p_id", FieldType::String, 20},
-                {"p_name", FieldType::String, 50},
-                {"sl", FieldType::Float, 0},
-                {"zje", FieldType::Currency, 0},
-                {"P_S_Price", FieldType::Float, 0}};
-    for (const ComponentRow& part : parts)
-        p.rows << PacketRow{u8(part.code), u8("名称"), part.quantity, QVariant::fromValue(zd::Currency(0)),
-                            0.0};
-    return p.toCbor();
 }
 
 class server_products : public ::testing::Test

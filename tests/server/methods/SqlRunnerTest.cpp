@@ -1,10 +1,12 @@
 #include "server/methods/SqlRunner.h"
+#include "common/ResultCodes.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
 #include "platform/wire/Frame.h"
 #include "platform/wire/Messages.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/WorkerStore.h"
+#include "server/methods/members/MembersMethods.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
 
@@ -446,25 +448,39 @@ TEST_F(server_sqlRunner, LoginSetsTheSessionOperator)
     }
 }
 
+// Without a database every method answers with the reason: generic SQL its own code, every other
+// method the code of a failed database.
 TEST_F(server_sqlRunner, WorkerWithoutConnectionAnswersWithAReason)
 {
     Dispatcher d;
     registerCoreMethods(d);
+    registerMemberPassMethods(d);
     WorkerContext bare;
     CallContext noStore{bare, session};
     session.operatorName = QStringLiteral("admin");
-    for (const char* method : {"GetSearchData", "Exe_SQL", "Update_Xtqsh", "czydl"}) {
-        SCOPED_TRACE(method);
+    const struct
+    {
+        const char* method;
+        QCborArray params; // after Result_Str
+        qint64 code;
+    } cases[] = {
+        {"GetSearchData", {"select 1", QCborMap()}, zd::ResultCode::NotRun},
+        {"Exe_SQL", {"delete from Sys_Log"}, zd::ResultCode::NotRun},
+        {"Update_Xtqsh", {}, zd::ResultCode::NotStored},
+        {"Update_Date_Client", {}, zd::ResultCode::NotStored},
+        {"czydl", {"admin", "marovi-0A", 0, QString()}, zd::ResultCode::NotStored},
+        {"Get_PassEmpty", {"admin", 0}, zd::ResultCode::NotStored},
+        {"FindWeChatLog", {"2024-03-01", QString()}, zd::ResultCode::NotStored},
+        {"Change_Password", {"admin", QString(), "x"}, zd::ResultCode::NotStored},
+        {"Check_Member_Pass", {"M1", "x"}, zd::ResultCode::NotStored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
         QCborArray params{QString()};
-        if (QByteArray(method) == "GetSearchData")
-            params << "select 1" << QCborMap();
-        else if (QByteArray(method) == "Exe_SQL")
-            params << "delete from Sys_Log";
-        else if (QByteArray(method) == "czydl")
-            params << "admin"
-                   << "marovi-0A" << 0 << QString();
-        const CallOutcome out = d.dispatch(noStore, {zd::serverMethod(method), params});
-        EXPECT_NE(out.answer.value(QStringLiteral("result")).toInteger(0), 0);
+        for (const QCborValue& v : c.params)
+            params << v;
+        const CallOutcome out = d.dispatch(noStore, {zd::serverMethod(c.method), params});
+        EXPECT_EQ(out.answer.value(QStringLiteral("result")).toInteger(-1), c.code);
         EXPECT_TRUE(out.answer.value(QStringLiteral("params"))
                         .toArray()
                         .at(0)

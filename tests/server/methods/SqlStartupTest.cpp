@@ -1,5 +1,6 @@
 #include "SqlServerSupport.h"
 
+#include "common/ResultCodes.h"
 #include "platform/data/Currency.h"
 
 #include <QDate>
@@ -113,6 +114,33 @@ TEST(server_sqlStartup, PreparationMarksExpiredMembersAndRepeatsWithoutChange)
     const QByteArray once = zd::test::dumpThroughQueries(server);
     ASSERT_EQ(callCode(server, "Update_Xtqsh", &message), 0) << message.toStdString();
     EXPECT_EQ(zd::test::dumpThroughQueries(server), once);
+}
+
+// A database failure half-way answers 3 with the reason, and the preparation leaves nothing done.
+TEST(server_sqlStartup, FailedPreparationAnswersNotStoredAndChangesNothing)
+{
+    SqlServer server;
+    ASSERT_TRUE(server.ready()) << server.log().toStdString();
+    for (const char* id : {"E1", "E2"})
+        ASSERT_EQ(
+            server
+                .exec(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_zt, Member_EndDate) "
+                                     "values ('%1', 'x', 0, '2001-01-01')")
+                          .arg(QString::fromLatin1(id)))
+                .code,
+            0);
+    DirectDb(server.dbPath())
+        .exec(QStringLiteral("CREATE TRIGGER fail_e2 BEFORE UPDATE OF Member_zt ON Member "
+                             "WHEN NEW.Member_ID = 'E2' BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    QString message;
+    EXPECT_EQ(callCode(server, "Update_Xtqsh", &message), zd::ResultCode::NotStored);
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("系统初始化失败："))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("disk is full"))) << message.toStdString();
+    expectScalars(server, {{"select count(*) from Member where Member_zt = 0", whole(2)}});
+
+    DirectDb(server.dbPath()).exec(QStringLiteral("DROP TRIGGER fail_e2"));
+    ASSERT_EQ(callCode(server, "Update_Xtqsh", &message), 0) << message.toStdString();
+    expectScalars(server, {{"select count(*) from Member where Member_zt = 2", whole(2)}});
 }
 
 // An older database as an earlier program left it: fewer columns, no version, tables missing.
@@ -279,6 +307,11 @@ TEST(server_sqlWeChatLog, DayTextOrEmpty)
         EXPECT_EQ(a.result.toInteger(-1), 0);
         EXPECT_EQ(a.params.at(2).toString(), QString::fromUtf8(c.text));
     }
+    DirectDb(server.dbPath()).exec(QStringLiteral("DROP TABLE srv_wechat_log"));
+    const zd::CallAnswer failed = server.call("FindWeChatLog", {QStringLiteral("2024-03-01"), QString()});
+    EXPECT_EQ(failed.result.toInteger(-1), zd::ResultCode::NotStored);
+    EXPECT_TRUE(failed.params.at(0).toString().startsWith(QString::fromUtf8("读取微信日志失败：")))
+        << failed.params.at(0).toString().toStdString();
 }
 
 } // namespace

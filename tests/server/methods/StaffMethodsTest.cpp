@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/fixtures/MasterdataPackets.h"
 
 #include "common/ResultCodes.h"
 #include "platform/data/DataPacket.h"
@@ -11,7 +12,10 @@ using zd::DataPacket;
 using zd::FieldType;
 using zd::ModifiedRow;
 using zd::PacketRow;
+using zd::test::CategoryEdit;
+using zd::test::chainPacket;
 using zd::test::SqlServer;
+using zd::test::staffPacket;
 
 namespace {
 
@@ -19,71 +23,6 @@ QString u8(const char* text)
 {
     return QString::fromUtf8(text);
 }
-
-// The staff editor's packet; its Chain_ID and Old_Name are what a client could send wrongly.
-QCborValue staffPacket(int zt, const char* id, const char* name, const char* category = "美容师",
-                       const char* chainId = "01", const char* oldName = "")
-{
-    DataPacket p;
-    p.fields = {{"zt", FieldType::Integer, 0},         {"Staff_ID", FieldType::String, 50},
-                {"Staff_Name", FieldType::String, 50}, {"Staff_zt", FieldType::Boolean, 0},
-                {"Staff_LB", FieldType::String, 50},   {"Staff_bz", FieldType::String, 200},
-                {"Chain_ID", FieldType::String, 20},   {"Chain_Name", FieldType::String, 200},
-                {"Old_Name", FieldType::String, 50}};
-    p.rows = {PacketRow{qint64(zt), u8(id), u8(name), false, u8(category), u8(" 备注 "), u8(chainId),
-                        u8("某店"), u8(oldName)}};
-    return p.toCbor();
-}
-
-QCborValue chainPacket(int zt, const char* id, const char* name)
-{
-    DataPacket p;
-    p.fields = {{"zt", FieldType::Integer, 0},
-                {"Chain_ID", FieldType::String, 50},
-                {"Chain_Name", FieldType::String, 200},
-                {"Chain_Tel", FieldType::String, 50},
-                {"Chain_Address", FieldType::String, 200},
-                {"Chain_BZ", FieldType::String, 200}};
-    p.rows = {PacketRow{qint64(zt), u8(id), u8(name), u8("123"), u8("路"), u8("")}};
-    return p.toCbor();
-}
-
-// The category dialog's dataset as loaded (id, name) with its change log.
-struct CategoryEdit
-{
-    QList<std::pair<qint64, const char*>> loaded;
-    QList<std::pair<int, const char*>> renamed; // position in loaded, new name
-    QList<int> deleted;                         // positions in loaded
-    QStringList added;
-
-    QCborValue packet() const
-    {
-        DataPacket p;
-        p.fields = {{"id", FieldType::Integer, 0}, {"Staff_LB", FieldType::String, 50}};
-        ChangeLog log;
-        for (int i = 0; i < loaded.size(); ++i) {
-            const PacketRow original{loaded[i].first, u8(loaded[i].second)};
-            if (deleted.contains(i)) {
-                log.deleted << original;
-                continue;
-            }
-            PacketRow now = original;
-            for (const auto& [at, name] : renamed) {
-                if (at == i) {
-                    now[1] = u8(name);
-                    log.modified << ModifiedRow{int(p.rows.size()), original};
-                }
-            }
-            p.rows << now;
-        }
-        for (const QString& name : added) {
-            log.inserted << int(p.rows.size());
-            p.rows << PacketRow{QVariant(), name};
-        }
-        p.changes = log;
-        return p.toCbor();
-    }
-};
 
 class server_staff : public ::testing::Test
 {
