@@ -2,6 +2,7 @@
 
 #include "client/core/DM.h"
 #include "client/core/U_Login.h"
+#include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "common/ResultCodes.h"
 #include "platform/ui/MessageBox.h"

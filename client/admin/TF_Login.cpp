@@ -4,6 +4,7 @@
 #include "client/core/PictureButton.h"
 #include "client/core/TForm1.h"
 #include "client/core/U_Login.h"
+#include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "common/ResultCodes.h"
 #include "platform/data/ClientDataSet.h"

@@ -1,6 +1,7 @@
 #include "client/checkout/StaffCommission.h"
 
 #include "client/core/GridRoutines.h"
+#include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"

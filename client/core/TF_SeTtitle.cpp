@@ -1,5 +1,6 @@
 #include "client/core/TF_SeTtitle.h"
 
+#include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "platform/ui/DataGrid.h"

@@ -3,6 +3,7 @@
 #include "client/core/DM.h"
 #include "client/core/TF_Popedom.h"
 #include "client/core/TForm1.h"
+#include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/MessageBox.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "client/core/U_Public.h"
 #include "common/ResultCodes.h"
 
 #include <QString>
@@ -8,6 +7,19 @@
 
 class QDialog;
 class QWidget;
+
+// Rights groups: the index into Qx (U_Public.h).
+namespace Rights {
+enum Group
+{
+    M_Consume = 1,
+    Member = 2,
+    Report = 3,
+    Stock = 4,
+    Basic_Settings = 5,
+    System = 6
+};
+}
 
 // The rights rule: right pos (from 1) of a group is refused when that character of Qx[group]
 // is '0'; a position past the end allows; "admin" has every right.

@@ -50,19 +50,6 @@ extern QString Dl_Date;
 // Rights strings by group; entry 0 stays empty.
 extern std::array<QString, 7> Qx;
 
-// Rights groups: the index into Qx.
-namespace Rights {
-enum Group
-{
-    M_Consume = 1,
-    Member = 2,
-    Report = 3,
-    Stock = 4,
-    Basic_Settings = 5,
-    System = 6
-};
-}
-
 // Fixed text formats of dates and times, whatever the machine's settings.
 inline constexpr char kDateFormat[] = "yyyy-MM-dd";
 inline constexpr char kTimeFormat[] = "HH:mm:ss";
@@ -154,5 +141,3 @@ void Xtcsh_Hydq();
 // The date and time formats the client writes are fixed in-process (kDateFormat, kTimeFormat);
 // the machine's own settings are left alone.
 void SetDateFormat();
-// The login, operators and rights.
-#include "client/core/U_Login.h"

@@ -1,6 +1,5 @@
 #include "client/masterdata/MasterdataWindows.h"
 
-#include "client/admin/TF_U_User.h"
 #include "client/core/ClientHooks.h"
 #include "client/core/WindowTable.h"
 #include "client/masterdata/TF_B_Bed.h"
@@ -31,7 +30,6 @@ void registerMasterdataWindows()
     registerWindow(QStringLiteral("N29"), [](QWidget* parent) { return new TF_B_Bed(parent); });
     registerWindow(QStringLiteral("N30"), [](QWidget* parent) { return new TF_B_Chain(parent); });
     clientHooks().addStaff = addStaffStandAlone;
-    TF_U_User::setBranchDialog(addBranchStandAlone);
     registerWindow(QStringLiteral("N25"), [](QWidget* parent) { return new TF_B_Package(parent); });
     registerPackageItemEditor(clientHooks().editPackageItem);
 }

@@ -160,7 +160,26 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
 {
     setObjectName(QStringLiteral("F_Member_Basic_Add"));
     setWindowTitle(QStringLiteral("添加会员"));
+    setUpEdits();
+    buildBasicPage();
+    buildCardPage();
+    buildPackagePage();
+    buildNotePages();
+    buildWindowLayout();
+    buildReferrerPanel();
+    buildIdPanel();
+    buildPackageGrid();
+    defineRecord();
+    loadChoices();
+    connectActions();
+    // The card number first, its proposal selected so that a typed number replaces it.
+    Edit1->setFocus();
+    Edit1->selectAll();
+}
 
+// Widths, masks, choices and the starting values of the controls.
+void TF_Member_Basic_Add::setUpEdits()
+{
     // The edits carry the record's widths: a longer text cannot be typed, nothing is cut later.
     Edit1->setMaxLength(20);
     Edit_ID->setMaxLength(20);
@@ -192,8 +211,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     RadioButton3->setEnabled(false);
     CheckBox5->setChecked(true);
     CheckBox5->hide();
+}
 
-    // Page "基本信息".
+// The page "基本信息".
+void TF_Member_Basic_Add::buildBasicPage()
+{
     auto* basic = new QWidget;
     auto* g = new QGridLayout(basic);
     int r = 0;
@@ -233,7 +255,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     PageControl2->addTab(basic, QStringLiteral("基本信息"));
+}
 
+// The page "会员卡类型".
+void TF_Member_Basic_Add::buildCardPage()
+{
     auto* card = new QWidget;
     auto* cf = new QFormLayout(card);
     cf->addRow(QStringLiteral("会员卡类型："), row({ComboBox3, SpeedButton3}));
@@ -244,7 +270,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     cf->addRow(QStringLiteral("产品折扣："), Label_Cpzk);
     cf->addRow(QStringLiteral("备注信息："), Label_Bz);
     PageControl1->addTab(card, QStringLiteral("会员卡类型"));
+}
 
+// The page "套餐管理".
+void TF_Member_Basic_Add::buildPackagePage()
+{
     auto* package = new QWidget;
     auto* pv = new QVBoxLayout(package);
     pv->addWidget(
@@ -252,7 +282,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     pv->addWidget(DBGridEh1, 1);
     pv->addWidget(row({Label_Tczz, new QLabel(QStringLiteral("套餐售价：")), Edit14}));
     PageControl1->addTab(package, QStringLiteral("套餐管理"));
+}
 
+// The pages "皮肤状况", "护理计划", "会员照片" and "备注信息".
+void TF_Member_Basic_Add::buildNotePages()
+{
     auto* skin = new QWidget;
     auto* sv = new QVBoxLayout(skin);
     sv->addWidget(Memo1, 1);
@@ -261,11 +295,14 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
              SpeedButton5}));
     PageControl1->addTab(skin, QStringLiteral("皮肤状况"));
     PageControl1->addTab(Memo2, QStringLiteral("护理计划"));
-    const MemberEditorHooks& hooks = memberEditorHooks();
-    PhotoPage = hooks.photoPage ? hooks.photoPage(this) : new QWidget;
+    PhotoPage = memberEditorHooks().photoPage ? memberEditorHooks().photoPage(this) : new QWidget;
     PageControl1->addTab(PhotoPage, QStringLiteral("会员照片"));
     PageControl1->addTab(Memo3, QStringLiteral("备注信息"));
+}
 
+// The two page controls and the button row.
+void TF_Member_Basic_Add::buildWindowLayout()
+{
     // The basic page stays in view above the pages that complete it.
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl2);
@@ -278,8 +315,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     bottom->addWidget(BitBtn2);
     layout->addLayout(bottom);
     resize(780, 660);
+}
 
-    // The referrer list over the form.
+// The referrer list over the form.
+void TF_Member_Basic_Add::buildReferrerPanel()
+{
     static_cast<QFrame*>(Panel_Jsr)->setFrameShape(QFrame::Box);
     Panel_Jsr->setAutoFillBackground(true);
     auto* pick = makeControl<QPushButton>("BitBtn_Jsr1", QStringLiteral("选中"));
@@ -300,7 +340,13 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
          titledColumn(QStringLiteral("Member_Card_Type"), QStringLiteral("会员卡类型"), 100),
          titledColumn(QStringLiteral("Member_tel"), QStringLiteral("联系电话"), 110)});
 
-    // The ID-number panel.
+    connect(pick, &QPushButton::clicked, this, &TF_Member_Basic_Add::pickReferrer);
+    connect(cancelPick, &QPushButton::clicked, Panel_Jsr, &QWidget::hide);
+}
+
+// The ID-number panel.
+void TF_Member_Basic_Add::buildIdPanel()
+{
     static_cast<QFrame*>(Panel_ID)->setFrameShape(QFrame::Box);
     Panel_ID->setAutoFillBackground(true);
     auto* idSave = makeControl<QPushButton>("BitBtn_ID1", QStringLiteral("保存"));
@@ -315,6 +361,23 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     SpeedButton_ID->setToolTip(QStringLiteral("输入ID卡号"));
     SpeedButton_ID->setVisible(UseID);
 
+    connect(SpeedButton_ID, &QPushButton::clicked, this, [this] {
+        Panel_ID->raise();
+        Panel_ID->show();
+        Edit_ID->setFocus();
+    });
+    const auto idDone = [this] {
+        Panel_ID->hide();
+        Edit2->setFocus();
+    };
+    connect(idSave, &QPushButton::clicked, this, idDone);
+    connect(Edit_ID, &QLineEdit::returnPressed, this, idDone);
+    connect(idCancel, &QPushButton::clicked, Panel_ID, &QWidget::hide);
+}
+
+// The package rows and their grid.
+void TF_Member_Basic_Add::buildPackageGrid()
+{
     defineFields(*CDS_Tcxx, {{"S_ID", FT::String, 20},
                              {"S_Name", FT::String, 100},
                              {"S_Price", FT::Float, 0},
@@ -340,7 +403,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
                            uses, titledColumn(QStringLiteral("Package_DJ"), QStringLiteral("优惠价"), 70),
                            total, titledColumn(QStringLiteral("Lx"), QStringLiteral("类型"), 50),
                            titledColumn(QStringLiteral("BZ"), QStringLiteral("备注"), 100)});
+}
 
+// The record Update_Hyxx receives.
+void TF_Member_Basic_Add::defineRecord()
+{
     defineFields(*CDS_Dj, {{"zt", FT::Integer, 0},
                            {"Member_id", FT::String, 20},
                            {"Staff_Name", FT::String, 20},
@@ -384,8 +451,11 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
                            {"zfb", FT::Currency, 0},
                            {"OpenID", FT::String, 50},
                            {"NickName", FT::String, 50}});
+}
 
-    // Creation, in order.
+// The creation steps, in order: lists, dates, proposal and the hooks' buttons.
+void TF_Member_Basic_Add::loadChoices()
+{
     SetDBGrid(this);
     PageControl1->setCurrentIndex(0);
     DateTimePicker2->setDate(QDate::currentDate().addDays(365));
@@ -407,8 +477,12 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     SpeedButton4->setEnabled(bool(clientHooks().addStaff));
     BitBtn_Add->setEnabled(bool(clientHooks().editPackageItem));
     BitBtn_Modify->setEnabled(bool(clientHooks().editPackageItem));
-    SpeedButton5->setEnabled(bool(hooks.pickSkin));
+    SpeedButton5->setEnabled(bool(memberEditorHooks().pickSkin));
+}
 
+// Buttons, edits, key handling and the package grid's menu.
+void TF_Member_Basic_Add::connectActions()
+{
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Member_Basic_Add::save);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(CheckBox2, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
@@ -437,21 +511,6 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
         if (Panel_Jsr->isHidden())
             searchReferrer(QString());
     });
-    connect(pick, &QPushButton::clicked, this, &TF_Member_Basic_Add::pickReferrer);
-    connect(cancelPick, &QPushButton::clicked, Panel_Jsr, &QWidget::hide);
-    connect(SpeedButton_ID, &QPushButton::clicked, this, [this] {
-        Panel_ID->raise();
-        Panel_ID->show();
-        Edit_ID->setFocus();
-    });
-    const auto idDone = [this] {
-        Panel_ID->hide();
-        Edit2->setFocus();
-    };
-    connect(idSave, &QPushButton::clicked, this, idDone);
-    connect(Edit_ID, &QLineEdit::returnPressed, this, idDone);
-    connect(idCancel, &QPushButton::clicked, Panel_ID, &QWidget::hide);
-
     for (QWidget* w :
          {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(ComboBox1),
           static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit5),
@@ -476,9 +535,6 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     });
     connect(DBGridEh_Jsr->view(), &QAbstractItemView::doubleClicked, this,
             &TF_Member_Basic_Add::pickReferrer);
-    // The card number first, its proposal selected so that a typed number replaces it.
-    Edit1->setFocus();
-    Edit1->selectAll();
 }
 
 TF_Member_Basic_Add::~TF_Member_Basic_Add() = default;

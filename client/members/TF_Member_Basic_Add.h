@@ -138,6 +138,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The constructor's steps, in this order: the pages and panels, then what fills and wires them.
+    void setUpEdits();
+    void buildBasicPage();
+    void buildCardPage();
+    void buildPackagePage();
+    void buildNotePages();
+    void buildWindowLayout();
+    void buildReferrerPanel();
+    void buildIdPanel();
+    void buildPackageGrid();
+    void defineRecord();
+    void loadChoices();
+    void connectActions();
     bool check();
     void buildRecord(const struct TenderSplit& split);
     void printReceipts();

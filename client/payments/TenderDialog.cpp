@@ -30,6 +30,9 @@ TenderDialog::TenderDialog(TenderKind kind, QWidget* parent) : QDialog(parent), 
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 }
 
+// Out of line, so that the dialog's code stays in this library and not in every caller's.
+TenderDialog::~TenderDialog() = default;
+
 void TenderDialog::bindInputs(const QList<std::pair<TenderField, MoneyEdit*>>& inputs)
 {
     for (const auto& [field, edit] : inputs) {

@@ -23,6 +23,8 @@ class TenderDialog : public QDialog
 {
     Q_OBJECT
 public:
+    ~TenderDialog() override;
+
     // The receivable ("应收金额"; TF_gz: the bill total).
     virtual void setReceivable(zd::Currency amount);
     // A preset amount for a tender field or the discount, as the operator would type it.
