@@ -8,26 +8,21 @@
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/CommonRoutines.h"
 #include "client/core/DM.h"
-#include "client/core/SysParameters.h"
 #include "client/core/U_Login.h"
 #include "client/core/U_Print.h"
 #include "client/core/U_Public.h"
 #include "client/members/TF_M_Pass.h"
 #include "client/peripherals/U_SMS.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/Clock.h"
 #include "platform/ui/HourglassGuard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 
 using namespace Qt::StringLiterals;
 using zd::Currency;
-using zd::FieldType;
 
 namespace {
 
