@@ -1,3 +1,5 @@
+#include "client/checkout/DeskBills.h"
+
 #include "client/checkout/DeskHistory.h"
 #include "client/checkout/StaffCommission.h"
 #include "client/checkout/TF_Consumption.h"
@@ -6,26 +8,21 @@
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/CommonRoutines.h"
 #include "client/core/DM.h"
-#include "client/core/SysParameters.h"
 #include "client/core/U_Login.h"
 #include "client/core/U_Print.h"
 #include "client/core/U_Public.h"
 #include "client/members/TF_M_Pass.h"
 #include "client/peripherals/U_SMS.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/Clock.h"
 #include "platform/ui/HourglassGuard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 
 using namespace Qt::StringLiterals;
 using zd::Currency;
-using zd::FieldType;
 
 namespace {
 
@@ -84,42 +81,14 @@ void fillBillPackages(const QString& memberId, zd::ClientDataSet& packages)
 
 } // namespace
 
-bool TF_Consumption::memberUsable()
-{
-    QString problem;
-    if (!memberSelected())
-        problem = u"请先选择会员！"_s;
-    else if (valueLabels.at(7)->text() != u"可用"_s)
-        problem = u"该会员已被禁用或到期，请重新选择！"_s;
-    if (problem.isEmpty())
-        return true;
-    message(problem);
-    AdvEdit1->setFocus();
-    return false;
-}
+DeskBills::DeskBills(TF_Consumption& desk) : m_desk(desk) {}
 
-void TF_Consumption::showBalance(const Currency& balance)
+void DeskBills::openMemberBill()
 {
-    valueLabels.at(5)->setText(balance.format2() + u'元');
-}
-
-void TF_Consumption::showTotals()
-{
-    valueLabels.at(4)->setText(QString::number(hyjf) + u'分');
-    valueLabels.at(6)->setText(xfje.format2() + u'元');
-}
-
-void TF_Consumption::createQuickUseBill()
-{
-    TF_Consumption_Hyxf::createBillDataSets(*CDS_Services_Xf, *CDS_Product_Xf, *CDS_Ygtc, *CDS_Dj);
-}
-
-void TF_Consumption::Button5Click()
-{
-    if (!CheckRight(Rights::M_Consume, 3) || !memberUsable())
+    if (!CheckRight(Rights::M_Consume, 3) || !m_desk.memberUsable())
         return;
-    const QString id = memberId();
-    if (!confirmMemberPassword(id, Pass, this))
+    const QString id = m_desk.memberId();
+    if (!confirmMemberPassword(id, m_desk.Pass, &m_desk))
         return;
     zd::ClientDataSet packages;
     TF_Consumption_Hyxf::createPackageItems(packages);
@@ -129,19 +98,19 @@ void TF_Consumption::Button5Click()
         zd::HourglassGuard hourglass;
         BillCustomer customer;
         customer.memberId = id;
-        customer.memberName = valueLabels.at(1)->text();
-        customer.cardType = valueLabels.at(3)->text();
-        customer.balanceText = valueLabels.at(5)->text();
-        customer.lxdh = valueLabels.at(8)->text();
+        customer.memberName = m_desk.valueLabels.at(1)->text();
+        customer.cardType = m_desk.valueLabels.at(3)->text();
+        customer.balanceText = m_desk.valueLabels.at(5)->text();
+        customer.lxdh = m_desk.valueLabels.at(8)->text();
         knje = Get_knje(id);
         customer.knje = knje;
-        customer.ljxf = xfje;
-        customer.hyjf = hyjf;
-        customer.birthday = csrq;
-        customer.srzt = srzt;
+        customer.ljxf = m_desk.xfje;
+        customer.hyjf = m_desk.hyjf;
+        customer.birthday = m_desk.csrq;
+        customer.srzt = m_desk.srzt;
         fillBillPackages(id, packages);
         // The form preselects stored value for a balance above 0.
-        form = std::make_unique<TF_Consumption_Hyxf>(customer, &packages, this);
+        form = std::make_unique<TF_Consumption_Hyxf>(customer, &packages, &m_desk);
         // The suspended bill is read from the server itself, so that it comes back whichever
         // page is in front (a save would otherwise drop it unseen).
         zd::ClientDataSet lines;
@@ -151,37 +120,12 @@ void TF_Consumption::Button5Click()
             form->resumeSuspended(lines, uses);
     }
     if (zd::execModal(*form) == QDialog::Accepted)
-        billEnded(form->outcome(), knje);
+        m_desk.billEnded(form->outcome(), knje);
     else if (form->outcome().unsettled)
-        reloadMember(id);
+        m_desk.reloadMember(id);
 }
 
-void TF_Consumption::reloadMember(const QString& memberId)
-{
-    zd::ClientDataSet& members = *DM->CDS_Select_Hyxx;
-    if (Select_SQL(Str_Member + u" where Member_ID="_s + QuotedStr(memberId), members) && !members.isEmpty())
-        OpenMember();
-}
-
-void TF_Consumption::billEnded(const BillOutcome& outcome, const Currency& knje)
-{
-    if (MemberClear) {
-        SpeedButton8Click();
-        return;
-    }
-    Open_hyxf();
-    if (outcome.suspended)
-        return;
-    xfje += outcome.ys - outcome.yh;
-    hyjf += outcome.points;
-    showBalance(knje - outcome.czk);
-    showTotals();
-    // The bill may have used package items: the list shown must not offer them again.
-    if (DM->CDS_Tcxx_Xf->active())
-        Open_hytc();
-}
-
-void TF_Consumption::Button16Click()
+void DeskBills::openWalkInBill()
 {
     if (!CheckRight(Rights::M_Consume, 3))
         return;
@@ -194,33 +138,23 @@ void TF_Consumption::Button16Click()
         customer.memberName = u"散客"_s;
         customer.cardType = u"无"_s;
         // The form takes away the modes a walk-in cannot pay with.
-        form = std::make_unique<TF_Consumption_Hyxf>(customer, &packages, this);
+        form = std::make_unique<TF_Consumption_Hyxf>(customer, &packages, &m_desk);
     }
     zd::execModal(*form);
 }
 
-void TF_Consumption::PopupMenu2Popup()
+void DeskBills::dropSuspended()
 {
-    const bool row = hasCurrentRow(*CDS_Hyxf);
-    const bool marker = row && CDS_Hyxf->fieldByName(u"id").asInteger() == 0;
-    N1->setEnabled(marker);
-    N2->setEnabled(row && !marker);
-    N26->setEnabled(!marker);
-    m_addBill->setEnabled(!marker);
-}
-
-void TF_Consumption::N1Click()
-{
-    if (!hasCurrentRow(*CDS_Hyxf) || CDS_Hyxf->fieldByName(u"id").asInteger() != 0)
+    if (!hasCurrentRow(*m_desk.CDS_Hyxf) || m_desk.CDS_Hyxf->fieldByName(u"id").asInteger() != 0)
         return;
     if (!zd::MessageBox::confirm(kCaption, u"确定要删除该单据吗?"_s))
         return;
-    if (!Exec_SQL(dropSuspendedSql(memberId())))
+    if (!Exec_SQL(dropSuspendedSql(m_desk.memberId())))
         return;
-    CDS_Hyxf->del();
+    m_desk.CDS_Hyxf->del();
 }
 
-void TF_Consumption::voidBill(zd::ClientDataSet& list, bool walkIn)
+void DeskBills::voidBill(zd::ClientDataSet& list, bool walkIn)
 {
     if (!CheckRight(Rights::M_Consume, 9))
         return;
@@ -230,7 +164,7 @@ void TF_Consumption::voidBill(zd::ClientDataSet& list, bool walkIn)
         return;
     const QString billId = list.fieldByName(u"DJ_ID").asString();
     const int points = walkIn ? 0 : int(list.fieldByName(u"Consumption_Integral").asInteger());
-    const QString member = walkIn ? kWalkInCard : memberId();
+    const QString member = walkIn ? kWalkInCard : m_desk.memberId();
     {
         CallRequestScope request(newRequestId());
         if (!callServer(&TServerMethods1Client::Delete_Consumption, member, billId, U_Name, Chain_ID, points))
@@ -239,32 +173,22 @@ void TF_Consumption::voidBill(zd::ClientDataSet& list, bool walkIn)
     {
         zd::HourglassGuard hourglass;
         if (!walkIn) {
-            xfje -= list.fieldByName(u"ys").asCurrency() - list.fieldByName(u"yh").asCurrency();
-            hyjf -= points;
-            showBalance(Get_knje(member));
-            showTotals();
+            m_desk.xfje -= list.fieldByName(u"ys").asCurrency() - list.fieldByName(u"yh").asCurrency();
+            m_desk.hyjf -= points;
+            m_desk.showBalance(Get_knje(member));
+            m_desk.showTotals();
         }
         list.del();
         if (!walkIn) {
-            Open_hyqk();
-            Open_hyjf();
-            Open_hytc();
+            m_desk.Open_hyqk();
+            m_desk.Open_hyjf();
+            m_desk.Open_hytc();
         }
     }
     message(u"本单作废完成！"_s);
 }
 
-void TF_Consumption::N2Click()
-{
-    voidBill(*CDS_Hyxf, false);
-}
-
-void TF_Consumption::N29Click()
-{
-    voidBill(*CDS_TempXf, true);
-}
-
-void TF_Consumption::reprintBill(const zd::ClientDataSet& list, bool walkIn)
+void DeskBills::reprintBill(const zd::ClientDataSet& list, bool walkIn)
 {
     if (!hasCurrentRow(list))
         return;
@@ -275,12 +199,12 @@ void TF_Consumption::reprintBill(const zd::ClientDataSet& list, bool walkIn)
         r.hyxm = list.fieldByName(u"Temp_M_Name").asString();
         r.lxdh = list.fieldByName(u"Temp_M_Tel").asString();
     } else {
-        r.hykh = memberId();
-        r.hyxm = valueLabels.at(1)->text();
-        r.hyklx = valueLabels.at(3)->text();
-        r.lxdh = valueLabels.at(8)->text();
-        r.hyjf = hyjf;
-        r.knje = Get_knje(memberId());
+        r.hykh = m_desk.memberId();
+        r.hyxm = m_desk.valueLabels.at(1)->text();
+        r.hyklx = m_desk.valueLabels.at(3)->text();
+        r.lxdh = m_desk.valueLabels.at(8)->text();
+        r.hyjf = m_desk.hyjf;
+        r.knje = Get_knje(m_desk.memberId());
         r.bcjf = int(list.fieldByName(u"Consumption_Integral").asInteger());
         r.czk = list.fieldByName(u"czk").asCurrency();
         r.qk = list.fieldByName(u"qk").asCurrency();
@@ -298,27 +222,17 @@ void TF_Consumption::reprintBill(const zd::ClientDataSet& list, bool walkIn)
     Print_Member_Consumption(r, true);
 }
 
-void TF_Consumption::N26Click()
+void DeskBills::reprintPayment()
 {
-    reprintBill(*CDS_Hyxf, false);
-}
-
-void TF_Consumption::N31Click()
-{
-    reprintBill(*CDS_TempXf, true);
-}
-
-void TF_Consumption::N33Click()
-{
-    if (!memberSelected() || !hasCurrentRow(*CDS_Hyqk))
+    if (!m_desk.memberSelected() || !hasCurrentRow(*m_desk.CDS_Hyqk))
         return;
-    const zd::ClientDataSet& row = *CDS_Hyqk;
+    const zd::ClientDataSet& row = *m_desk.CDS_Hyqk;
     THycz_Tcjf r;
-    r.hykh = memberId();
-    r.hymx = valueLabels.at(1)->text();
-    r.hylx = valueLabels.at(3)->text();
-    r.lxdh = valueLabels.at(8)->text();
-    r.hyjf = hyjf;
+    r.hykh = m_desk.memberId();
+    r.hymx = m_desk.valueLabels.at(1)->text();
+    r.hylx = m_desk.valueLabels.at(3)->text();
+    r.lxdh = m_desk.valueLabels.at(8)->text();
+    r.hyjf = m_desk.hyjf;
     r.czrq = row.fieldByName(u"Date_Time").asString();
     r.ys = row.fieldByName(u"ys").asCurrency();
     r.Ss = row.fieldByName(u"ss").asCurrency();
@@ -329,17 +243,17 @@ void TF_Consumption::N33Click()
     Print_Member_Money_Pd_58(r);
 }
 
-void TF_Consumption::Button6Click()
+void DeskBills::usePackage()
 {
-    if (!CheckRight(Rights::M_Consume, 3) || !memberUsable())
+    if (!CheckRight(Rights::M_Consume, 3) || !m_desk.memberUsable())
         return;
     zd::ClientDataSet& items = *DM->CDS_Tcxx_Xf;
     if (!hasCurrentRow(items)) {
         message(u"该会员没有可用的服务项目！"_s);
-        AdvEdit1->setFocus();
+        m_desk.AdvEdit1->setFocus();
         return;
     }
-    if (!confirmMemberPassword(memberId(), Pass, this))
+    if (!confirmMemberPassword(m_desk.memberId(), m_desk.Pass, &m_desk))
         return;
     const qint64 key = items.fieldByName(u"ID").asInteger();
     const QString code = items.fieldByName(u"S_ID").asString();
@@ -351,21 +265,21 @@ void TF_Consumption::Button6Click()
     int count = 0;
     QString staffNames;
     if (items.fieldByName(u"Package_LX").asInteger() == 1) {
-        TF_Consumption_tccp dialog(this);
+        TF_Consumption_tccp dialog(&m_desk);
         dialog.setItem(code, name, price, remaining, proposed);
         if (zd::execModal(dialog) != QDialog::Accepted)
             return;
         count = dialog.count();
-        CDS_Ygtc->emptyDataSet();
+        m_desk.CDS_Ygtc->emptyDataSet();
     } else {
-        TF_Consumption_xftc dialog(this);
+        TF_Consumption_xftc dialog(&m_desk);
         dialog.setItem(code, name, price, remaining, proposed);
         if (zd::execModal(dialog) != QDialog::Accepted)
             return;
         count = dialog.count();
         staffNames = dialog.Staff->staffNames();
-        CDS_Ygtc->emptyDataSet();
-        appendCommissionRows(*dialog.Staff->CDS_Ygtc1, *CDS_Ygtc, key, code, 3);
+        m_desk.CDS_Ygtc->emptyDataSet();
+        appendCommissionRows(*dialog.Staff->CDS_Ygtc1, *m_desk.CDS_Ygtc, key, code, 3);
     }
     items.locate(u"ID", key);
     items.edit();
@@ -373,10 +287,10 @@ void TF_Consumption::Button6Click()
     items.fieldByName(u"Package_XFCS").setAsInteger(count);
     items.fieldByName(u"ygtc").setAsString(staffNames);
     items.post();
-    Button7Click();
+    savePackageUse();
 }
 
-void TF_Consumption::resetPackageUse()
+void DeskBills::resetPackageUse()
 {
     zd::ClientDataSet& items = *DM->CDS_Tcxx_Xf;
     items.edit();
@@ -384,22 +298,22 @@ void TF_Consumption::resetPackageUse()
     items.fieldByName(u"Package_XFCS").setAsInteger(0);
     items.fieldByName(u"ygtc").setAsString(QString());
     items.post();
-    CDS_Ygtc->emptyDataSet();
+    m_desk.CDS_Ygtc->emptyDataSet();
 }
 
-void TF_Consumption::Button7Click()
+void DeskBills::savePackageUse()
 {
     QString problem;
     zd::ClientDataSet& items = *DM->CDS_Tcxx_Xf;
-    if (!memberSelected())
+    if (!m_desk.memberSelected())
         problem = u"请先选择会员！"_s;
-    else if (valueLabels.at(7)->text() != u"可用"_s)
+    else if (m_desk.valueLabels.at(7)->text() != u"可用"_s)
         problem = u"该会员已被禁用或到期，请重新选择！"_s;
     else if (!hasCurrentRow(items))
         problem = u"该会员没有可用的服务项目或产品！"_s;
     if (!problem.isEmpty()) {
         message(problem);
-        AdvEdit1->setFocus();
+        m_desk.AdvEdit1->setFocus();
         return;
     }
     // A row not taken in the dialog holds nothing to save.
@@ -409,19 +323,18 @@ void TF_Consumption::Button7Click()
         resetPackageUse();
         return;
     }
-    const QString id = memberId();
-    CDS_Dj->emptyDataSet();
-    CDS_Dj->append();
-    CDS_Dj->fieldByName(u"Member_ID").setAsString(id);
-    for (const char* zero : {"ys", "ss", "yh", "ssxj", "CZK", "DJQ", "Xyk", "Wx", "Zfb"})
-        CDS_Dj->fieldByName(QLatin1String(zero)).setAsCurrency(Currency());
-    CDS_Dj->fieldByName(u"U_Name").setAsString(U_Name);
-    CDS_Dj->fieldByName(u"Chain_ID").setAsString(Chain_ID);
-    CDS_Dj->fieldByName(u"Chain_Name").setAsString(Chain_Name);
-    for (const char* empty : {"NR", "Temp_M_Name", "Temp_M_Tel", "Temp_M_Add", "Temp_M_Bz"})
-        CDS_Dj->fieldByName(QLatin1String(empty)).setAsString(QString());
-    CDS_Dj->fieldByName(u"Consumption_Integral").setAsInteger(0);
-    CDS_Dj->post();
+    const QString id = m_desk.memberId();
+    // Every amount 0: the uses were paid for with the package.
+    BillCustomer customer;
+    customer.memberId = id;
+    customer.memberName = m_desk.valueLabels.at(1)->text();
+    customer.cardType = m_desk.valueLabels.at(3)->text();
+    customer.lxdh = m_desk.valueLabels.at(8)->text();
+    customer.ljxf = m_desk.xfje;
+    customer.hyjf = m_desk.hyjf;
+    m_quickUse.setCustomer(customer);
+    m_quickUse.resetTender(Currency());
+    m_quickUse.fillHeader(*m_desk.CDS_Dj);
     // Only the row used travels, so no other row's count can be booked with it.
     zd::ClientDataSet used;
     used.setFieldDefs(items.fieldDefs());
@@ -430,51 +343,21 @@ void TF_Consumption::Button7Click()
     for (int f = 0; f < items.fieldCount(); ++f)
         used.field(f).setValue(items.field(f).value());
     used.post();
-    QString billId;
-    bool saved = false;
-    {
-        CallRequestScope request(newRequestId());
-        saved = callServer(ServerCall([&](TServerMethods1Client& server) {
-            return server.Update_Save_Consumption(Result_Str, billId, datasetVariant(*CDS_Services_Xf),
-                                                  datasetVariant(*CDS_Product_Xf), datasetVariant(used),
-                                                  datasetVariant(*CDS_Dj), datasetVariant(*CDS_Ygtc));
-        }));
-    }
-    if (!saved) {
+    // The same use pressed again after a lost answer keeps its request id and books once.
+    const QString billId = m_quickUse.save(QByteArray(), *m_desk.CDS_Services_Xf, *m_desk.CDS_Product_Xf,
+                                           used, *m_desk.CDS_Dj, *m_desk.CDS_Ygtc);
+    if (billId.isEmpty()) {
         resetPackageUse();
         return;
     }
     zd::HourglassGuard hourglass;
-    const Currency knje = Get_knje(id);
-    THyxx_Print receipt;
-    receipt.hyxm = valueLabels.at(1)->text();
-    receipt.hykh = id;
-    receipt.hyklx = valueLabels.at(3)->text();
-    receipt.lxdh = valueLabels.at(8)->text();
-    receipt.hyjf = hyjf;
-    receipt.knje = knje;
-    receipt.U_Name = U_Name;
-    receipt.xfrq = zd::Clock::now().toString(QString::fromLatin1(kDateTimeFormat));
-    receipt.ID = billId;
-    Print_Member_Consumption(receipt, false);
+    // The receipt and the notice show the balance read now.
+    customer.knje = Get_knje(id);
+    m_quickUse.setCustomer(customer);
+    m_quickUse.printReceipt(billId);
     const int uses = int(items.fieldByName(u"Package_XFCS").asInteger());
-    const SmsValues sms = smsValues();
-    if (sms.hyxf_SMS) {
-        Thyxx_SMS notice;
-        notice.hykh = id;
-        notice.hymc = valueLabels.at(1)->text();
-        notice.lxdh = valueLabels.at(8)->text();
-        notice.knje = knje;
-        notice.ljxf = xfje;
-        notice.dqjf = hyjf;
-        notice.xfcs = uses;
-        notice.SMS_nr = sms.hyxf_nr;
-        notice.Sms_lx = QString::fromUtf8(kSmsKindConsumption);
-        notice.xfmc = items.fieldByName(u"S_Name").asString();
-        notice.sycs = GetTcSycs(id, items.fieldByName(u"S_ID").asString());
-        notice.Send_zt = true;
-        SMS_Send_ts(notice);
-    }
+    if (smsValues().hyxf_SMS)
+        m_quickUse.sendNotice(used, *m_desk.CDS_Services_Xf);
     const qint64 left = items.fieldByName(u"Package_SYCS").asInteger() - uses;
     items.edit();
     items.fieldByName(u"xzzt").setAsBoolean(false);
@@ -483,5 +366,5 @@ void TF_Consumption::Button7Click()
     items.fieldByName(u"ygtc").setAsString(QString());
     items.fieldByName(u"zje").setAsCurrency(items.fieldByName(u"Package_DJ").asCurrency() * left);
     items.post();
-    CDS_Ygtc->emptyDataSet();
+    m_desk.CDS_Ygtc->emptyDataSet();
 }

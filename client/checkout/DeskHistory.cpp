@@ -200,19 +200,22 @@ bool loadList(TF_Consumption& desk, const QString& sql, zd::ClientDataSet& list)
 
 } // namespace
 
-void TF_Consumption::Open_hyxf()
+DeskHistory::DeskHistory(TF_Consumption& desk) : m_desk(desk) {}
+
+void DeskHistory::openBills()
 {
-    m_loadingHistory = true;
-    const bool loaded = loadList(*this, memberBillsSql(memberId()), *CDS_Hyxf);
-    m_loadingHistory = false;
+    m_loading = true;
+    const bool loaded = loadList(m_desk, memberBillsSql(m_desk.memberId()), *m_desk.CDS_Hyxf);
+    m_loading = false;
     if (!loaded)
         return;
-    DataSource1DataChange();
-    const int qk = DBGridEh1->findColumn(u"QK"_s);
-    SpeedButton11->setVisible(DBGridEh1->footerValue(qk).value<zd::Currency>() != zd::Currency());
+    showBillLines();
+    const int qk = m_desk.DBGridEh1->findColumn(u"QK"_s);
+    m_desk.SpeedButton11->setVisible(m_desk.DBGridEh1->footerValue(qk).value<zd::Currency>() !=
+                                     zd::Currency());
 }
 
-void TF_Consumption::loadLines(zd::ClientDataSet& list, zd::ClientDataSet& lines)
+void DeskHistory::loadLines(zd::ClientDataSet& list, zd::ClientDataSet& lines)
 {
     if (!list.active() || list.isEmpty()) {
         lines.close();
@@ -220,31 +223,32 @@ void TF_Consumption::loadLines(zd::ClientDataSet& list, zd::ClientDataSet& lines
     }
     const qint64 id = list.fieldByName(u"id").asInteger();
     const QString sql =
-        id != 0 ? billLinesSql(list.fieldByName(u"DJ_ID").asString()) : suspendedLinesSql(memberId());
+        id != 0 ? billLinesSql(list.fieldByName(u"DJ_ID").asString()) : suspendedLinesSql(m_desk.memberId());
     Select_SQL(sql, lines);
 }
 
-void TF_Consumption::DataSource1DataChange()
+void DeskHistory::showBillLines()
 {
-    loadLines(*CDS_Hyxf, *CDS_Hyxf_Mx);
+    loadLines(*m_desk.CDS_Hyxf, *m_desk.CDS_Hyxf_Mx);
 }
 
-void TF_Consumption::DataSource7DataChange()
+void DeskHistory::showWalkInLines()
 {
-    loadLines(*CDS_TempXf, *CDS_TempXf_Mx);
+    loadLines(*m_desk.CDS_TempXf, *m_desk.CDS_TempXf_Mx);
 }
 
-void TF_Consumption::SpeedButton26Click()
+void DeskHistory::queryWalkIns()
 {
     zd::HourglassGuard hourglass;
-    Select_SQL(walkInBillsSql(DateTimePicker1->date(), DateTimePicker2->date()), *CDS_TempXf);
-    DataSource7DataChange();
+    Select_SQL(walkInBillsSql(m_desk.DateTimePicker1->date(), m_desk.DateTimePicker2->date()),
+               *m_desk.CDS_TempXf);
+    showWalkInLines();
 }
 
-void TF_Consumption::Open_hytc()
+void DeskHistory::openPackages()
 {
     zd::ClientDataSet found;
-    if (!loadList(*this, memberPackagesSql(memberId(), true), found))
+    if (!loadList(m_desk, memberPackagesSql(m_desk.memberId(), true), found))
         return;
     zd::ClientDataSet& items = *DM->CDS_Tcxx_Xf;
     if (items.active())
@@ -265,51 +269,43 @@ void TF_Consumption::Open_hytc()
     items.first();
 }
 
-void TF_Consumption::Open_hyqk()
+void DeskHistory::openPayments()
 {
-    loadList(*this, memberPaymentsSql(memberId()), *CDS_Hyqk);
+    loadList(m_desk, memberPaymentsSql(m_desk.memberId()), *m_desk.CDS_Hyqk);
 }
 
-void TF_Consumption::Open_hyjf()
+void DeskHistory::openPoints()
 {
-    loadList(*this, memberPointsSql(memberId()), *CDS_Hyjf);
+    loadList(m_desk, memberPointsSql(m_desk.memberId()), *m_desk.CDS_Hyjf);
 }
 
-void TF_Consumption::Open_hytx()
+void DeskHistory::openReminders()
 {
     const ReminderWindows windows{MemberBirthday_Remind, MemberMaturity_Remind, MemberReturn_Remind,
                                   MemberNursing_Remind};
-    loadList(*this, memberRemindersSql(memberId(), zd::Clock::now().date(), windows, Chain_ID), *CDS_Hytx);
+    loadList(m_desk, memberRemindersSql(m_desk.memberId(), zd::Clock::now().date(), windows, Chain_ID),
+             *m_desk.CDS_Hytx);
 }
 
-void TF_Consumption::loadPage(int page)
+void DeskHistory::loadPage(int page)
 {
     switch (page) {
-    case PageHyxf:
-        Open_hyxf();
+    case TF_Consumption::PageHyxf:
+        openBills();
         break;
-    case PageTcxf:
-        Open_hytc();
+    case TF_Consumption::PageTcxf:
+        openPackages();
         break;
-    case PageHyjk:
-        Open_hyqk();
+    case TF_Consumption::PageHyjk:
+        openPayments();
         break;
-    case PageJfgl:
-        Open_hyjf();
+    case TF_Consumption::PageJfgl:
+        openPoints();
         break;
-    case PageHytx:
-        Open_hytx();
+    case TF_Consumption::PageHytx:
+        openReminders();
         break;
     default:
         break;
     }
-}
-
-void TF_Consumption::PageControl1Change(int page)
-{
-    const zd::ClientDataSet* lists[] = {CDS_Hyxf, nullptr, DM->CDS_Tcxx_Xf, CDS_Hyqk, CDS_Hyjf, CDS_Hytx};
-    if (page < 0 || page >= int(std::size(lists)) || !lists[page])
-        return;
-    if (!lists[page]->active() || lists[page]->isEmpty())
-        loadPage(page);
 }

@@ -42,3 +42,37 @@ struct ReminderWindows
 // Return visits and nursing cycles count the lines of the operator's branch.
 QString memberRemindersSql(const QString& memberId, const QDate& today, const ReminderWindows& windows,
                            const QString& chainId);
+
+class TF_Consumption;
+
+// The lists of the desk's history pages for the member shown, and the line details of the
+// current bill of the history and of the walk-in list. Each list needs a member on the desk.
+class DeskHistory
+{
+public:
+    explicit DeskHistory(TF_Consumption& desk);
+
+    // "会员消费": the bills, then the current bill's lines and the debt button.
+    void openBills();
+    // "套餐消费": the data module's package list with end dates and amounts left.
+    void openPackages();
+    // "会员交费", "积分管理", "会员提醒".
+    void openPayments();
+    void openPoints();
+    void openReminders();
+    // The list of that page (its index in the desk's PageControl1).
+    void loadPage(int page);
+    // The lines of the current bill of the history or of the walk-in list.
+    void showBillLines();
+    void showWalkInLines();
+    // "查询" of the walk-in list over its date range.
+    void queryWalkIns();
+    // The history list is being loaded: its row changes are not the cashier's.
+    bool loading() const { return m_loading; }
+
+private:
+    void loadLines(zd::ClientDataSet& list, zd::ClientDataSet& lines);
+
+    TF_Consumption& m_desk;
+    bool m_loading = false;
+};

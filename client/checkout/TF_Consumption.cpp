@@ -1,6 +1,9 @@
 #include "client/checkout/TF_Consumption.h"
 
+#include "client/checkout/DeskBills.h"
+#include "client/checkout/DeskHistory.h"
 #include "client/checkout/TF_Consumption_Ckyy.h"
+#include "client/checkout/TF_Consumption_Hyxf.h"
 #include "client/core/DM.h"
 #include "client/core/GridRoutines.h"
 #include "client/core/SysParameters.h"
@@ -258,6 +261,8 @@ TF_Consumption::TF_Consumption(QWidget* parent)
       CDS_Dj(new zd::ClientDataSet(this))
 {
     setObjectName(QStringLiteral("F_Consumption1"));
+    m_history = std::make_unique<DeskHistory>(*this);
+    m_bills = std::make_unique<DeskBills>(*this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -274,7 +279,7 @@ TF_Consumption::TF_Consumption(QWidget* parent)
     CDS_Product_Xf->setObjectName(QStringLiteral("CDS_Product_Xf"));
     CDS_Ygtc->setObjectName(QStringLiteral("CDS_Ygtc"));
     CDS_Dj->setObjectName(QStringLiteral("CDS_Dj"));
-    createQuickUseBill();
+    TF_Consumption_Hyxf::createBillDataSets(*CDS_Services_Xf, *CDS_Product_Xf, *CDS_Ygtc, *CDS_Dj);
     // In swipe-only mode both entries take Ctrl+V away from the search box.
     for (const char* text : {"1", "2"}) {
         QAction* entry = PopupMenu1->addAction(QString::fromLatin1(text));
@@ -303,7 +308,7 @@ TF_Consumption::TF_Consumption(QWidget* parent)
     connect(SpeedButton26, &QToolButton::clicked, this, &TF_Consumption::SpeedButton26Click);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TF_Consumption::PageControl1Change);
     connect(CDS_Hyxf, &zd::ClientDataSet::currentChanged, this, [this] {
-        if (!m_loadingHistory)
+        if (!m_history->loading())
             DataSource1DataChange();
     });
     connect(CDS_TempXf, &zd::ClientDataSet::currentChanged, this, &TF_Consumption::DataSource7DataChange);
@@ -315,6 +320,170 @@ TF_Consumption::TF_Consumption(QWidget* parent)
 }
 
 TF_Consumption::~TF_Consumption() = default;
+
+bool TF_Consumption::memberUsable()
+{
+    QString problem;
+    if (!memberSelected())
+        problem = u"请先选择会员！"_s;
+    else if (valueLabels.at(7)->text() != u"可用"_s)
+        problem = u"该会员已被禁用或到期，请重新选择！"_s;
+    if (problem.isEmpty())
+        return true;
+    zd::MessageBox::show(u"系统提示"_s, problem, zd::MessageBox::Icon::Information);
+    AdvEdit1->setFocus();
+    return false;
+}
+
+void TF_Consumption::showBalance(const zd::Currency& balance)
+{
+    valueLabels.at(5)->setText(balance.format2() + u'元');
+}
+
+void TF_Consumption::showTotals()
+{
+    valueLabels.at(4)->setText(QString::number(hyjf) + u'分');
+    valueLabels.at(6)->setText(xfje.format2() + u'元');
+}
+
+void TF_Consumption::reloadMember(const QString& memberId)
+{
+    zd::ClientDataSet& members = *DM->CDS_Select_Hyxx;
+    if (Select_SQL(Str_Member + u" where Member_ID="_s + QuotedStr(memberId), members) && !members.isEmpty())
+        OpenMember();
+}
+
+void TF_Consumption::billEnded(const BillOutcome& outcome, const zd::Currency& knje)
+{
+    if (MemberClear) {
+        SpeedButton8Click();
+        return;
+    }
+    Open_hyxf();
+    if (outcome.suspended)
+        return;
+    xfje += outcome.ys - outcome.yh;
+    hyjf += outcome.points;
+    showBalance(knje - outcome.czk);
+    showTotals();
+    // The bill may have used package items: the list shown must not offer them again.
+    if (DM->CDS_Tcxx_Xf->active())
+        Open_hytc();
+}
+
+void TF_Consumption::PopupMenu2Popup()
+{
+    const bool row = CDS_Hyxf->active() && !CDS_Hyxf->isEmpty();
+    const bool marker = row && CDS_Hyxf->fieldByName(u"id").asInteger() == 0;
+    N1->setEnabled(marker);
+    N2->setEnabled(row && !marker);
+    N26->setEnabled(!marker);
+    m_addBill->setEnabled(!marker);
+}
+
+void TF_Consumption::N2Click()
+{
+    m_bills->voidBill(*CDS_Hyxf, false);
+}
+
+void TF_Consumption::N29Click()
+{
+    m_bills->voidBill(*CDS_TempXf, true);
+}
+
+void TF_Consumption::N26Click()
+{
+    m_bills->reprintBill(*CDS_Hyxf, false);
+}
+
+void TF_Consumption::N31Click()
+{
+    m_bills->reprintBill(*CDS_TempXf, true);
+}
+
+void TF_Consumption::Button5Click()
+{
+    m_bills->openMemberBill();
+}
+
+void TF_Consumption::Button16Click()
+{
+    m_bills->openWalkInBill();
+}
+
+void TF_Consumption::N1Click()
+{
+    m_bills->dropSuspended();
+}
+
+void TF_Consumption::N33Click()
+{
+    m_bills->reprintPayment();
+}
+
+void TF_Consumption::Button6Click()
+{
+    m_bills->usePackage();
+}
+
+void TF_Consumption::Button7Click()
+{
+    m_bills->savePackageUse();
+}
+
+void TF_Consumption::Open_hyxf()
+{
+    m_history->openBills();
+}
+
+void TF_Consumption::Open_hytc()
+{
+    m_history->openPackages();
+}
+
+void TF_Consumption::Open_hyqk()
+{
+    m_history->openPayments();
+}
+
+void TF_Consumption::Open_hyjf()
+{
+    m_history->openPoints();
+}
+
+void TF_Consumption::Open_hytx()
+{
+    m_history->openReminders();
+}
+
+void TF_Consumption::loadPage(int page)
+{
+    m_history->loadPage(page);
+}
+
+void TF_Consumption::DataSource1DataChange()
+{
+    m_history->showBillLines();
+}
+
+void TF_Consumption::DataSource7DataChange()
+{
+    m_history->showWalkInLines();
+}
+
+void TF_Consumption::SpeedButton26Click()
+{
+    m_history->queryWalkIns();
+}
+
+void TF_Consumption::PageControl1Change(int page)
+{
+    const zd::ClientDataSet* lists[] = {CDS_Hyxf, nullptr, DM->CDS_Tcxx_Xf, CDS_Hyqk, CDS_Hyjf, CDS_Hytx};
+    if (page < 0 || page >= int(std::size(lists)) || !lists[page])
+        return;
+    if (!lists[page]->active() || lists[page]->isEmpty())
+        loadPage(page);
+}
 
 void TF_Consumption::registerAction(const QString& control, Action action, std::function<bool()> available)
 {

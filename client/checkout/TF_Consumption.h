@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QDateEdit;
@@ -17,7 +18,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
-class TF_Consumption_Hyxf;
+class DeskBills;
+class DeskHistory;
 struct BillOutcome;
 namespace zd {
 class ClientDataSet;
@@ -92,7 +94,7 @@ public:
     void showBalance(const zd::Currency& balance);
     void showTotals();
 
-    // The lists of the pages (DeskHistory.cpp). Each needs a member on the desk.
+    // The lists of the pages (DeskHistory). Each needs a member on the desk.
     void Open_hyxf();
     void Open_hytc();
     void Open_hyqk();
@@ -108,7 +110,7 @@ public:
     // "查询" of the walk-in list.
     void SpeedButton26Click();
 
-    // The bill actions (DeskBills.cpp).
+    // The bill actions (DeskBills).
     void Button5Click();
     void Button16Click();
     void N1Click();
@@ -245,19 +247,14 @@ private:
     QAction* actionEntry(QMenu* menu, const QString& text, const QString& control);
     bool actionAvailable(const QString& control) const;
     void runAction(const QString& control);
-    void voidBill(zd::ClientDataSet& list, bool walkIn);
-    void reprintBill(const zd::ClientDataSet& list, bool walkIn);
-    void resetPackageUse();
-    void createQuickUseBill();
-    void loadLines(zd::ClientDataSet& list, zd::ClientDataSet& lines);
     void saveNote(const char* column, const QPlainTextEdit* memo);
     void closeHistory();
     void showReservations(int count);
     bool searchKey(QKeyEvent* event);
 
     bool m_swipeOnly = false;
-    // The history's row-change handler is off while its list loads.
-    bool m_loadingHistory = false;
     // The history pop-up's "添加消费".
     QAction* m_addBill = nullptr;
+    std::unique_ptr<DeskHistory> m_history;
+    std::unique_ptr<DeskBills> m_bills;
 };

@@ -13,6 +13,7 @@
 #include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
+#include "client/peripherals/U_SMS.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsDir.h"
@@ -218,7 +219,7 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(const BillCustomer& customer, zd::Clien
       CDS_Product_Xf(new zd::ClientDataSet(this)), CDS_Tcxx_Xf(packages),
       CDS_Ygtc(new zd::ClientDataSet(this)), CDS_Dj(new zd::ClientDataSet(this)),
       CDS_Services(new zd::ClientDataSet(this)), CDS_Product(new zd::ClientDataSet(this)),
-      m_customer(customer)
+      m_checkout(customer)
 {
     Q_ASSERT(packages);
     setObjectName(QStringLiteral("F_Consumption_Hyxf"));
@@ -243,10 +244,10 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(const BillCustomer& customer, zd::Clien
     if (!HasRight(Rights::M_Consume, 7))
         PayModes[PayOnAccount]->setEnabled(false);
     // Nobody could repay a walk-in's debt, and a walk-in has no card or account to keep a bill on.
-    if (m_customer.walkIn())
+    if (customer.walkIn())
         for (PayMode mode : {PayStoredValue, PayOnAccount, PaySuspend})
             PayModes[mode]->setEnabled(false);
-    else if (m_customer.knje > Currency())
+    else if (customer.knje > Currency())
         PayModes[PayStoredValue]->setChecked(true);
 
     connect(CDS_Tcxx_Xf, &zd::ClientDataSet::rowChanged, this, [this] {
@@ -283,26 +284,17 @@ void TF_Consumption_Hyxf::createPackageItems(zd::ClientDataSet& packages)
     packages.createDataSet();
 }
 
-void TF_Consumption_Hyxf::buildLayout()
+QGroupBox* TF_Consumption_Hyxf::buildMemberGroup()
 {
-    auto label = [](const char* name) { return makeControl<QLabel>(name); };
-    Label_Hyzh = label("Label_Hyzh");
-    Label_Hyxm = label("Label_Hyxm");
-    Label_Hylx = label("Label_Hylx");
-    Label_Knye = label("Label_Knye");
-    Label_Hlhj = label("Label_Hlhj");
-    Label_Cphj = label("Label_Cphj");
-    Label_Tchj = label("Label_Tchj");
-    Label_Hjje = label("Label_Hjje");
-    const bool walkIn = m_customer.walkIn();
-    Label_Hyzh->setText(walkIn ? QStringLiteral("无") : m_customer.memberId);
-    Label_Hyxm->setText(walkIn ? QStringLiteral("散客") : m_customer.memberName);
-    Label_Hylx->setText(walkIn ? QStringLiteral("无") : m_customer.cardType);
-    Label_Knye->setText(walkIn ? QString() : m_customer.balanceText);
-    for (QLabel* total : {Label_Hlhj, Label_Cphj, Label_Hjje})
-        total->setText(QStringLiteral("0.00元"));
-    Label_Tchj->setText(QStringLiteral("0次"));
-
+    Label_Hyzh = makeControl<QLabel>("Label_Hyzh");
+    Label_Hyxm = makeControl<QLabel>("Label_Hyxm");
+    Label_Hylx = makeControl<QLabel>("Label_Hylx");
+    Label_Knye = makeControl<QLabel>("Label_Knye");
+    const bool walkIn = customer().walkIn();
+    Label_Hyzh->setText(walkIn ? QStringLiteral("无") : customer().memberId);
+    Label_Hyxm->setText(walkIn ? QStringLiteral("散客") : customer().memberName);
+    Label_Hylx->setText(walkIn ? QStringLiteral("无") : customer().cardType);
+    Label_Knye->setText(walkIn ? QString() : customer().balanceText);
     auto* member = new QGroupBox(QStringLiteral("会员信息"));
     auto* memberRow = new QHBoxLayout(member);
     const std::pair<const char*, QLabel*> memberFields[] = {{"会员卡号：", Label_Hyzh},
@@ -313,8 +305,11 @@ void TF_Consumption_Hyxf::buildLayout()
         memberRow->addWidget(new QLabel(QString::fromUtf8(caption)));
         memberRow->addWidget(value, 1);
     }
+    return member;
+}
 
-    // Services page.
+QWidget* TF_Consumption_Hyxf::buildServicePage()
+{
     AdvEdit2 = makeControl<QLineEdit>("AdvEdit2");
     AdvEdit2->setToolTip(QStringLiteral("可以输入项目编号、名称、名称简码查询"));
     SpeedButton2 = makeControl<QToolButton>("SpeedButton2");
@@ -358,8 +353,11 @@ void TF_Consumption_Hyxf::buildLayout()
     serviceLayout->addLayout(serviceBar);
     serviceLayout->addWidget(Panel2, 1);
     serviceLayout->addWidget(DBGridEh1, 2);
+    return servicePage;
+}
 
-    // Products page.
+QWidget* TF_Consumption_Hyxf::buildProductPage()
+{
     AdvEdit1 = makeControl<QLineEdit>("AdvEdit1");
     AdvEdit1->setToolTip(QStringLiteral("可以输入产品编号、名称、条码、名称简码查询"));
     SpeedButton4 = makeControl<QToolButton>("SpeedButton4");
@@ -405,8 +403,11 @@ void TF_Consumption_Hyxf::buildLayout()
     productLayout->addLayout(productBar);
     productLayout->addWidget(Panel4, 1);
     productLayout->addWidget(DBGridEh2, 2);
+    return productPage;
+}
 
-    // Package page.
+QWidget* TF_Consumption_Hyxf::buildPackagePage()
+{
     DBGridEh4 = makeControl<zd::DataGrid>("DBGridEh4");
     DBGridEh4->setDataSet(CDS_Tcxx_Xf);
     zd::GridColumn tick = titledColumn("xzzt", QStringLiteral("选择"), 40);
@@ -429,8 +430,11 @@ void TF_Consumption_Hyxf::buildLayout()
     packageLayout->addWidget(new QLabel(
         QStringLiteral("下面列表中显示的是该会员所有可用的服务，请选中表格左边的复选框进行消费服务")));
     packageLayout->addWidget(DBGridEh4, 1);
+    return packagePage;
+}
 
-    // Walk-in page.
+QWidget* TF_Consumption_Hyxf::buildWalkInPage()
+{
     Edit_Gkxm = makeControl<QLineEdit>("Edit_Gkxm");
     Edit_Lxdh = makeControl<QLineEdit>("Edit_Lxdh");
     Edit_Lxdz = makeControl<QLineEdit>("Edit_Lxdz");
@@ -444,7 +448,24 @@ void TF_Consumption_Hyxf::buildLayout()
     walkInForm->addRow(QStringLiteral("联系地址："), Edit_Lxdz);
     walkInForm->addRow(QStringLiteral("备注信息："), Edit_Bzxx);
     walkInForm->addRow(QString(), CheckBox_Yxhy);
+    return walkInPage;
+}
 
+QGroupBox* TF_Consumption_Hyxf::buildUsageGroup()
+{
+    Label_Hlhj = makeControl<QLabel>("Label_Hlhj");
+    Label_Cphj = makeControl<QLabel>("Label_Cphj");
+    Label_Tchj = makeControl<QLabel>("Label_Tchj");
+    Label_Hjje = makeControl<QLabel>("Label_Hjje");
+    for (QLabel* total : {Label_Hlhj, Label_Cphj, Label_Hjje})
+        total->setText(QStringLiteral("0.00元"));
+    Label_Tchj->setText(QStringLiteral("0次"));
+
+    QWidget* servicePage = buildServicePage();
+    QWidget* productPage = buildProductPage();
+    QWidget* packagePage = buildPackagePage();
+    QWidget* walkInPage = buildWalkInPage();
+    const bool walkIn = customer().walkIn();
     PageControl1 = makeControl<QTabWidget>("PageControl1");
     PageControl1->addTab(servicePage, QStringLiteral("单项护理"));
     PageControl1->addTab(productPage, QStringLiteral("产品消费"));
@@ -470,8 +491,11 @@ void TF_Consumption_Hyxf::buildLayout()
     }
     usageLayout->addLayout(totals);
     usageLayout->addWidget(PageControl1, 1);
+    return usage;
+}
 
-    // Payment.
+QGroupBox* TF_Consumption_Hyxf::buildPayGroup()
+{
     AdvEdit10 = makeControl<zd::MoneyEdit>("AdvEdit10");
     AdvEdit3 = makeControl<zd::MoneyEdit>("AdvEdit3");
     AdvEdit4 = makeControl<QLineEdit>("AdvEdit4");
@@ -511,14 +535,11 @@ void TF_Consumption_Hyxf::buildLayout()
     bottom->addWidget(Button1);
     bottom->addWidget(Button2);
     payLayout->addLayout(bottom, 2, 0, 1, 9);
+    return pay;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(member);
-    layout->addWidget(usage, 1);
-    layout->addWidget(pay);
-    setFixedSize(900, 640);
-    SetDBGrid(this);
-
+void TF_Consumption_Hyxf::connectControls()
+{
     // Enter belongs to the fields and the grids: none of these is pressed by an Enter typed elsewhere.
     for (QPushButton* b : {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6, Button1, Button2})
         b->setAutoDefault(false);
@@ -581,6 +602,20 @@ void TF_Consumption_Hyxf::buildLayout()
         Qt::QueuedConnection);
     connect(Button1, &QPushButton::clicked, this, &TF_Consumption_Hyxf::checkout);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TF_Consumption_Hyxf::buildLayout()
+{
+    QGroupBox* member = buildMemberGroup();
+    QGroupBox* usage = buildUsageGroup();
+    QGroupBox* pay = buildPayGroup();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(member);
+    layout->addWidget(usage, 1);
+    layout->addWidget(pay);
+    setFixedSize(900, 640);
+    SetDBGrid(this);
+    connectControls();
 }
 
 void TF_Consumption_Hyxf::hidePanels()
@@ -743,7 +778,7 @@ void TF_Consumption_Hyxf::pickLine(const LineKind& kind)
         dialog->setItem(code, results.fieldByName(QLatin1String(kind.nameResult)).asString(), list);
         if (kind.zt == 2)
             static_cast<TF_Consumption_xfcp&>(*dialog).otherLines = otherProductQuantity(code, -1);
-        priceNewLine(*dialog, m_customer.walkIn(), m_customer.cardType, kind.zt);
+        priceNewLine(*dialog, customer().walkIn(), customer().cardType, kind.zt);
     }
     if (zd::execModal(*dialog) == QDialog::Accepted) {
         zd::ClientDataSet& lines = *(this->*kind.lines);
@@ -916,7 +951,7 @@ void TF_Consumption_Hyxf::recalculate()
     Label_Cphj->setText(products.format2() + QStringLiteral("元"));
     Label_Hjje->setText((services + products).format2() + QStringLiteral("元"));
     AdvEdit10->setText(amountText(services + products));
-    const PointsMember member{m_customer.walkIn(), m_customer.birthday, m_customer.srzt};
+    const PointsMember member{customer().walkIn(), customer().birthday, customer().srzt};
     const std::optional<Currency> points =
         ::billPoints(pointSums(*CDS_Services_Xf), pointSums(*CDS_Product_Xf),
                      {Services_Jf, Product_Jf, Double_Jf, Member_Birthday}, member, zd::Clock::now().date());
@@ -970,3 +1005,102 @@ const TF_Consumption_Hyxf::LineKind* productKind()
 }
 
 } // namespace
+
+TF_Consumption_Hyxf::PayMode TF_Consumption_Hyxf::payMode() const
+{
+    for (int i = 0; i < PayModes.size(); ++i)
+        if (PayModes[i]->isChecked())
+            return PayMode(i);
+    return PayCash;
+}
+
+void TF_Consumption_Hyxf::checkout()
+{
+    AdvEdit3->fillEmpty();
+    AdvEdit10->fillEmpty();
+    const Currency total = AdvEdit10->value();
+    const PayMode mode = payMode();
+    if (mode == PayStoredValue && customer().knje < total) {
+        zd::MessageBox::information(kCaption, QStringLiteral("卡内金额不足，请选择其它付款方式！"));
+        AdvEdit10->setFocus();
+        return;
+    }
+    if (total.isZero() && !zd::MessageBox::confirm(kCaption, QStringLiteral("本单消费为0元，确定要保存吗?")))
+        return;
+    if (mode == PaySuspend) {
+        if (!zd::MessageBox::confirm(kCaption, QStringLiteral("是否确定要临时保存本单据吗?")))
+            return;
+        if (!m_checkout.suspend(*CDS_Services_Xf, *CDS_Product_Xf, *CDS_Tcxx_Xf))
+            return;
+        m_outcome = BillOutcome{};
+        m_outcome.suspended = true;
+        accept();
+        return;
+    }
+    if (!m_checkout.takeTender(mode, total, this))
+        return;
+    m_checkout.points = billPoints();
+    m_checkout.remark = AdvEdit4->text();
+    m_checkout.guest = {Edit_Gkxm->text(), Edit_Lxdh->text(), Edit_Lxdz->text(), Edit_Bzxx->text(),
+                        CheckBox_Yxhy->isChecked()};
+    m_checkout.fillHeader(*CDS_Dj);
+    // The mode counts as content: another mode is another attempt even with the same packets.
+    const QString billId = m_checkout.save(QByteArray::number(int(mode)), *CDS_Services_Xf, *CDS_Product_Xf,
+                                           *CDS_Tcxx_Xf, *CDS_Dj, *CDS_Ygtc);
+    m_outcome.unsettled = m_checkout.unsettled();
+    if (billId.isEmpty())
+        return;
+    const TenderSplit& paid = m_checkout.tender();
+    m_outcome = BillOutcome{false, billId, paid.ys, paid.yh, paid.czk, m_checkout.points};
+    if (!CheckBox1->isHidden() && CheckBox1->isChecked())
+        m_checkout.printReceipt(billId);
+    if (smsValues().hyxf_SMS)
+        m_checkout.sendNotice(*CDS_Tcxx_Xf, *CDS_Services_Xf);
+    accept();
+}
+
+void TF_Consumption_Hyxf::resumeSuspended(const zd::ClientDataSet& lines, const zd::ClientDataSet& uses)
+{
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        const zd::RecordRef line = lines.record(r);
+        const bool service = line.asInteger(u"zt") == 1;
+        zd::ClientDataSet& target = service ? *CDS_Services_Xf : *CDS_Product_Xf;
+        const zd::Currency sl = line.asCurrency(u"sl");
+        const zd::Currency dj = line.asCurrency(u"dj");
+        const zd::Currency zje = dj * sl.toDouble();
+        const bool perPiece = line.asBoolean(u"jfzt");
+        const zd::Currency jf = line.asCurrency(u"jf");
+        const qint64 key = newKey();
+        target.append();
+        target.fieldByName(u"ID").setAsInteger(key);
+        target.fieldByName(u"T_ID").setAsString(line.asString(u"T_ID"));
+        target.fieldByName(service ? u"S_Name" : u"P_Name").setAsString(line.asString(u"name"));
+        target.fieldByName(service ? u"S_Price" : u"P_S_Price").setAsCurrency(line.asCurrency(u"price"));
+        target.fieldByName(service ? u"S_Jfzt" : u"P_Jfzt").setAsBoolean(perPiece);
+        target.fieldByName(service ? u"S_Jf" : u"p_Jf").setAsCurrency(jf);
+        target.fieldByName(u"sl").setAsCurrency(sl);
+        target.fieldByName(u"dj").setAsCurrency(dj);
+        target.fieldByName(u"ZJE").setAsCurrency(zje);
+        target.fieldByName(u"tcbz").setAsString(QString());
+        target.fieldByName(u"zjf").setAsCurrency(perPiece ? jf * sl.toDouble() : zd::Currency());
+        target.fieldByName(u"tje").setAsCurrency(perPiece ? zje : zd::Currency());
+        target.post();
+    }
+    m_ticking = true;
+    for (int r = 0; r < uses.recordCount(); ++r) {
+        const zd::RecordRef use = uses.record(r);
+        const QVariantList key{use.asString(u"T_ID"), use.asInteger(u"zt") - 3};
+        if (!CDS_Tcxx_Xf->locate(QStringList{QStringLiteral("S_ID"), QStringLiteral("Package_LX")}, key))
+            continue;
+        m_tickedKeys.insert(CDS_Tcxx_Xf->fieldByName(u"ID").asInteger());
+        CDS_Tcxx_Xf->edit();
+        CDS_Tcxx_Xf->fieldByName(u"xzzt").setAsBoolean(true);
+        CDS_Tcxx_Xf->fieldByName(u"Package_XFCS").setAsInteger(qRound(use.asCurrency(u"sl").toDouble()));
+        CDS_Tcxx_Xf->post();
+    }
+    m_ticking = false;
+    CDS_Services_Xf->first();
+    CDS_Product_Xf->first();
+    CDS_Tcxx_Xf->first();
+    recalculate();
+}

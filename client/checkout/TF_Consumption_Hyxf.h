@@ -1,14 +1,12 @@
 #pragma once
 
-#include "client/payments/RetryRequest.h"
-#include "client/payments/TenderSplit.h"
+#include "client/checkout/BillCheckout.h"
 #include "platform/data/Currency.h"
 
 #include <QDialog>
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -26,23 +24,6 @@ class ClientDataSet;
 class DataGrid;
 class MoneyEdit;
 } // namespace zd
-
-// What the member desk hands the bill form for one bill.
-struct BillCustomer
-{
-    QString memberId = QStringLiteral("无"); // "无": a walk-in
-    QString memberName;
-    QString cardType;
-    QString balanceText; // the desk's balance text
-    zd::Currency knje;   // balance when the bill opened
-    zd::Currency ljxf;   // cumulative consumption when the bill opened
-    int hyjf = 0;        // points when the bill opened
-    QString lxdh;        // phone
-    QString birthday;    // Member_Birthday text
-    int srzt = 0;        // 0 solar, 1 lunar, 3 none
-
-    bool walkIn() const { return memberId == QStringLiteral("无"); }
-};
 
 // How a bill form that ended with OK ended: what the desk brings its panel up to date with.
 struct BillOutcome
@@ -74,7 +55,7 @@ public:
     static void createBillDataSets(zd::ClientDataSet& services, zd::ClientDataSet& products,
                                    zd::ClientDataSet& staff, zd::ClientDataSet& header);
 
-    const BillCustomer& customer() const { return m_customer; }
+    const BillCustomer& customer() const { return m_checkout.customer(); }
     // Valid once the form ended with OK.
     const BillOutcome& outcome() const { return m_outcome; }
 
@@ -132,9 +113,6 @@ public:
     // The customer display is in use ([KX] COM_KX above 0).
     bool KX_Com = false;
 
-    // The tender state, filled at checkout.
-    zd::Currency xj, czk, xyk, djq, wx, zfb, zl, ssxj, yh, ys, ss;
-
     void searchServices();
     void searchProducts();
     void pickService();
@@ -157,24 +135,14 @@ public:
     void checkout();
 
     // The payment modes, in the order of PayModes.
-    enum PayMode
-    {
-        PayCash,
-        PayStoredValue,
-        PayBankCard,
-        PayVoucher,
-        PayCombined,
-        PayOnAccount,
-        PaySuspend,
-        PayWeChat,
-        PayAlipay
-    };
+    using PayMode = BillCheckout::PayMode;
+    using enum BillCheckout::PayMode;
     PayMode payMode() const;
 
     // What tells service lines from product lines.
     struct LineKind;
 
-    // Resuming a suspended bill (FormResume.cpp): `lines` are its service (zt 1) and product
+    // Resuming a suspended bill: `lines` are its service (zt 1) and product
     // (zt 2) rows with the item's current list price and points rule, `uses` its package rows
     // (zt 3 service, 4 product) with their counts. The lines come at their saved prices with new
     // keys and no staff; the package rows with that code and kind are ticked with those uses.
@@ -197,26 +165,22 @@ private:
     void hidePanels();
     // Hides a result panel the focus has left for another control of the form.
     void leavePanels(QWidget* old, QWidget* now);
+    // The form's groups and pages, built in the order of its focus chain.
     void buildLayout();
-    // The tender state of one attempt from the mode's dialog; false when the cashier cancelled.
-    bool takeTender(PayMode mode, zd::Currency total);
-    void fillHeader();
-    // Update_Save_Consumption under the bill's request id; the bill number, or empty on failure.
-    QString saveBill(PayMode mode);
-    bool suspendBill();
-    void printReceipt(const QString& billId, zd::Currency total) const;
-    void sendNotice(zd::Currency total) const;
+    QGroupBox* buildMemberGroup();
+    QGroupBox* buildUsageGroup();
+    QWidget* buildServicePage();
+    QWidget* buildProductPage();
+    QWidget* buildPackagePage();
+    QWidget* buildWalkInPage();
+    QGroupBox* buildPayGroup();
+    // Event filters, pop-up menus and the signals of the controls.
+    void connectControls();
 
-    BillCustomer m_customer;
+    BillCheckout m_checkout;
     BillOutcome m_outcome;
     bool m_ticking = false;
     QMetaObject::Connection m_focusWatch;
     // Package rows whose tick the form has handled.
     QSet<qint64> m_tickedKeys;
-    // Kept while the bill sent stays the same, so a save repeated after a lost answer books once.
-    RetryRequest m_saveRequest;
-    RetryRequest m_suspendRequest;
-    // Pay codes scanned for a save that did not go through: the customer has paid, so the same
-    // amount by the same channel is not scanned again, alone or in a combined payment.
-    QList<CollectedScan> m_heldScans;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/client/ClientTestSupport.h"
+#include "tests/client/checkout/LossyLink.h"
 
 #include <QStringList>
 
@@ -73,6 +74,16 @@ protected:
         Chain_ID = QStringLiteral("01");
         Chain_Name = QStringLiteral("总店");
         MessageBox::clearRecords();
+    }
+
+    // The connection goes through a relay that records the calls and can lose an answer.
+    void connectThrough(LossyLink& link)
+    {
+        GetGUID();
+        ASSERT_TRUE(Load_Server(QStringLiteral("127.0.0.1"), QString::number(link.port())));
+        ASSERT_TRUE(logIn(QStringLiteral("admin")));
+        Chain_ID = QStringLiteral("01");
+        Chain_Name = QStringLiteral("总店");
     }
 };
 

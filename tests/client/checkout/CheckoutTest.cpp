@@ -109,16 +109,6 @@ protected:
     int bills() { return count(QStringLiteral("Member_Account"), QStringLiteral("Consumption_ZT=2")); }
     Currency balance() { return money("select Member_Money from Member where Member_ID='M01'"); }
 
-    // The connection goes through a relay that records the calls and can lose an answer.
-    void connectThrough(zd::test::LossyLink& link)
-    {
-        GetGUID();
-        ASSERT_TRUE(Load_Server(QStringLiteral("127.0.0.1"), QString::number(link.port())));
-        ASSERT_TRUE(zd::test::logIn(QStringLiteral("admin")));
-        Chain_ID = QStringLiteral("01");
-        Chain_Name = QStringLiteral("总店");
-    }
-
     qint64 packageRow = 0;
 };
 

@@ -433,6 +433,58 @@ TEST_F(client_DeskQuickUse, AFailedUseIsResetAndTheNextSendsOnlyItsOwnRow)
     EXPECT_EQ(serverText(u8("select count(*) from Member_Consumption where Member_ID='H03'")), "1");
 }
 
+// The answer of a booked quick use is lost: the cashier takes the same use again and the server
+// answers the stored bill; the use is booked once, and the next use is a bill of its own.
+TEST_F(client_DeskQuickUse, ALostAnswerRetriedBooksOnce)
+{
+    LossyLink link(server->port());
+    ASSERT_NO_FATAL_FAILURE(connectThrough(link));
+    home->write("Sys_Setup.ini", "Print", "CheckBox6", "1");
+    home->write("Sys_Setup.ini", "Print", "AdvComboBox6", "3");
+    QList<THyxx_Print> printed;
+    receipt58Routines().consumption = [&printed](const THyxx_Print& r) { printed << r; };
+    const QString save = QStringLiteral("Update_Save_Consumption");
+    const auto useS2 = [&] {
+        ASSERT_TRUE(items().locate(u"S_ID", u8("S2")));
+        answerService(2, "张丽");
+        zd::MessageBox::setNextAnswer(zd::MessageBox::Yes);
+        desk->Button6Click();
+    };
+
+    link.loseNextAnswerOf(save);
+    useS2();
+    ASSERT_FALSE(messageTexts().isEmpty());
+    EXPECT_TRUE(messageTexts().last().startsWith(u8("本地提示："))) << messageTexts().last().toStdString();
+    EXPECT_EQ(usesOnServer("S2"), "1") << "the server booked it";
+    EXPECT_TRUE(printed.isEmpty());
+
+    useS2();
+    receipt58Routines() = Receipt58Routines();
+    EXPECT_EQ(usesOnServer("S2"), "1");
+    EXPECT_EQ(serverText(u8("select count(*) from Member_Account where Member_ID='H03'")), "1");
+    EXPECT_EQ(serverText(u8("select count(*) from StaffTC")), "1");
+    EXPECT_EQ(items().fieldByName(u"Package_SYCS").asInteger(), 1);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].ID, serverText(u8("select DJ_ID from Member_Account where Member_ID='H03'")));
+    EXPECT_EQ(printed[0].xfje, zd::Currency());
+    EXPECT_EQ(printed[0].czk, zd::Currency());
+    EXPECT_EQ(printed[0].knje, zd::Currency(500));
+    EXPECT_EQ(printed[0].hyjf, 200);
+    QStringList ids = link.requestsOf(save);
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_FALSE(ids[0].isEmpty());
+    EXPECT_EQ(ids[1], ids[0]);
+
+    ASSERT_TRUE(items().locate(u"S_ID", u8("P1")));
+    answerProduct(1);
+    zd::MessageBox::setNextAnswer(zd::MessageBox::Yes);
+    desk->Button6Click();
+    EXPECT_EQ(usesOnServer("P1"), "1");
+    ids = link.requestsOf(save);
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_NE(ids[2], ids[0]) << "another use is another bill";
+}
+
 // The quick use books through the same save as the bill form: its packets must carry the
 // form's fields in the form's order.
 TEST_F(client_DeskQuickUse, EachCheckStopsBeforeTheDialog)
