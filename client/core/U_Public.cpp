@@ -219,7 +219,9 @@ QStringList localServerArguments(const QString& folder, const QString& host)
         host.trimmed().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
         (::inet_pton(AF_INET, text.constData(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
         (::inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6));
-    const zd::IniFile serverIni(QDir(folder).filePath(QString::fromLatin1(kLocalServerIni)));
+    // Where the server it starts will read its settings.
+    const zd::IniFile serverIni(
+        QDir(zd::SettingsDir::folderOf(folder)).filePath(QString::fromLatin1(kLocalServerIni)));
     if (!loopback || serverIni.valueExists(QStringLiteral("server"), QStringLiteral("listen")))
         return {};
     return {QStringLiteral("--listen"), QStringLiteral("127.0.0.1")};

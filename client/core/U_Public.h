@@ -93,7 +93,8 @@ bool LinkData();
 void Open_Server();
 void Open_Server(const QString& folder, const QString& program);
 // The local server serves this machine only: reached through a loopback host, it listens on
-// 127.0.0.1, unless its own INI file (kLocalServerIni in folder) says where to listen.
+// 127.0.0.1, unless its own INI file says where to listen: kLocalServerIni where the server in
+// `folder` will read it (ZADUVA_HOME when set, else folder).
 QStringList localServerArguments(const QString& folder, const QString& host);
 inline constexpr char kLocalServerIni[] = "Marovi_Zaduva_Server.ini";
 // True when a server accepts a connection (the opening with the connection password) on that

@@ -1,3 +1,10 @@
 #include "client/peripherals/PeripheralsWindows.h"
 
-void registerPeripheralsWindows() {}
+#include "client/core/ClientHooks.h"
+#include "client/peripherals/U_SMS.h"
+
+void registerPeripheralsWindows()
+{
+    // The splash's step "正在验证用户信息....": the gateway login when [SMS] Auto_dl says so.
+    clientHooks().smsStartup = [] { SMS_dl(); };
+}

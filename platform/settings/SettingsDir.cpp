@@ -19,6 +19,12 @@ QString folder()
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
 }
 
+QString folderOf(const QString& executableFolder)
+{
+    const QString home = qEnvironmentVariable(kHomeVariable);
+    return QDir(home.isEmpty() ? executableFolder : home).absolutePath();
+}
+
 QString filePath(const QString& fileName)
 {
     return QDir(folder()).absoluteFilePath(fileName);

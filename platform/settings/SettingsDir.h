@@ -14,6 +14,9 @@ inline constexpr char kHomeVariable[] = "ZADUVA_HOME";
 
 // ZADUVA_HOME when it is set and not empty, otherwise the folder of the running executable.
 QString folder();
+// The settings folder of a program in `executableFolder` started from here with this environment:
+// ZADUVA_HOME when it is set and not empty, otherwise that folder.
+QString folderOf(const QString& executableFolder);
 // The absolute path of a file name in folder().
 QString filePath(const QString& fileName);
 

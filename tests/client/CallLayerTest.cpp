@@ -1,8 +1,10 @@
 #include "ClientTestSupport.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/settings/IniFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 using namespace zd::test;
 using zd::ClientDataSet;
@@ -335,8 +338,15 @@ TEST_F(client_CallLayer, LocalServerListensOnLoopbackOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(localServerArguments(home->folder(), c.host), c.arguments) << c.host;
+    // The server reads its INI in ZADUVA_HOME when that is set, not beside its program: so does this.
+    QTemporaryDir programFolder;
+    ASSERT_TRUE(programFolder.isValid());
+    zd::IniFile besideProgram(QDir(programFolder.path()).filePath("Marovi_Zaduva_Server.ini"));
+    besideProgram.writeString("server", "listen", "0.0.0.0");
+    EXPECT_EQ(localServerArguments(programFolder.path(), "127.0.0.1"), loopbackOnly);
     home->write("Marovi_Zaduva_Server.ini", "server", "listen", "0.0.0.0");
     EXPECT_EQ(localServerArguments(home->folder(), "127.0.0.1"), QStringList());
+    EXPECT_EQ(localServerArguments(programFolder.path(), "127.0.0.1"), QStringList());
 }
 
 TEST_F(client_CallLayer, OpenServerStartsTheLocalServerWhenNoneAnswersOnItsEndpoint)

@@ -1,5 +1,6 @@
 #include "SmsClientTest.h"
 
+#include "client/core/TF_Welcome.h"
 #include "client/peripherals/TF_Send_SMS.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/ModalRun.h"
@@ -72,6 +73,34 @@ TEST_F(SmsTest, StartupStepShowsTheLoginResultAndArmsTheTimerWithTheBirthdaySwit
     SMS_dl();
     EXPECT_EQ(form->statusPanel(3), "before");
     EXPECT_EQ(sim->journal("login").size(), logins);
+}
+
+// The program's own start-up: the splash's third step logs the account in, so that the first
+// bill's notice goes out without anybody opening the SMS settings.
+TEST_F(SmsTest, TheSplashLogsTheAccountInAndTheFirstNoticeGoesOut)
+{
+    exec("update SMS_SYS set hyxf=-1,hyxf_nr='您本次消费<消费金额>元'");
+    home->write("SysSetup.ini", "SMS", "SMS_Send", "1");
+    pointAt(server->port());
+    TF_Welcome splash;
+    ASSERT_EQ(splash.run(), QDialog::Accepted);
+    EXPECT_EQ(sim->journal("login").size(), 1);
+    EXPECT_TRUE(zd::SmsGateway::instance().loggedIn());
+    EXPECT_EQ(form->statusPanel(3), "短信用户登录成功;剩余条数:5条");
+    ASSERT_TRUE(smsValues().hyxf_SMS);
+
+    Thyxx_SMS sms = notice("13800000000", smsValues().hyxf_nr);
+    sms.xfje = Currency::fromRaw(500000);
+    EXPECT_TRUE(SMS_Send_ts(sms));
+    EXPECT_EQ(sentTexts(), QStringList{"您本次消费50元"});
+
+    // Without automatic login the splash logs in nowhere.
+    zd::SmsGateway::instance().logout();
+    home->write("SysSetup.ini", "SMS", "Auto_dl", "0");
+    TF_Welcome again;
+    ASSERT_EQ(again.run(), QDialog::Accepted);
+    EXPECT_EQ(sim->journal("login").size(), 1);
+    EXPECT_FALSE(zd::SmsGateway::instance().loggedIn());
 }
 
 TEST_F(SmsTest, TheGatewayPasswordIsStoredProtectedAfterItsFirstLogin)
