@@ -201,24 +201,28 @@ QCborValue getPassEmpty(CallContext& context, CallArgs& args)
                         });
 }
 
-// One day's push log, for the log viewer of a logged-in operator.
+// One day's push log, for the log viewer.
 QCborValue findWeChatLog(CallContext& context, CallArgs& args)
 {
     const QString day = args.text(QStringLiteral("rq")).trimmed();
-    return runDedicated(
-        context, args, {.failureLead = QStringLiteral("读取微信日志失败"), .replay = false, .writes = false},
-        [&](DedicatedCall& call) {
-            store::Connection& db = call.db();
-            store::Connection::ServerScope server(db);
-            store::Statement s(db, QStringLiteral("SELECT Date_Time, Log_Text FROM srv_wechat_log "
-                                                  "WHERE substr(Date_Time, 1, 10) = ? ORDER BY id"));
-            s.bind(1, day);
-            QStringList lines;
-            while (s.step())
-                lines << s.text(0) + u' ' + s.text(1);
-            call.args().setText(QStringLiteral("LogStr"), lines.join(QStringLiteral("\r\n")));
-            return int(ResultCode::Ok);
-        });
+    return runDedicated(context, args,
+                        {.failureLead = QStringLiteral("读取微信日志失败"),
+                         .needsOperator = false,
+                         .replay = false,
+                         .writes = false},
+                        [&](DedicatedCall& call) {
+                            store::Connection& db = call.db();
+                            store::Connection::ServerScope server(db);
+                            store::Statement s(
+                                db, QStringLiteral("SELECT Date_Time, Log_Text FROM srv_wechat_log "
+                                                   "WHERE substr(Date_Time, 1, 10) = ? ORDER BY id"));
+                            s.bind(1, day);
+                            QStringList lines;
+                            while (s.step())
+                                lines << s.text(0) + u' ' + s.text(1);
+                            call.args().setText(QStringLiteral("LogStr"), lines.join(QStringLiteral("\r\n")));
+                            return int(ResultCode::Ok);
+                        });
 }
 
 } // namespace

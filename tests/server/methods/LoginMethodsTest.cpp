@@ -768,13 +768,9 @@ TEST_F(server_login, GenericSqlBeforeTheLoginReadsOnlyTheStartupTables)
     // The start-up's own methods need no login.
     EXPECT_EQ(r->call("Update_Xtqsh", {}).result.toInteger(-1), 0) << r->lastMessage.toStdString();
     EXPECT_EQ(r->call("Get_PassEmpty", {u8("admin"), 0}).params.at(2).toInteger(-1), 1);
-    // The upgrade and the log viewer belong to a logged-in operator.
-    for (const char* method : {"Update_Date_Client", "FindWeChatLog"}) {
-        const QCborArray params =
-            QByteArray(method) == "FindWeChatLog" ? QCborArray{u8("2024-03-01"), QString()} : QCborArray{};
-        EXPECT_EQ(r->call(method, params).result.toInteger(-1), 1) << method;
-        EXPECT_TRUE(r->lastMessage.contains(u8("请先登录"))) << r->lastMessage.toStdString();
-    }
+    // The upgrade belongs to a logged-in operator.
+    EXPECT_EQ(r->call("Update_Date_Client", {}).result.toInteger(-1), 1);
+    EXPECT_TRUE(r->lastMessage.contains(u8("请先登录"))) << r->lastMessage.toStdString();
     // A refused login opens nothing.
     EXPECT_EQ(r->login(u8("nobody"), QString()), 1);
     EXPECT_EQ(r->query(u8("select * from Member")), 2);
