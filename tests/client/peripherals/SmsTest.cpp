@@ -97,9 +97,10 @@ TEST_F(SmsTest, TheSplashLogsTheAccountInAndTheFirstNoticeGoesOut)
     // Without automatic login the splash logs in nowhere.
     zd::SmsGateway::instance().logout();
     home->write("SysSetup.ini", "SMS", "Auto_dl", "0");
+    const qsizetype logins = sim->journal("login").size();
     TF_Welcome again;
     ASSERT_EQ(again.run(), QDialog::Accepted);
-    EXPECT_EQ(sim->journal("login").size(), 1);
+    EXPECT_EQ(sim->journal("login").size(), logins);
     EXPECT_FALSE(zd::SmsGateway::instance().loggedIn());
 }
 
