@@ -1,3 +1,16 @@
 #include "client/peripherals/PeripheralsWindows.h"
 
-void registerPeripheralsWindows() {}
+#include "client/core/ClientHooks.h"
+#include "client/core/WindowTable.h"
+#include "client/peripherals/CallerId.h"
+#include "client/peripherals/Read_IC.h"
+#include "client/peripherals/TF_Tel.h"
+#include "client/peripherals/TF_ic.h"
+
+void registerPeripheralsWindows()
+{
+    registerWindow(QStringLiteral("N46"), [](QWidget* parent) { return new TF_Tel(parent); });
+    registerWindow(QStringLiteral("IC1"), [](QWidget* parent) { return new TF_ic(parent); });
+    clientHooks().callerIdStart = Set_Telephone;
+    clientHooks().readMemberCard = readMemberCardNumber;
+}

@@ -42,13 +42,13 @@ int main(int argc, char** argv)
     parser.process(app);
     const QString kind = parser.positionalArguments().value(0);
 
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         fail("no pseudo-terminal");
     }
     const QByteArray slave = ptsname(master);
     // Held open, so that the line stays up while the client closes and opens it again.
-    const int hold = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+    const int hold = ::open(slave.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (hold < 0) {
         fail("cannot open the pseudo-terminal's slave");
     }
