@@ -1,6 +1,6 @@
 #include "client/admin/TF_S_Parameter.h"
 
-#include "client/admin/IcSettings.h"
+#include "client/core/IcSettings.h"
 #include "client/core/SysParameters.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
@@ -96,12 +96,6 @@ void takeValues(const Parameters& p)
 }
 
 const char* const kSearchFields[] = {"会员卡号", "会员姓名", "姓名简码", "联系电话", "备注信息", "ID卡内号"};
-
-QString passwordNote(int cardType)
-{
-    return cardType == 1 ? QStringLiteral("M1卡出厂密码为：FFFFFFFFFFFF，密码长度为12位。")
-                         : QStringLiteral("4442卡出厂密码为：FFFFFF，密码长度为6位。");
-}
 
 QLineEdit* numberEdit(const char* name, int top, int maxLength, QWidget* parent)
 {
@@ -221,8 +215,7 @@ TF_S_Parameter::TF_S_Parameter(QWidget* parent)
     icGrid->addWidget(ComboBox2, 2, 1);
     icGrid->addWidget(new QLabel(QStringLiteral("IC卡密码："), ic), 3, 0);
     icGrid->addWidget(Edit1, 3, 1);
-    auto* readerNote = new QLabel(
-        QStringLiteral("4442读卡器的型号是：明华RD-EB；M1读卡器的型号是KRF-35。读卡快捷键为：F12"), ic);
+    auto* readerNote = new QLabel(QString::fromUtf8(kIcReaderNote), ic);
     readerNote->setObjectName(QStringLiteral("IcReaderNote"));
     readerNote->setWordWrap(true);
     icGrid->addWidget(readerNote, 4, 0, 1, 3);
@@ -416,5 +409,5 @@ QString TF_S_Parameter::searchFlags() const
 
 void TF_S_Parameter::showIcPasswordNote()
 {
-    IcPasswordNote->setText(passwordNote(ComboBox1->currentIndex()));
+    IcPasswordNote->setText(icPasswordNote(ComboBox1->currentIndex()));
 }

@@ -1,5 +1,8 @@
 #include "platform/devices/CustomerDisplay.h"
 
+#include "platform/devices/SerialLine.h"
+
+#include <QCoreApplication>
 #include <QSerialPort>
 
 namespace zd {
@@ -9,19 +12,9 @@ namespace {
 class SerialDisplay final : public CustomerDisplay
 {
 public:
-    explicit SerialDisplay(const QString& device) : m_device(device) { m_port.setPortName(device); }
+    explicit SerialDisplay(const QString& device) : m_device(device) {}
 
-    bool open(int baud, QString* error)
-    {
-        if (!m_port.open(QIODevice::WriteOnly) || !m_port.setBaudRate(baud) ||
-            !m_port.setDataBits(QSerialPort::Data8) || !m_port.setParity(QSerialPort::NoParity) ||
-            !m_port.setStopBits(QSerialPort::OneStop) || !m_port.setFlowControl(QSerialPort::NoFlowControl)) {
-            if (error)
-                *error = m_device + QStringLiteral(": ") + m_port.errorString();
-            return false;
-        }
-        return true;
-    }
+    bool open(int baud, QString* error) { return openSerialLine(m_port, m_device, baud, error); }
 
     bool send(const QByteArray& bytes) override
     {
@@ -62,5 +55,80 @@ QByteArray number(int mode, const QString& text)
 }
 
 } // namespace DisplayBytes
+
+namespace CounterDisplay {
+
+namespace {
+
+std::unique_ptr<CustomerDisplay>& line()
+{
+    static std::unique_ptr<CustomerDisplay> open;
+    return open;
+}
+
+QString& openDevice()
+{
+    static QString device;
+    return device;
+}
+
+// The port goes before the application object it belongs to.
+void closeAtExit()
+{
+    close();
+}
+
+} // namespace
+
+bool open(const QString& device, int baud, QString* error)
+{
+    // One port may be held once: the line in use is let go before it or another is opened.
+    close();
+    line() = CustomerDisplay::openSerial(device, baud, error);
+    if (!line()) {
+        return false;
+    }
+    static bool atExit = false;
+    if (!atExit) {
+        qAddPostRoutine(closeAtExit);
+        atExit = true;
+    }
+    openDevice() = device;
+    if (!line()->send(DisplayBytes::clear())) {
+        if (error) {
+            *error = line()->errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool clear()
+{
+    return line() && line()->send(DisplayBytes::clear());
+}
+
+bool showNumber(int mode, const QString& text)
+{
+    return line() && line()->send(DisplayBytes::number(mode, text));
+}
+
+void close()
+{
+    line().reset();
+    openDevice().clear();
+}
+
+bool isOpen()
+{
+    return bool(line());
+}
+
+QString device()
+{
+    return openDevice();
+}
+
+} // namespace CounterDisplay
 
 } // namespace zd

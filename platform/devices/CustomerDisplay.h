@@ -47,4 +47,22 @@ QByteArray clear();
 QByteArray number(int mode, const QString& text);
 } // namespace DisplayBytes
 
+// The counter's one customer display, shared by every window of the process (the bill shows its
+// totals, the print settings send a test amount). Opening it again, on the same device or another,
+// first lets go of the line in use, so no window finds the port still held by another. It stays
+// open until close() or the end of the program. User-interface thread only.
+namespace CounterDisplay {
+// Opens the device at the rate and empties the display. False, with *error, when the device cannot
+// be opened or the clear did not go out; the line stays open in the second case.
+bool open(const QString& device, int baud, QString* error = nullptr);
+// Empties the display; false when nothing is open or the bytes did not go out.
+bool clear();
+// DisplayBytes::number on the open display; false when nothing is open or the bytes did not go out.
+bool showNumber(int mode, const QString& text);
+void close();
+bool isOpen();
+// The device open now, empty when none.
+QString device();
+} // namespace CounterDisplay
+
 } // namespace zd

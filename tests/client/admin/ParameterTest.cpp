@@ -2,8 +2,8 @@
 #include "tests/client/PromptDesk.h"
 #include "tests/fixtures/MemberPassword.h"
 
-#include "client/admin/IcSettings.h"
 #include "client/core/ClientHooks.h"
+#include "client/core/IcSettings.h"
 #include "client/core/SysParameters.h"
 #include "client/core/TForm1.h"
 #include "client/core/WindowTable.h"

@@ -1,9 +1,9 @@
 #include "tests/client/ClientTestSupport.h"
 #include "tests/client/PromptDesk.h"
 
-#include "client/admin/IcSettings.h"
 #include "client/admin/TF_S_Parameter.h"
 #include "client/core/ClientHooks.h"
+#include "client/core/IcSettings.h"
 #include "client/core/SysParameters.h"
 #include "client/core/TF_System.h"
 #include "client/core/TForm1.h"

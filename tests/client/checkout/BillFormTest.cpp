@@ -1,11 +1,11 @@
 #include "BillFormFixture.h"
 
-#include "client/checkout/COM_KX.h"
 #include "client/checkout/StaffCommission.h"
 #include "client/checkout/TF_Consumption_Hyxf.h"
 #include "client/checkout/TF_Consumption_tccp.h"
 #include "client/checkout/TF_Consumption_xfhl.h"
 #include "client/checkout/TF_Consumption_xftc.h"
+#include "client/core/COM_KX.h"
 #include "client/core/SysParameters.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"

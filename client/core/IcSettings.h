@@ -17,12 +17,21 @@ struct IcSettings
     QString password; // in the clear, as typed
 };
 
+// The fixed line of the card-reader settings: the reader models and the reading key.
+inline constexpr char kIcReaderNote[] =
+    "4442读卡器的型号是：明华RD-EB；M1读卡器的型号是KRF-35。读卡快捷键为：F12";
+// The card type's factory password and the length a password must have.
+QString icPasswordNote(int cardType);
+
 // The key the card password is scrambled with.
 QString icCardKey();
 
 // [IC] of "Sys_Setup.ini": ICzt, IClx, ICdk (defaults false, 0, 0) and ICPWD unscrambled; a missing
 // or unreadable ICPWD gives an empty password.
 IcSettings readIcSection();
+
+// ICPWD of [IC] as stored, still scrambled; empty when missing.
+QString icSectionScrambledPassword();
 
 // Why these settings cannot be saved, in the operator's words; empty when they can. A reader that
 // is off needs no password.

@@ -1,4 +1,4 @@
-#include "client/checkout/COM_KX.h"
+#include "client/core/COM_KX.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tests/fixtures/PseudoTerminal.h"
 
@@ -44,6 +44,9 @@ TEST_F(client_ComKx, OpeningClearsAndTotalsGoOutAsShortestText)
     ASSERT_TRUE(COM_Data(2, Currency(0)));
     EXPECT_EQ(pty.read(8), QByteArray::fromHex("1B73321B5141") + "0" + QByteArray::fromHex("0D"));
     ASSERT_TRUE(COM_Clear());
+    EXPECT_EQ(pty.read(1), QByteArray::fromHex("0C"));
+    // The print settings' test after a bill, neither having closed the port.
+    ASSERT_TRUE(COM_Open(3, 2400));
     EXPECT_EQ(pty.read(1), QByteArray::fromHex("0C"));
     COM_Close();
     EXPECT_FALSE(COM_Clear());

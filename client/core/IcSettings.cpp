@@ -1,4 +1,4 @@
-#include "client/admin/IcSettings.h"
+#include "client/core/IcSettings.h"
 
 #include "client/core/TForm1.h"
 #include "client/core/U_Public.h"
@@ -22,6 +22,12 @@ zd::IniFile sysSetup2()
 
 } // namespace
 
+QString icPasswordNote(int cardType)
+{
+    return cardType == 1 ? QStringLiteral("M1卡出厂密码为：FFFFFFFFFFFF，密码长度为12位。")
+                         : QStringLiteral("4442卡出厂密码为：FFFFFF，密码长度为6位。");
+}
+
 QString icCardKey()
 {
     return sysSetup2().readString(kSection, QStringLiteral("ICKey"), QString::fromLatin1(kDefaultIcCardKey));
@@ -40,6 +46,11 @@ IcSettings readIcSection()
         s.password.clear();
     }
     return s;
+}
+
+QString icSectionScrambledPassword()
+{
+    return sysSetup2().readString(kSection, QStringLiteral("ICPWD"));
 }
 
 QString icSettingsRefusal(const IcSettings& settings)
