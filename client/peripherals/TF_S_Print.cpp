@@ -2,6 +2,7 @@
 
 #include "client/core/U_Print.h"
 #include "client/core/WindowKit.h"
+#include "client/peripherals/ReceiptDesigner.h"
 #include "client/peripherals/TF_Print_Set.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsDir.h"
@@ -147,6 +148,10 @@ void TF_S_Print::designReport(int kind)
     if (paper == Receipt::Roll58) {
         TF_Print_Set settings(kind, this);
         zd::execModal(settings);
+    } else if (paper >= Receipt::Roll76 && paper <= Receipt::A4) {
+        ReceiptDesigner designer(kind, paper, this);
+        if (designer.isOpen())
+            zd::execModal(designer);
     }
 }
 
