@@ -719,72 +719,55 @@ void ReportDesigner::itemPlaced(DesignItemRef ref, const QRectF& rect)
     syncSelected();
 }
 
-void ReportDesigner::moveSelected(double dx, double dy)
+void ReportDesigner::editSelected(const std::function<void(ReportItem&)>& change, bool geometry)
 {
-    if (!m_selected.valid())
+    if (!m_selected.valid() || (!geometry && item(m_selected).kind != ReportItem::Kind::Text))
         return;
     edit(
         [&](ReportTemplate& t) {
             ReportBand& b = bandRef(t, m_selected.band);
             ReportItem& it = b.items[m_selected.item];
-            it.x += dx;
-            it.y += dy;
-            clampToBand(it, b);
+            change(it);
+            if (geometry)
+                clampToBand(it, b);
             return true;
         },
         false);
+}
+
+void ReportDesigner::moveSelected(double dx, double dy)
+{
+    editSelected(
+        [&](ReportItem& it) {
+            it.x += dx;
+            it.y += dy;
+        },
+        true);
 }
 
 void ReportDesigner::resizeSelected(double dw, double dh)
 {
-    if (!m_selected.valid())
-        return;
-    edit(
-        [&](ReportTemplate& t) {
-            ReportBand& b = bandRef(t, m_selected.band);
-            ReportItem& it = b.items[m_selected.item];
+    editSelected(
+        [&](ReportItem& it) {
             it.w += dw;
             it.h += dh;
-            clampToBand(it, b);
-            return true;
         },
-        false);
+        true);
 }
 
 void ReportDesigner::setSelectedText(const QString& text)
 {
-    if (!m_selected.valid() || item(m_selected).kind != ReportItem::Kind::Text)
-        return;
-    edit(
-        [&](ReportTemplate& t) {
-            bandRef(t, m_selected.band).items[m_selected.item].text = text;
-            return true;
-        },
-        false);
+    editSelected([&](ReportItem& it) { it.text = text; }, false);
 }
 
 void ReportDesigner::setSelectedFont(const ReportFont& f)
 {
-    if (!m_selected.valid() || item(m_selected).kind != ReportItem::Kind::Text)
-        return;
-    edit(
-        [&](ReportTemplate& t) {
-            bandRef(t, m_selected.band).items[m_selected.item].font = f;
-            return true;
-        },
-        false);
+    editSelected([&](ReportItem& it) { it.font = f; }, false);
 }
 
 void ReportDesigner::setSelectedAlign(ReportItem::HAlign align)
 {
-    if (!m_selected.valid() || item(m_selected).kind != ReportItem::Kind::Text)
-        return;
-    edit(
-        [&](ReportTemplate& t) {
-            bandRef(t, m_selected.band).items[m_selected.item].align = align;
-            return true;
-        },
-        false);
+    editSelected([&](ReportItem& it) { it.align = align; }, false);
 }
 
 void ReportDesigner::useReference(const QString& reference)

@@ -148,6 +148,9 @@ private:
     double bandWidth() const;
     // Replaces the template by an edited copy as one undo step, then shows it.
     void edit(const std::function<bool(ReportTemplate&)>& change, bool rebuild);
+    // The same for the selected item: a change of place or size (any item, kept inside its band),
+    // else of what a text item shows.
+    void editSelected(const std::function<void(ReportItem&)>& change, bool geometry);
     void rebuild();
     void syncSelected();
     void markCurrentBand();
