@@ -98,6 +98,15 @@ TF_S_Print::TF_S_Print(QWidget* parent)
     layout->addWidget(displayGroup);
     layout->addLayout(buttonRow({SaveButton, ExitButton}));
 
+    // Keys go down the rows as they are shown, then to the display and the buttons.
+    QList<QWidget*> order;
+    for (int i = 0; i < kKinds; ++i)
+        order << CheckBoxes[i] << PaperBoxes[i] << DesignLinks[i];
+    order << COM_KX << AdvEdit1 << TestButton << SaveButton << ExitButton;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    CheckBoxes[0]->setFocus();
+
     connect(TestButton, &QPushButton::clicked, this, &TF_S_Print::testDisplay);
     connect(SaveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(ExitButton, &QPushButton::clicked, this, &QDialog::reject);

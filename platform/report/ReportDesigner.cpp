@@ -39,6 +39,7 @@ constexpr double kMinSize = 1;      // smallest text item
 constexpr double kLineGrip = 0.8;   // how near a line the mouse may be to take it
 constexpr double kScreenZoom = 3.5; // pixels per millimetre when the designer opens
 constexpr double kMmPerInch = 25.4;
+constexpr double kMaxBand = 300; // the tallest band, as the band height field allows
 
 double tenth(double v)
 {
@@ -168,7 +169,8 @@ protected:
             const QRectF r = QRectF(QPointF(0, 0), m_size).normalized();
             QPointF p = value.toPointF();
             p.setX(qBound(-r.left(), p.x(), qMax(-r.left(), band.width() - r.right())));
-            p.setY(qBound(-r.top(), p.y(), qMax(-r.top(), band.height() - r.bottom())));
+            // Below the band is allowed: the band grows to hold the item.
+            p.setY(qMax(-r.top(), p.y()));
             return QPointF(tenth(p.x()), tenth(p.y()));
         }
         if (change == ItemSelectedHasChanged)
@@ -196,7 +198,7 @@ protected:
         const bool line = model().kind == ReportItem::Kind::Line;
         const QRectF band = parentItem()->boundingRect();
         double w = tenth(qMin(event->pos().x(), band.width() - pos().x()));
-        double h = tenth(qMin(event->pos().y(), band.height() - pos().y()));
+        double h = tenth(event->pos().y());
         if (!line) {
             w = qMax(kMinSize, w);
             h = qMax(kMinSize, h);
@@ -291,7 +293,7 @@ ReportDesigner::ReportDesigner(const QString& path, ReportPage::Paper paper, Rep
     m_size->setRange(4, 72);
     m_size->setDecimals(1);
     m_size->setSuffix(QStringLiteral(" 磅"));
-    m_bandHeight->setRange(1, 300);
+    m_bandHeight->setRange(1, kMaxBand);
     m_bandHeight->setDecimals(1);
     m_bandHeight->setSuffix(QStringLiteral(" 毫米"));
     m_align->addItems({QStringLiteral("左对齐"), QStringLiteral("居中"), QStringLiteral("右对齐")});
@@ -548,6 +550,27 @@ void ReportDesigner::clampToBand(ReportItem& it, const ReportBand& b) const
     it.y = tenth(qBound(-top, it.y, qMax(-top, b.height - bottom)));
 }
 
+bool ReportDesigner::fitInBand(ReportItem& it, ReportBand& b) const
+{
+    it.x = tenth(it.x);
+    it.y = tenth(qMax(0.0, it.y));
+    it.w = tenth(it.w);
+    it.h = tenth(it.h);
+    if (it.kind == ReportItem::Kind::Text) {
+        it.w = qBound(kMinSize, it.w, bandWidth());
+        it.h = qBound(kMinSize, it.h, kMaxBand);
+    }
+    const double left = qMin(0.0, it.w);
+    const double right = qMax(0.0, it.w);
+    it.x = tenth(qBound(-left, it.x, qMax(-left, bandWidth() - right)));
+    it.y = qMin(it.y, kMaxBand - qMax(0.0, it.h));
+    const double bottom = tenth(it.y + qMax(0.0, it.h));
+    if (bottom <= b.height)
+        return false;
+    b.height = bottom;
+    return true;
+}
+
 void ReportDesigner::edit(const std::function<bool(ReportTemplate&)>& change, bool rebuildScene)
 {
     ReportTemplate next = m_template;
@@ -704,6 +727,7 @@ void ReportDesigner::markCurrentBand()
 void ReportDesigner::itemPlaced(DesignItemRef ref, const QRectF& rect)
 {
     m_selected = ref;
+    bool grown = false;
     edit(
         [&](ReportTemplate& t) {
             ReportBand& b = bandRef(t, ref.band);
@@ -712,27 +736,35 @@ void ReportDesigner::itemPlaced(DesignItemRef ref, const QRectF& rect)
             it.y = rect.y();
             it.w = rect.width();
             it.h = rect.height();
-            clampToBand(it, b);
+            grown = fitInBand(it, b);
             return true;
         },
         false);
-    syncSelected();
+    // The item that reported this is still handling its mouse event: the page is made again after.
+    if (grown)
+        QMetaObject::invokeMethod(
+            this, [this] { rebuild(); }, Qt::QueuedConnection);
+    else
+        syncSelected();
 }
 
 void ReportDesigner::editSelected(const std::function<void(ReportItem&)>& change, bool geometry)
 {
     if (!m_selected.valid() || (!geometry && item(m_selected).kind != ReportItem::Kind::Text))
         return;
+    bool grown = false;
     edit(
         [&](ReportTemplate& t) {
             ReportBand& b = bandRef(t, m_selected.band);
             ReportItem& it = b.items[m_selected.item];
             change(it);
-            if (geometry)
-                clampToBand(it, b);
+            grown = geometry && fitInBand(it, b);
             return true;
         },
         false);
+    // The bands below move down.
+    if (grown)
+        rebuild();
 }
 
 void ReportDesigner::moveSelected(double dx, double dy)

@@ -56,7 +56,8 @@ struct DesignItemRef
 // which the mouse and the keys move and size (arrows move by 1 mm, with Ctrl by 0.1 mm; with Shift
 // they size; Delete removes; Ctrl+Z undoes). The panel beside the page edits the selected item's
 // text, font and alignment and puts a variable or field into it. Every edit is one undo step.
-// Measures are millimetres, rounded to 0.1.
+// An item moved or sized below its band makes the band taller. Measures are millimetres,
+// rounded to 0.1.
 class ReportDesigner : public QDialog
 {
     Q_OBJECT
@@ -101,7 +102,7 @@ public:
     int currentBand() const { return m_currentBand; }
     void setCurrentBand(int band);
 
-    // Edits of the selected item; nothing without one. Items stay inside their band.
+    // Edits of the selected item; nothing without one.
     void moveSelected(double dx, double dy);
     void resizeSelected(double dw, double dh);
     void setSelectedText(const QString& text);
@@ -159,6 +160,9 @@ private:
     // From the mouse: the item was dragged or sized to this place.
     void itemPlaced(DesignItemRef ref, const QRectF& rect);
     void clampToBand(ReportItem& item, const ReportBand& band) const;
+    // An item moved or sized: kept within the band's width, the band made taller when the item
+    // reaches below it. True when the band grew.
+    bool fitInBand(ReportItem& item, ReportBand& band) const;
     bool keyOnPage(int key, Qt::KeyboardModifiers modifiers);
 
     QString m_path;

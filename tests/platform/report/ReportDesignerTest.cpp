@@ -99,7 +99,7 @@ TEST_F(report_Designer, ShowsTheBandsInPrintOrder)
     EXPECT_EQ(items, 6);
 }
 
-TEST_F(report_Designer, KeysMoveAndSizeTheSelectedItemInsideItsBand)
+TEST_F(report_Designer, KeysMoveAndSizeTheSelectedItemAndItsBandGrowsToHoldIt)
 {
     auto d = open(path);
     d->selectItem(d->findItem(QStringLiteral("[会员卡号]")));
@@ -110,9 +110,11 @@ TEST_F(report_Designer, KeysMoveAndSizeTheSelectedItemInsideItsBand)
     const ReportItem& moved = d->item({1, 0});
     EXPECT_DOUBLE_EQ(moved.x, 5.2);
     EXPECT_DOUBLE_EQ(moved.w, 44);
-    // The band is 6 mm high and the item 5: it goes down 1 mm and no further.
+    // Below its 6 mm band the item makes the band taller.
     keys(page, Qt::Key_Down, 3);
-    EXPECT_DOUBLE_EQ(d->item({1, 0}).y, 1);
+    EXPECT_DOUBLE_EQ(d->item({1, 0}).y, 4);
+    EXPECT_DOUBLE_EQ(d->band(1).height, 9);
+    EXPECT_EQ(d->selectedItem(), (DesignItemRef{1, 0}));
     keys(page, Qt::Key_Up, 5);
     EXPECT_DOUBLE_EQ(d->item({1, 0}).y, 0);
     keys(page, Qt::Key_Left, 20);
