@@ -66,7 +66,7 @@ TF_S_Print::TF_S_Print(QWidget* parent)
         link->setObjectName(key("DesignLink", kind));
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("color: #1a5fb4; text-decoration: underline;"));
+        link->setProperty("link", true);
         grid->addWidget(box, i, 0);
         grid->addWidget(new QLabel(QStringLiteral("小票类型："), receipts), i, 1);
         grid->addWidget(paper, i, 2);
