@@ -829,7 +829,7 @@ void ReportDesigner::deleteSelected()
         true);
 }
 
-void ReportDesigner::addText()
+void ReportDesigner::addItem(const std::function<ReportItem(const ReportBand&)>& make)
 {
     if (bandCount() == 0)
         addBand(BandKind::Title);
@@ -838,8 +838,7 @@ void ReportDesigner::addText()
     edit(
         [&](ReportTemplate& t) {
             ReportBand& rb = bandRef(t, b);
-            ReportItem it = reportText(0, 0, qMin(40.0, bandWidth()), qMin(5.0, qMax(kMinSize, rb.height)),
-                                       QStringLiteral("文本"));
+            ReportItem it = make(rb);
             clampToBand(it, rb);
             rb.items.append(it);
             return true;
@@ -848,22 +847,17 @@ void ReportDesigner::addText()
     selectItem({b, index});
 }
 
+void ReportDesigner::addText()
+{
+    addItem([this](const ReportBand& rb) {
+        return reportText(0, 0, qMin(40.0, bandWidth()), qMin(5.0, qMax(kMinSize, rb.height)),
+                          QStringLiteral("文本"));
+    });
+}
+
 void ReportDesigner::addLine()
 {
-    if (bandCount() == 0)
-        addBand(BandKind::Title);
-    const int b = qMax(0, m_currentBand);
-    const int index = int(band(b).items.size());
-    edit(
-        [&](ReportTemplate& t) {
-            ReportBand& rb = bandRef(t, b);
-            ReportItem it = reportLine(0, rb.height / 2, bandWidth());
-            clampToBand(it, rb);
-            rb.items.append(it);
-            return true;
-        },
-        true);
-    selectItem({b, index});
+    addItem([this](const ReportBand& rb) { return reportLine(0, rb.height / 2, bandWidth()); });
 }
 
 void ReportDesigner::addBand(BandKind kind, const QString& dataSet)

@@ -152,6 +152,8 @@ private:
     // The same for the selected item: a change of place or size (any item, kept inside its band),
     // else of what a text item shows.
     void editSelected(const std::function<void(ReportItem&)>& change, bool geometry);
+    // A new item in the current band, selected.
+    void addItem(const std::function<ReportItem(const ReportBand&)>& make);
     void rebuild();
     void syncSelected();
     void markCurrentBand();
