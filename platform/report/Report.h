@@ -111,6 +111,10 @@ private:
     QDateTime m_printTime;
 };
 
+// The font an item prints in, with what it leaves open taken from the template's font.
+QFont reportFont(const ReportFont& item, const ReportFont& base);
+// The item's alignment and wrapping as Qt text flags.
+int reportTextFlags(const ReportItem& item);
 // Draws one laid-out page at this resolution, the paper's corner at the painter's origin.
 void paintReportPage(QPainter& painter, const LaidOutPage& page, double dotsPerMm);
 // One page as a white picture at this resolution.

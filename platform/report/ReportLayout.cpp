@@ -31,44 +31,6 @@ const QImage& measureDevice()
     return image;
 }
 
-QFont resolveFont(const ReportFont& item, const ReportFont& base)
-{
-    const ReportFont f = item.over(base);
-    QFont font = printFont(f.size > 0 ? f.size : kDefaultFontSize, f.bold.value_or(false), f.family);
-    font.setItalic(f.italic.value_or(false));
-    font.setUnderline(f.underline.value_or(false));
-    return font;
-}
-
-int textFlags(const ReportItem& item)
-{
-    int flags = 0;
-    switch (item.align) {
-    case ReportItem::HAlign::Left:
-        flags |= Qt::AlignLeft;
-        break;
-    case ReportItem::HAlign::Center:
-        flags |= Qt::AlignHCenter;
-        break;
-    case ReportItem::HAlign::Right:
-        flags |= Qt::AlignRight;
-        break;
-    }
-    switch (item.valign) {
-    case ReportItem::VAlign::Top:
-        flags |= Qt::AlignTop;
-        break;
-    case ReportItem::VAlign::Middle:
-        flags |= Qt::AlignVCenter;
-        break;
-    case ReportItem::VAlign::Bottom:
-        flags |= Qt::AlignBottom;
-        break;
-    }
-    return flags | (item.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-}
-
-// A value as an amount of money, when it is a number.
 std::optional<Currency> amountOf(const FieldDef& def, const QVariant& v)
 {
     if (!v.isValid())
@@ -275,11 +237,11 @@ private:
             Placed p{&item, {}, {}, 0};
             if (item.kind == ReportItem::Kind::Text) {
                 p.text = expand(item.text);
-                p.font = resolveFont(item.font, m_t.font);
+                p.font = reportFont(item.font, m_t.font);
                 if (item.wrap && !p.text.isEmpty()) {
                     const QFontMetricsF fm(p.font, &measureDevice());
                     const QRectF need =
-                        fm.boundingRect(QRectF(0, 0, item.w * dpmm, 1e7), textFlags(item), p.text);
+                        fm.boundingRect(QRectF(0, 0, item.w * dpmm, 1e7), reportTextFlags(item), p.text);
                     p.growth = qMax(0.0, need.height() / dpmm - item.h);
                 }
             }
@@ -369,7 +331,7 @@ private:
             e.kind = PageElement::Kind::Text;
             e.text = p.text;
             e.font = p.font;
-            e.flags = textFlags(item);
+            e.flags = reportTextFlags(item);
             // A framed cell keeps its text off the frame.
             if (item.border)
                 e.rect = e.rect.adjusted(0.8, 0, -0.8, 0);
@@ -406,6 +368,44 @@ private:
 
 } // namespace
 
+QFont reportFont(const ReportFont& item, const ReportFont& base)
+{
+    const ReportFont f = item.over(base);
+    QFont font = printFont(f.size > 0 ? f.size : kDefaultFontSize, f.bold.value_or(false), f.family);
+    font.setItalic(f.italic.value_or(false));
+    font.setUnderline(f.underline.value_or(false));
+    return font;
+}
+
+int reportTextFlags(const ReportItem& item)
+{
+    int flags = 0;
+    switch (item.align) {
+    case ReportItem::HAlign::Left:
+        flags |= Qt::AlignLeft;
+        break;
+    case ReportItem::HAlign::Center:
+        flags |= Qt::AlignHCenter;
+        break;
+    case ReportItem::HAlign::Right:
+        flags |= Qt::AlignRight;
+        break;
+    }
+    switch (item.valign) {
+    case ReportItem::VAlign::Top:
+        flags |= Qt::AlignTop;
+        break;
+    case ReportItem::VAlign::Middle:
+        flags |= Qt::AlignVCenter;
+        break;
+    case ReportItem::VAlign::Bottom:
+        flags |= Qt::AlignBottom;
+        break;
+    }
+    return flags | (item.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+// A value as an amount of money, when it is a number.
 ReportLayout Report::layout() const
 {
     const QDateTime now = m_printTime.isValid() ? m_printTime : Clock::now();
