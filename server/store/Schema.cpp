@@ -1,6 +1,7 @@
 #include "server/store/Schema.h"
 
 #include "server/store/MemberPasswords.h"
+#include "server/store/Statement.h"
 
 #include <QHash>
 
@@ -587,6 +588,10 @@ const QList<SchemaStep>& schemaSteps()
         {2, "the stored answers of dedicated calls by request id", nullptr},
         {3, "the members' has-password flag, and their clear-text passwords hashed",
          [](Connection& db) { protectMemberPasswords(db); }},
+        // Every client reads SMS_SYS, before its login too: the gateway password is kept beside
+        // each client only, and copies an older program left here go.
+        {4, "the gateway password copies cleared from the SMS settings",
+         [](Connection& db) { execute(db, QStringLiteral("UPDATE SMS_SYS SET SMS_Pass = ''")); }},
     };
     return steps;
 }
