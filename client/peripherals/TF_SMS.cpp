@@ -148,6 +148,7 @@ TF_SMS::TF_SMS(QWidget* parent)
     PageControl1->setCurrentIndex(PageSettings);
     Stack_Custom->setCurrentIndex(0);
     loadSettings();
+    Edit_Name->setFocus();
 }
 
 TF_SMS::~TF_SMS() = default;
@@ -539,6 +540,7 @@ void TF_SMS::setNumbers(const QStringList& numbers)
 void TF_SMS::showCustomPage(const QStringList& numbers)
 {
     setNumbers(numbers);
+    Memo_Text->setFocus();
 }
 
 void TF_SMS::sendToAllMembers()

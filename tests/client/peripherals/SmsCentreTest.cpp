@@ -330,6 +330,18 @@ TEST_F(SmsCentreTest, MassSendTakesOnlyElevenDigitNumbersBeginningWithOne)
     window->Edit_Member->setText("M_1");
     ASSERT_TRUE(window->queryMembers());
     EXPECT_EQ(window->CDS_Hyxx->recordCount(), 0);
+
+    // The query builder fills the same list, over every member with his remaining uses.
+    MessageBox::clearRecords();
+    zd::ModalRun::setNextHandler([](QDialog& d) {
+        d.findChild<QCheckBox*>("CheckBox4")->setChecked(true);
+        d.findChild<QLineEdit*>("Edit3")->setText("1380000000");
+        d.findChild<QPushButton*>("BitBtn1")->click();
+    });
+    window->Button_AdvQuery->click();
+    EXPECT_EQ(columnValues(*window->CDS_Hyxx, "Member_ID"), QStringList({"M01", "M02", "M04", "M06"}));
+    EXPECT_EQ(window->CDS_Hyxx->fieldByName(u"zcs").asInteger(), 0);
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('|').toStdString();
 }
 
 TEST_F(SmsCentreTest, NumberCheckNamesAndSelectsTheFirstBadLine)
