@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDate;
@@ -29,6 +30,13 @@ struct ClientHooks
     // The package item editor (the member editor's package rows): with `modify` false it appends
     // one row to `rows`, with `modify` true it edits the current row. True on OK.
     std::function<bool(QWidget* parent, zd::ClientDataSet& rows, bool modify)> editPackageItem;
+    // The member query builder over the base query (no WHERE clause) into the dataset; true when
+    // it ran the query.
+    std::function<bool(QWidget* parent, const QString& baseSql, zd::ClientDataSet& result)> memberQuery;
+    // The SMS centre, modal, on its custom-sending page with these numbers in its list.
+    std::function<void(QWidget* parent, const QStringList& numbers)> smsToNumbers;
+    // The owner's summary sender "发送短信", modal, with the text and the numbers (one per line).
+    std::function<void(QWidget* parent, const QString& text, const QString& numbers)> sendOwnerSms;
 };
 
 ClientHooks& clientHooks();

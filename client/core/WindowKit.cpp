@@ -2,14 +2,17 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 
 namespace {
@@ -138,4 +141,24 @@ QString applicationStyleSheet()
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+void selectText(QPlainTextEdit* memo, qsizetype start, qsizetype length)
+{
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(int(start));
+    cursor.setPosition(int(start + length), QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+    memo->setFocus();
+}
+
+QString chooseFileToOpen(QWidget* parent, const QString& filter)
+{
+    QFileDialog dialog(parent, QString(), QString(), filter);
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (zd::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }

@@ -7,6 +7,7 @@
 
 class QHBoxLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 namespace zd {
@@ -42,6 +43,13 @@ void setWindowKeys(QWidget* window, const QList<QWidget*>& fields, std::function
 // The bottom row of a dialog: the buttons at the right in this order, none of them taking Enter
 // as a default button (Enter belongs to the fields).
 QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons);
+
+// The open dialog ("OpenDialog1") for one existing file of the filter ("*.txt"); the chosen path,
+// or empty when the operator cancelled.
+QString chooseFileToOpen(QWidget* parent, const QString& filter);
+
+// Focuses the memo with `length` characters from `start` selected.
+void selectText(QPlainTextEdit* memo, qsizetype start, qsizetype length);
 
 // The edit takes no more characters than the dataset's text field holds.
 void fitToField(QLineEdit* edit, const zd::ClientDataSet& dataset, const QString& fieldName);

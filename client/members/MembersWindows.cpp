@@ -1,8 +1,13 @@
 #include "client/members/MembersWindows.h"
 
+#include "client/core/ClientHooks.h"
+#include "client/core/U_Print.h"
+#include "client/core/WindowTable.h"
+#include "client/members/TF_M_Query.h"
 #include "client/members/TF_Member_Basic_Add.h"
 #include "client/members/TF_Member_Card_Money.h"
 #include "client/members/TF_Member_Card_Money_TF.h"
+#include "client/members/TF_Member_Temp.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/MoneyEdit.h"
@@ -10,7 +15,21 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-void registerMembersWindows() {}
+void registerMembersWindows()
+{
+    registerWindow(QStringLiteral("N5"), [](QWidget* parent) { return new TF_Member_Temp(parent); });
+    clientHooks().memberQuery = [](QWidget* parent, const QString& baseSql, zd::ClientDataSet& result) {
+        TF_M_Query builder(parent);
+        builder.T_SQL_Str = baseSql;
+        builder.CDS = &result;
+        return zd::execModal(builder) == QDialog::Accepted;
+    };
+}
+
+bool memberReceiptsOffered()
+{
+    return receiptSwitch(Receipt::Member) || receiptSwitch(Receipt::Card) || receiptSwitch(Receipt::Package);
+}
 
 QString addMemberRecord(QWidget* parent, bool showReceipt, bool keepAdding)
 {

@@ -15,6 +15,9 @@ void registerMembersWindows();
 // The entry points the member list and the desk's launchers call. Each runs its window modally;
 // the caller has checked the right and the member's status.
 
+// "保存后打印小票" is offered when any receipt of a member registration is printed.
+bool memberReceiptsOffered();
+
 // "添加会员": the editor for new members. `showReceipt` shows "保存后打印小票" (any of [Print]
 // CheckBox1 to CheckBox3); `keepAdding` offers "保存后继续添加" (the member list; the desk hides
 // it). The card number of the last member saved, or empty when none was saved with OK.

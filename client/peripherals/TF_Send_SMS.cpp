@@ -1,5 +1,6 @@
 #include "client/peripherals/TF_Send_SMS.h"
 
+#include "client/core/WindowKit.h"
 #include "platform/data/GbkText.h"
 #include "platform/devices/SmsGateway.h"
 #include "platform/settings/IniFile.h"
@@ -17,13 +18,6 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// Characters a message should not exceed; the counter may go below zero.
-constexpr int kMessageLength = 60;
-
-} // namespace
 
 TF_Send_SMS::TF_Send_SMS(QWidget* parent)
     : QDialog(parent), Label_hykh(new QLabel), Label_hymc(new QLabel), Edit_Tel(new QLineEdit),
@@ -98,9 +92,7 @@ void TF_Send_SMS::fill(const QString& kind, const QString& cardNumber, const QSt
 
 void TF_Send_SMS::countText()
 {
-    Label_Count->setText(QStringLiteral("您还可以输入") +
-                         QString::number(kMessageLength - Memo1->toPlainText().trimmed().size()) +
-                         QStringLiteral("个字"));
+    Label_Count->setText(smsCounterText(Memo1->toPlainText()));
 }
 
 void TF_Send_SMS::showPhoneLabel()
@@ -142,10 +134,7 @@ void TF_Send_SMS::send()
         zd::MessageBox::showMessage(problem->message);
         Memo1->setFocus();
         if (problem->position >= 0) {
-            QTextCursor cursor = Memo1->textCursor();
-            cursor.setPosition(int(problem->position));
-            cursor.setPosition(int(problem->position) + 1, QTextCursor::KeepAnchor);
-            Memo1->setTextCursor(cursor);
+            selectText(Memo1, problem->position, 1);
         }
         return;
     }

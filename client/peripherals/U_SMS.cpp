@@ -30,6 +30,8 @@ constexpr char kSection[] = "SMS";
 // The key that seals the gateway password, beside the settings files.
 constexpr char kKeyFile[] = "SysSetup.key";
 constexpr char kDefaultHost[] = "127.0.0.1";
+// Characters a message should not exceed; the counters may go below zero.
+constexpr int kMessageLength = 60;
 
 struct SharedValues
 {
@@ -178,9 +180,15 @@ void setSmsValues(const SmsValues& v)
     shared().values = v;
 }
 
+void updateSmsValues(const std::function<void(SmsValues&)>& change)
+{
+    std::lock_guard lock(shared().mutex);
+    change(shared().values);
+}
+
 QString smsNetworkEndpoint(int net)
 {
-    const QString port = u':' + QString::number(kSmsGatewayPort);
+    const QString port = u':' + setting2("Net_Port", QString::number(kSmsGatewayPort)).trimmed();
     if (net == 1) {
         return setting2("Net1_Host1", QString::fromLatin1(kDefaultHost)) + port + u';' +
                setting2("Net1_Host2", QStringLiteral("localhost")) + port;
@@ -209,6 +217,51 @@ bool saveSmsPassword(const QString& password)
     }
     return settingsFile(zd::SettingsDir::kSysSetup)
         .writeString(kSection, QStringLiteral("SMS_Pass"), *stored);
+}
+
+SmsAccountSettings readSmsAccountSettings()
+{
+    const zd::IniFile sysSetup = settingsFile(zd::SettingsDir::kSysSetup);
+    SmsAccountSettings s;
+    s.name = sysSetup.readString(kSection, QStringLiteral("SMS_Name"));
+    s.password = readSmsPassword();
+    s.netIndex = sysSetup.readInteger(kSection, QStringLiteral("netIndex"), 0);
+    s.autoLogin = sysSetup.readBool(kSection, QStringLiteral("Auto_dl"), false);
+    return s;
+}
+
+void saveSmsLogin(const QString& name, const QString& password, int netIndex, const QString& endpoint)
+{
+    zd::IniFile sysSetup = settingsFile(zd::SettingsDir::kSysSetup);
+    sysSetup.writeString(kSection, QStringLiteral("SMS_Name"), name);
+    saveSmsPassword(password);
+    sysSetup.writeInteger(kSection, QStringLiteral("netIndex"), netIndex);
+    settingsFile(zd::SettingsDir::kSysSetup2).writeString(kSection, QStringLiteral("Net"), endpoint);
+}
+
+void saveSmsAutoLogin(bool on)
+{
+    settingsFile(zd::SettingsDir::kSysSetup).writeBool(kSection, QStringLiteral("Auto_dl"), on);
+}
+
+QString smsCounterText(const QString& text)
+{
+    return QStringLiteral("您还可以输入") + QString::number(kMessageLength - text.trimmed().size()) +
+           QStringLiteral("个字");
+}
+
+int smsLineCount(const QString& text)
+{
+    if (text.isEmpty()) {
+        return 0;
+    }
+    const int breaks = int(text.count(u'\n'));
+    return text.endsWith(u'\n') ? breaks : breaks + 1;
+}
+
+QString smsNumberCountText(const QString& text)
+{
+    return QStringLiteral("共有") + QString::number(smsLineCount(text)) + QStringLiteral("个电话");
 }
 
 SmsCaller SmsCaller::forJob(const QString& operatorName)

@@ -38,23 +38,49 @@ struct SmsValues
 };
 SmsValues smsValues();
 void setSmsValues(const SmsValues& values);
+// Changes some of the values in one step, so a change made meanwhile by another thread stays.
+void updateSmsValues(const std::function<void(SmsValues&)>& change);
 
 // The kinds of message recorded with each send.
 inline constexpr char kSmsKindConsumption[] = "会员消费";
 inline constexpr char kSmsKindPayment[] = "会员交费";
 inline constexpr char kSmsKindBirthday[] = "生日提醒";
+inline constexpr char kSmsKindCustom[] = "自定义发送";
+inline constexpr char kSmsKindOwner[] = "给老板发短信";
 
 // The gateway's port on the built-in endpoints.
 inline constexpr int kSmsGatewayPort = 9902;
 // The built-in endpoint text of a network: 0 "网通用户" one endpoint, 1 "电信用户" two joined by
-// ";". Their hosts are settings of "Sys_Setup.ini" [SMS] (Net0_Host, Net1_Host1, Net1_Host2).
+// ";". Their hosts are settings of "Sys_Setup.ini" [SMS] (Net0_Host, Net1_Host1, Net1_Host2), and
+// so is their port (Net_Port, kSmsGatewayPort unless set).
 QString smsNetworkEndpoint(int net);
+
+// "您还可以输入" and the characters left of a message's 60 (below zero for a longer one).
+QString smsCounterText(const QString& text);
+// The lines of a number list as a memo counts them: none for an empty text, and a final line
+// break starts no line of its own.
+int smsLineCount(const QString& text);
+// The count under a number list: "共有" + lines + "个电话".
+QString smsNumberCountText(const QString& text);
 
 // "SysSetup.ini" [SMS] SMS_Pass opened; a protected value that does not open gives empty text.
 QString readSmsPassword();
 // Stores the password protected under the installation's key file beside the settings; false
 // when it could not be protected (then nothing is written).
 bool saveSmsPassword(const QString& password);
+
+// "SysSetup.ini" [SMS] and "Sys_Setup.ini" [SMS] as the SMS centre reads and writes them.
+struct SmsAccountSettings
+{
+    QString name;
+    QString password;
+    int netIndex = 0;
+    bool autoLogin = false;
+};
+SmsAccountSettings readSmsAccountSettings();
+// After a login: the account, the password (protected), the network and the endpoint it used.
+void saveSmsLogin(const QString& name, const QString& password, int netIndex, const QString& endpoint);
+void saveSmsAutoLogin(bool on);
 
 // Where an SMS step runs. By default on the user-interface thread: the shared call layer with its
 // hourglass and messages, the checks' messages, the main window's timer and status bar. The

@@ -595,6 +595,10 @@ const QList<SchemaStep>& schemaSteps()
              execute(db, QStringLiteral("UPDATE StockChange SET Bill_ID = DW_ID, DW_ID = '' "
                                         "WHERE zt IN (6, 7) AND Bill_ID = ''"));
          }},
+        // Every client reads SMS_SYS, before its login too: the gateway password is kept beside
+        // each client only, and copies an older program left here go.
+        {5, "the gateway password copies cleared from the SMS settings",
+         [](Connection& db) { execute(db, QStringLiteral("UPDATE SMS_SYS SET SMS_Pass = ''")); }},
     };
     return steps;
 }

@@ -134,6 +134,18 @@ TEST_F(store_UpgradeStock, SaleMovementsMoveTheirBillToItsOwnColumn)
     EXPECT_EQ(scalar(db(), "SELECT count(*) FROM StockChange WHERE Bill_ID = '01202401010001'").toInt(), 2);
 }
 
+// A gateway password an older program copied into the shared SMS settings goes; the rest stays.
+TEST_F(store_UpgradeMembers, GatewayPasswordCopiesAreCleared)
+{
+    db().exec("CREATE TABLE SMS_SYS (net INTEGER, hyxf INTEGER, hyxf_nr TEXT, SMS_Pass TEXT);"
+              "INSERT INTO SMS_SYS VALUES (1, 1, '谢谢光临', 'secret');"
+              "CREATE TABLE srv_schema (id INTEGER PRIMARY KEY, Version INTEGER, Updated TEXT);"
+              "INSERT INTO srv_schema VALUES (1, 3, '2020-01-01 00:00:00')");
+    upgradeDatabase(db());
+    EXPECT_EQ(rows(db(), "SELECT net, hyxf, hyxf_nr, SMS_Pass FROM SMS_SYS"),
+              QList<QVariantList>({{1, 1, QString("谢谢光临"), QString("")}}));
+}
+
 class store_UpgradeRefusal : public TempDatabase
 {
 };
