@@ -2,6 +2,7 @@
 
 #include "client/core/ClientHooks.h"
 #include "client/core/GridRoutines.h"
+#include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/members/MembersWindows.h"
