@@ -12,7 +12,7 @@ PACKAGES=(
   python3-openpyxl poppler-utils
   xdotool
   xvfb xauth imagemagick
-  openssl libssl3
+  openssl libssl3 libssl-dev
 )
 
 missing=()
