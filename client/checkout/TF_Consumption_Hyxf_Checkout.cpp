@@ -4,6 +4,7 @@
 #include "client/core/U_Print.h"
 #include "client/core/U_Public.h"
 #include "client/payments/CardMoneyDialog.h"
+#include "client/payments/PayAttemptLog.h"
 #include "client/payments/ScanToPay.h"
 #include "client/payments/TF_gz.h"
 #include "client/payments/TF_xfsf.h"
@@ -71,6 +72,7 @@ void TF_Consumption_Hyxf::checkout()
     const QString billId = saveBill(mode);
     if (billId.isEmpty())
         return;
+    linkCollectedScans(m_heldScans, m_saveRequest.lastSucceeded(), billId);
     m_outcome = BillOutcome{false, billId, ys, yh, czk, billPoints()};
     if (!CheckBox1->isHidden() && CheckBox1->isChecked())
         printReceipt(billId, total);

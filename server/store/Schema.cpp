@@ -447,6 +447,15 @@ QList<TableSpec> buildPrivateTables()
                true)
              .key({"Request_ID"})
              .index({"Stored_At"});
+    // Every scan-to-pay attempt, so that an answer lost between the service and the desk can be
+    // reconciled; the journal row it paid once the bill or payment is saved. Never the pay code.
+    t << Table("srv_pay_attempt",
+               {Id(), exact(V("Order_No", 32)), V("Channel", 8), M("Amount"), V("Outcome", 16),
+                V("Message", 200), V("U_Name", 50), V("Chain_ID", 20), exact(V("AppID", 50)), TS("Created"),
+                TS("Updated"), exact(V("Request_ID", 36)), V("DJ_ID", 20), I("Journal_ID")},
+               true)
+             .index({"Order_No"})
+             .index({"Journal_ID"});
     return t;
 }
 
@@ -587,6 +596,7 @@ const QList<SchemaStep>& schemaSteps()
         {2, "the stored answers of dedicated calls by request id", nullptr},
         {3, "the members' has-password flag, and their clear-text passwords hashed",
          [](Connection& db) { protectMemberPasswords(db); }},
+        {4, "the log of scan-to-pay attempts", nullptr},
     };
     return steps;
 }

@@ -1,0 +1,41 @@
+#include "client/payments/ServiceCall.h"
+
+#include "client/payments/PayAttemptLog.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/HourglassGuard.h"
+
+#include <QEventLoop>
+#include <QThread>
+
+zd::PayAnswer askService(const std::function<zd::PayAnswer()>& request)
+{
+    zd::HourglassGuard hourglass;
+    zd::PayAnswer answer;
+    QEventLoop loop;
+    QThread* worker = QThread::create([&] { answer = request(); });
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    // Input goes to the disabled controls and is dropped; paint and timers run.
+    loop.exec();
+    worker->wait();
+    delete worker;
+    return answer;
+}
+
+zd::PayAnswer settlePayment(zd::PaymentGateway& gateway, const zd::PayOrder& order, bool charge,
+                            PayAttemptLog& log)
+{
+    zd::PayAnswer answer =
+        askService([&] { return charge ? gateway.pay(order) : gateway.query(order.service, order.orderNo); });
+    for (int i = 0; answer.outcome == zd::PayOutcome::Unknown && i < kAutoQueries; ++i) {
+        log.record(answer.outcome, answer.message);
+        zd::Clock::delay(kQueryIntervalMs);
+        answer = askService([&] { return gateway.query(order.service, order.orderNo); });
+    }
+    return answer;
+}
+
+QString payMessage(const QString& lead, const QString& reason)
+{
+    return reason.isEmpty() ? lead : lead + u'\n' + reason;
+}
