@@ -141,11 +141,12 @@ QCborValue linkPayAttempt(CallContext& context, CallArgs& args)
                 store::queryValue(db, QStringLiteral("SELECT DJ_ID FROM Member_Account_FKJL WHERE id = ?"),
                                   {journal})
                     .toString();
+            // Only the attempt that took the money: a declined one of the same order paid nothing.
             store::execute(
                 db,
                 QStringLiteral("UPDATE srv_pay_attempt SET Request_ID = ?, DJ_ID = ?, Journal_ID = ?, "
-                               "Updated = ? WHERE Order_No = ? AND U_Name = ?"),
-                {request, journalNumber, journal, serverTimestamp(), orderNo, actor.name});
+                               "Updated = ? WHERE id = ?"),
+                {request, journalNumber, journal, serverTimestamp(), attempt.integer(0)});
             return int(ResultCode::Ok);
         });
 }

@@ -26,7 +26,7 @@ protected:
         exec("insert into Member "
              "(Member_ID,Member_Name,Member_Card_Type,Member_Tel,Member_Money,Member_Integral,"
              "Member_xfje,Member_zt) values ('M01','王芳','金卡','13800000001',500,100,1000,0)");
-        service = std::make_unique<zd::test::PayService>(*home, QStringList{});
+        service = std::make_unique<zd::test::PayService>(*home, QStringList{"--script", "POOR=declined"});
         ASSERT_TRUE(service->ready()) << service->sim().log().toStdString();
         service->switchOn(true, false);
         ModalRun::clearRecords();
@@ -72,7 +72,7 @@ TEST_F(client_ScanCheckout, APartScannedBillSavesOnceAndARetriedSaveDoesNotScanA
     // The first save is refused after the customer paid.
     exec({"update Sys_Parameter set Stock=0", "update Stock set P_SL=0 where P_ID='P1' and Chain_ID='01'"});
     ModalRun::setNextHandler(tender);
-    zd::test::answerScanWith({"134567890123456789"});
+    zd::test::answerScanWith({"POOR", "134567890123456789"});
     form.checkout();
     EXPECT_EQ(form.result(), 0);
     ASSERT_EQ(service->sim().charges(), 1) << messageTexts().join('\n').toStdString();
@@ -81,7 +81,7 @@ TEST_F(client_ScanCheckout, APartScannedBillSavesOnceAndARetriedSaveDoesNotScanA
     ModalRun::setNextHandler(tender);
     form.checkout();
     ASSERT_EQ(form.result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
-    EXPECT_EQ(service->sim().journal().size(), 1) << "the retried save asks the service nothing";
+    EXPECT_EQ(service->sim().journal().size(), 2) << "the retried save asks the service nothing";
     EXPECT_EQ(ModalRun::pendingHandlers(), 0);
     EXPECT_EQ(scalar("select count(*) from Member_Account where Consumption_ZT=2").toInt(), 1);
     EXPECT_EQ(scalar("select wx from Member_Account_FKJL where Fk_zt=2").value<Currency>(), Currency(28));
@@ -90,10 +90,12 @@ TEST_F(client_ScanCheckout, APartScannedBillSavesOnceAndARetriedSaveDoesNotScanA
     // The attempt points at the journal row of the bill it paid.
     const QString bill = form.outcome().billId;
     const QList<QVariantList> log = zd::test::payAttempts(databaseFileOf(*server));
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log[0][3].toString(), u"paid");
-    EXPECT_EQ(log[0][6].toString(), bill);
-    EXPECT_EQ(log[0][7].toLongLong(),
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0][3].toString(), u"declined");
+    EXPECT_EQ(log[0][7].toLongLong(), 0) << "the declined code paid nothing";
+    EXPECT_EQ(log[1][3].toString(), u"paid");
+    EXPECT_EQ(log[1][6].toString(), bill);
+    EXPECT_EQ(log[1][7].toLongLong(),
               scalar("select id from Member_Account_FKJL where DJ_ID=" + QuotedStr(bill)).toLongLong());
 }
 
