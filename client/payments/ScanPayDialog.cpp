@@ -159,10 +159,10 @@ void ScanPayDialog::ask(bool charge, const QString& code)
     const zd::PayOrder order{m_channel, code, m_orderNo, U_Name, zd::fenOf(ssje)};
     const PayAnswer answer = settlePayment(*gateway, order, charge, m_log);
     setBusy(false);
-    handle(answer, charge);
+    handle(answer);
 }
 
-void ScanPayDialog::handle(const PayAnswer& answer, bool charged)
+void ScanPayDialog::handle(const PayAnswer& answer)
 {
     m_log.record(answer.outcome, answer.message);
     switch (answer.outcome) {
@@ -181,15 +181,12 @@ void ScanPayDialog::handle(const PayAnswer& answer, bool charged)
         AdvEdit4->setFocus(Qt::OtherFocusReason);
         break;
     case PayOutcome::Error:
-        if (charged) {
-            m_state = State::Ready;
-            informationBox(payMessage(QStringLiteral("支付失败！"), answer.message));
-            AdvEdit4->selectAll();
-            AdvEdit4->setFocus(Qt::OtherFocusReason);
-            break;
-        }
-        // A query that failed says nothing about the charge.
-        [[fallthrough]];
+        // The service refused the charge, or it never reached it: nothing was taken.
+        m_state = State::Ready;
+        informationBox(payMessage(QStringLiteral("支付失败！"), answer.message));
+        AdvEdit4->selectAll();
+        AdvEdit4->setFocus(Qt::OtherFocusReason);
+        break;
     case PayOutcome::Unknown:
         m_state = State::Unconfirmed;
         AdvEdit4->setReadOnly(true);

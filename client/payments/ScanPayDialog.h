@@ -78,7 +78,7 @@ private:
     };
 
     void ask(bool charge, const QString& code);
-    void handle(const zd::PayAnswer& answer, bool charged);
+    void handle(const zd::PayAnswer& answer);
     void setBusy(bool busy);
 
     PayChannel m_channel;

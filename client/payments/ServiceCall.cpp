@@ -25,12 +25,18 @@ zd::PayAnswer askService(const std::function<zd::PayAnswer()>& request)
 zd::PayAnswer settlePayment(zd::PaymentGateway& gateway, const zd::PayOrder& order, bool charge,
                             PayAttemptLog& log)
 {
-    zd::PayAnswer answer =
-        askService([&] { return charge ? gateway.pay(order) : gateway.query(order.service, order.orderNo); });
+    // A query that fails says nothing about the charge: the payment stays unknown.
+    const auto query = [&] {
+        zd::PayAnswer a = askService([&] { return gateway.query(order.service, order.orderNo); });
+        if (a.outcome == zd::PayOutcome::Error)
+            a.outcome = zd::PayOutcome::Unknown;
+        return a;
+    };
+    zd::PayAnswer answer = charge ? askService([&] { return gateway.pay(order); }) : query();
     for (int i = 0; answer.outcome == zd::PayOutcome::Unknown && i < kAutoQueries; ++i) {
         log.record(answer.outcome, answer.message);
         zd::Clock::delay(kQueryIntervalMs);
-        answer = askService([&] { return gateway.query(order.service, order.orderNo); });
+        answer = query();
     }
     return answer;
 }

@@ -18,7 +18,8 @@ inline constexpr int kQueryIntervalMs = 3000;
 
 // Charges the order (or, with charge false, only asks about it), then asks again on the same
 // order number while the outcome is unknown: the customer may still be confirming on the phone.
-// Every answer but the last goes to the log; the caller records the last.
+// A query that fails counts as unknown. Every answer but the last goes to the log; the caller
+// records the last.
 zd::PayAnswer settlePayment(zd::PaymentGateway& gateway, const zd::PayOrder& order, bool charge,
                             PayAttemptLog& log);
 

@@ -333,8 +333,11 @@ bool TF_PaySetup::saveSettings()
         informationBox(QStringLiteral("私钥文件复制失败：") + error);
         return false;
     }
-    if (weChat && !weChatKey.isEmpty()) {
-        if (!PaySecrets::storeWeChatKey(weChatKey, &error)) {
+    // The kept key is stored again too, which moves an older one out of the shared settings.
+    const QString keptKey =
+        weChatKey.isEmpty() ? QString::fromUtf8(PaySecrets::weChatKey().value_or(QByteArray())) : weChatKey;
+    if (weChat) {
+        if (!PaySecrets::storeWeChatKey(keptKey, &error)) {
             informationBox(QStringLiteral("密钥保存失败：") + error);
             return false;
         }

@@ -234,3 +234,20 @@ TEST_F(payments_PaySetup, TheTestPaymentSavesThenPaysTheTrimmedCodeAsAdmin)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(payments_PaySetup, AKeyKeptInTheSharedSettingsMovesToItsOwnFileAtTheNextSave)
+{
+    home->write("SysSetup.ini", "MvPay", "Wx_KEYID", jm(QStringLiteral("older-key")));
+    ASSERT_TRUE(PaySecrets::hasWeChatKey());
+    TF_PaySetup w;
+    fillAll(w, keyFile);
+    w.AdvEdit_KEYID->clear();
+    ASSERT_TRUE(w.saveSettings()) << messageTexts().join('\n').toStdString();
+    EXPECT_FALSE(QString::fromUtf8(bytesOf(settingsFile())).contains(u"Wx_KEYID"));
+    EXPECT_EQ(PaySecrets::weChatKey().value_or(QByteArray()), QByteArray("older-key"));
+    EXPECT_EQ(modeOf(PaySecrets::keyFilePath()), 0600);
+}
+
+} // namespace
