@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -88,4 +89,36 @@ QString UncrypStr(const QString& Src, const QString& Key)
         r = v;
     }
     return out;
+}
+
+namespace {
+
+bool cutAtEnd(QChar c)
+{
+    return c.unicode() <= 0x20 || c.category() == QChar::Other_Control;
+}
+
+} // namespace
+
+QString jm(const QString& text)
+{
+    QString out(std::max(kPayScrambleWidth, text.size()), u' ');
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = QChar(char16_t(text[i].unicode() ^ kPayScrambleMask));
+    qsizetype end = out.size();
+    while (end > 0 && cutAtEnd(out[end - 1]))
+        --end;
+    out.truncate(end);
+    return out;
+}
+
+bool jmKeeps(const QString& text)
+{
+    if (text.size() > kPayScrambleWidth)
+        return false;
+    const QString stored = jm(text);
+    const auto hasControl = [](const QString& s) {
+        return std::any_of(s.begin(), s.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    };
+    return !hasControl(text) && !hasControl(stored) && jm(stored.trimmed()) == text;
 }

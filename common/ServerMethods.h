@@ -121,9 +121,13 @@ inline constexpr MethodParam Result_Str = var(ParamKind::Text, "Result_Str");
     /* Our own: an operator leaves the list only through the server's right check. */                        \
     X(Delete_Users, Integer, Result_Str, in(Text, "id"))                                                     \
     /* Our own: the desk's password prompt asks the server. */                                               \
-    X(Check_Member_Pass, Integer, Result_Str, in(Text, "Member_ID"), in(Text, "Pass"))                     \
+    X(Check_Member_Pass, Integer, Result_Str, in(Text, "Member_ID"), in(Text, "Pass"))                       \
     /* Our own: a package leaves with its items in one transaction. */                                       \
-    X(Delete_Package, Integer, Result_Str, in(Text, "Package_ID"))
+    X(Delete_Package, Integer, Result_Str, in(Text, "Package_ID"))                                           \
+    /* Our own: every scan-to-pay attempt is kept, and linked to the journal row it paid. */                 \
+    X(Log_Pay_Attempt, Integer, Result_Str, var(Integer, "ID"), in(Text, "Order_No"), in(Text, "Channel"),   \
+      in(Currency, "Amount"), in(Text, "Outcome"), in(Text, "Message"))                                      \
+    X(Link_Pay_Attempt, Integer, Result_Str, in(Text, "Order_No"), in(Text, "Request_ID"), in(Text, "DJ_ID"))
 
 // One id per method, in declaration order; Count is the number of methods.
 // clang-format off

@@ -12,7 +12,7 @@ PACKAGES=(
   python3-openpyxl python3-xlwt poppler-utils
   xdotool
   xvfb xauth openbox imagemagick
-  openssl libssl3
+  openssl libssl3 libssl-dev
 )
 
 missing=()

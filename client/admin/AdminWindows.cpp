@@ -7,6 +7,7 @@
 #include "client/admin/TF_User.h"
 #include "client/core/U_Login.h"
 #include "client/core/WindowTable.h"
+#include "client/payments/TF_PaySetup.h"
 
 void registerAdminWindows()
 {
@@ -15,6 +16,7 @@ void registerAdminWindows()
     registerWindow(QStringLiteral("N36"),
                    [](QWidget* parent) { return TF_ChangePassword::forCurrentOperator(parent); });
     registerWindow(QStringLiteral("N38"), [](QWidget* parent) { return TF_S_Parameter::create(parent); });
+    registerWindow(QStringLiteral("N50"), [](QWidget* parent) { return new TF_PaySetup(parent); });
     // The master data sets the branch dialog once it has one.
     TF_U_User::setBranchDialog({});
 }

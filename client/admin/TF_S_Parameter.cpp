@@ -394,7 +394,7 @@ void TF_S_Parameter::save()
 
 void TF_S_Parameter::paymentSettings()
 {
-    // The entry checks "admin"; it opens the payment settings once they are registered.
+    // The entry checks "admin".
     runWindowEntry(QStringLiteral("N50"), this);
 }
 

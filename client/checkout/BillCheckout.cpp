@@ -3,6 +3,7 @@
 #include "client/core/U_Print.h"
 #include "client/core/U_Public.h"
 #include "client/payments/CardMoneyDialog.h"
+#include "client/payments/PayAttemptLog.h"
 #include "client/payments/ScanToPay.h"
 #include "client/payments/TF_gz.h"
 #include "client/payments/TF_xfsf.h"
@@ -161,6 +162,7 @@ QString BillCheckout::save(const QByteArray& attempt, zd::ClientDataSet& service
         }
     }
     m_saveRequest.succeeded();
+    linkCollectedScans(m_heldScans, m_saveRequest.lastSucceeded(), billId);
     return billId;
 }
 

@@ -57,6 +57,10 @@ ProxyArg in(int v)
 {
     return {Kind::Integer, false, QCborValue(qint64(v)), {}};
 }
+ProxyArg in(zd::Currency v)
+{
+    return {Kind::Currency, false, QCborValue(v.raw()), {}};
+}
 ProxyArg in(const Variant& v)
 {
     return {Kind::Variant, false, v, {}};
@@ -544,4 +548,18 @@ int TServerMethods1Client::Check_Member_Pass(QString& Result_Str, const QString&
 int TServerMethods1Client::Delete_Package(QString& Result_Str, const QString& Package_ID)
 {
     return integerCall(M::Delete_Package, {var(Result_Str), in(Package_ID)});
+}
+
+int TServerMethods1Client::Log_Pay_Attempt(QString& Result_Str, int& ID, const QString& Order_No,
+                                           const QString& Channel, zd::Currency Amount,
+                                           const QString& Outcome, const QString& Message)
+{
+    return integerCall(M::Log_Pay_Attempt, {var(Result_Str), var(ID), in(Order_No), in(Channel), in(Amount),
+                                            in(Outcome), in(Message)});
+}
+
+int TServerMethods1Client::Link_Pay_Attempt(QString& Result_Str, const QString& Order_No,
+                                            const QString& Request_ID, const QString& DJ_ID)
+{
+    return integerCall(M::Link_Pay_Attempt, {var(Result_Str), in(Order_No), in(Request_ID), in(DJ_ID)});
 }

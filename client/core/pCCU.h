@@ -197,6 +197,11 @@ public:
     int Check_Member_Pass(QString& Result_Str, const QString& Member_ID, const QString& Pass);
     // Our own: the package and its items in one transaction.
     int Delete_Package(QString& Result_Str, const QString& Package_ID);
+    // Our own: the server's log of scan-to-pay attempts.
+    int Log_Pay_Attempt(QString& Result_Str, int& ID, const QString& Order_No, const QString& Channel,
+                        zd::Currency Amount, const QString& Outcome, const QString& Message);
+    int Link_Pay_Attempt(QString& Result_Str, const QString& Order_No, const QString& Request_ID,
+                         const QString& DJ_ID);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

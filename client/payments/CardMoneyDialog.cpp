@@ -3,6 +3,7 @@
 #include "client/core/U_Print.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
+#include "client/payments/PayAttemptLog.h"
 #include "client/payments/TF_sf.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/ModalRun.h"
@@ -73,8 +74,14 @@ std::optional<TenderSplit> CardMoneyDialog::takeTender(zd::Currency amount, bool
     TF_sf tender(this);
     tender.setRefund(refund);
     tender.setReceivableInCash(amount);
-    if (zd::execModal(tender) != QDialog::Accepted)
+    // A code the customer paid for an attempt whose save was refused is not charged again.
+    tender.holdScans(m_heldScans);
+    if (zd::execModal(tender) != QDialog::Accepted) {
+        if (!tender.scans().isEmpty())
+            m_heldScans.clear();
         return std::nullopt;
+    }
+    m_heldScans = tender.scans();
     return tender.split();
 }
 
@@ -126,6 +133,8 @@ bool CardMoneyDialog::send(const QByteArray& content, const ServerCall& call)
             return false;
     }
     m_request.succeeded();
+    linkCollectedScans(m_heldScans, m_request.lastSucceeded());
+    m_heldScans.clear();
     return true;
 }
 

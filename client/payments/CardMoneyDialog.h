@@ -69,6 +69,8 @@ protected:
 
     std::unique_ptr<zd::ClientDataSet> CDS_DJ;
     RetryRequest m_request;
+    // The scans of the last tender that ended with OK, until a save books them.
+    QList<CollectedScan> m_heldScans;
 
 private:
     QGroupBox* m_memberGroup;

@@ -1,24 +1,36 @@
 #include "client/payments/ScanToPay.h"
 
-#include "client/core/WindowKit.h"
+#include "client/payments/TF_WxFk.h"
+#include "client/payments/TF_ZfbFk.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsDir.h"
+#include "platform/ui/ModalRun.h"
 
 namespace {
 
-class NoPaymentLibrary : public ScanToPay
+// The channel's scan dialog and the payment service behind it.
+class DialogScanToPay : public ScanToPay
 {
 public:
-    std::optional<CollectedScan> collect(PayChannel, zd::Currency, QWidget*) override
+    std::optional<CollectedScan> collect(PayChannel channel, zd::Currency amount, QWidget* parent) override
     {
-        informationBox(QString::fromUtf8(kPaymentLibraryMissing));
-        return std::nullopt;
+        std::unique_ptr<ScanPayDialog> dialog;
+        if (channel == PayChannel::WeChat)
+            dialog = std::make_unique<TF_WxFk>(parent);
+        else
+            dialog = std::make_unique<TF_ZfbFk>(parent);
+        dialog->ssje = amount;
+        if (zd::execModal(*dialog) != QDialog::Accepted)
+            return std::nullopt;
+        // Nothing was charged when scanning is disabled or the amount is 0: no order to link.
+        const bool charged = !dialog->scanningDisabled() && !amount.isZero();
+        return CollectedScan{channel, charged ? dialog->orderNo() : QString(), amount};
     }
 };
 
 std::unique_ptr<ScanToPay>& installed()
 {
-    static std::unique_ptr<ScanToPay> scan = std::make_unique<NoPaymentLibrary>();
+    static std::unique_ptr<ScanToPay> scan = std::make_unique<DialogScanToPay>();
     return scan;
 }
 
@@ -31,7 +43,7 @@ ScanToPay& scanToPay()
 
 void setScanToPay(std::unique_ptr<ScanToPay> scan)
 {
-    installed() = scan ? std::move(scan) : std::make_unique<NoPaymentLibrary>();
+    installed() = scan ? std::move(scan) : std::make_unique<DialogScanToPay>();
 }
 
 qsizetype heldScanIndex(const QList<CollectedScan>& held, PayChannel channel, zd::Currency amount)

@@ -21,8 +21,8 @@ public:
                                                  QWidget* parent) = 0;
 };
 
-// The scan-to-pay the tender dialogs use. Until one is installed, a scan says that the payment
-// library is not set up and collects nothing.
+// The scan-to-pay the tender dialogs use: by default the channel's scan dialog (TF_WxFk,
+// TF_ZfbFk) and the payment service the settings name.
 ScanToPay& scanToPay();
 // Installs one; null puts the default back.
 void setScanToPay(std::unique_ptr<ScanToPay> scan);
@@ -33,5 +33,3 @@ qsizetype heldScanIndex(const QList<CollectedScan>& held, PayChannel channel, zd
 
 // "SysSetup.ini" [MvPay] Wx or Zfb: whether an amount of that channel is scanned (default off).
 bool scanSwitchedOn(PayChannel channel);
-
-inline constexpr char kPaymentLibraryMissing[] = "支付组件尚未安装，无法扫码收款！";

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 using zd::Currency;
 using zd::MessageBox;
 using zd::MoneyEdit;
@@ -224,7 +226,10 @@ bool TenderDialog::runScans()
 
 void TenderDialog::reject()
 {
-    if (!m_model.scans().isEmpty() &&
+    const QList<CollectedScan>& scans = m_model.scans();
+    const bool charged =
+        std::any_of(scans.begin(), scans.end(), [](const CollectedScan& s) { return !s.orderNo.isEmpty(); });
+    if (charged &&
         !MessageBox::confirm(QString::fromUtf8(kTenderCaption), QString::fromUtf8(kDropScansQuestion)))
         return;
     QDialog::reject();

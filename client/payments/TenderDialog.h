@@ -38,7 +38,7 @@ public:
     // The confirm button: every check in order; ends with OK when all pass and every scan
     // that is due has collected its amount.
     void confirm();
-    // Esc and the exit button. Asks first when a scan has collected money.
+    // Esc and the exit button. Asks first when a scan has charged the customer.
     void reject() override;
 
     // Codes collected for this payment by an earlier attempt whose save was refused: a scan due

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "platform/data/Currency.h"
+#include "platform/devices/PaymentGateway.h"
 
 #include <QList>
 #include <QString>
 
 // The two channels a customer pays by showing a pay code.
-enum class PayChannel
-{
-    WeChat,
-    Alipay
-};
+using PayChannel = zd::PayService;
 
 // One amount taken from a customer's pay code while a tender dialog was open. The money has
 // left the customer's account, so it must reach the caller's bookkeeping.

@@ -1,5 +1,7 @@
 #include "platform/settings/SettingSecret.h"
 
+#include "platform/settings/OwnerOnlyFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -11,19 +13,6 @@
 namespace zd {
 
 namespace {
-
-bool writeAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return ::fsync(fd) == 0;
-}
 
 std::optional<QByteArray> readKey(const QString& path)
 {
@@ -65,7 +54,7 @@ std::optional<QByteArray> SettingSecret::key(bool create) const
     }
     unsigned char bytes[crypto_secretbox_KEYBYTES];
     randombytes_buf(bytes, sizeof bytes);
-    const bool written = writeAll(fd, bytes, sizeof bytes);
+    const bool written = writeAllAndSync(fd, reinterpret_cast<const char*>(bytes), sizeof bytes);
     sodium_memzero(bytes, sizeof bytes);
     ::close(fd);
     if (written) {

@@ -450,6 +450,15 @@ QList<TableSpec> buildPrivateTables()
                true)
              .key({"Request_ID"})
              .index({"Stored_At"});
+    // Every scan-to-pay attempt, so that an answer lost between the service and the desk can be
+    // reconciled; the journal row it paid once the bill or payment is saved. Never the pay code.
+    t << Table("srv_pay_attempt",
+               {Id(), exact(V("Order_No", 32)), V("Channel", 8), M("Amount"), V("Outcome", 16),
+                V("Message", 200), V("U_Name", 50), V("Chain_ID", 20), exact(V("AppID", 50)), TS("Created"),
+                TS("Updated"), exact(V("Request_ID", 36)), V("DJ_ID", 20), I("Journal_ID")},
+               true)
+             .index({"Order_No"})
+             .index({"Journal_ID"});
     return t;
 }
 
@@ -599,6 +608,7 @@ const QList<SchemaStep>& schemaSteps()
         // each client only, and copies an older program left here go.
         {5, "the gateway password copies cleared from the SMS settings",
          [](Connection& db) { execute(db, QStringLiteral("UPDATE SMS_SYS SET SMS_Pass = ''")); }},
+        {6, "the log of scan-to-pay attempts", nullptr},
     };
     return steps;
 }

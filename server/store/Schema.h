@@ -40,8 +40,8 @@ struct TableSpec
 
 // The shop's tables, which generic SQL may read and change.
 const QList<TableSpec>& shopTables();
-// Sessions, sequences, the WeChat log, the schema version and the stored answers of dedicated
-// calls: the server's alone.
+// Sessions, sequences, the WeChat log, the schema version, the stored answers of dedicated
+// calls and the scan-to-pay attempts: the server's alone.
 const QList<TableSpec>& privateTables();
 // Shop tables followed by private tables.
 QList<const TableSpec*> allTables();

@@ -84,6 +84,8 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::Delete_Users, [](auto& s) { s.Delete_Users(r, ""); }},
         {M::Check_Member_Pass, [](auto& s) { s.Check_Member_Pass(r, "", ""); }},
         {M::Delete_Package, [](auto& s) { s.Delete_Package(r, ""); }},
+        {M::Log_Pay_Attempt, [](auto& s) { s.Log_Pay_Attempt(r, n, "", "", zd::Currency(), "", ""); }},
+        {M::Link_Pay_Attempt, [](auto& s) { s.Link_Pay_Attempt(r, "", "", ""); }},
     };
 }
 

@@ -276,6 +276,25 @@ TEST_F(client_Shell, EveryMenuEntryChecksItsRightAndOpensItsWindow)
     EXPECT_EQ(menuEntries, int(std::size(kMenuCases)));
 }
 
+// A refused check says only why; "admin" gets the window.
+TEST_F(client_Shell, ThePaymentSettingsOpenForAdminOnly)
+{
+    U_Name = QStringLiteral("anna");
+    refuseOnly(Rights::Stock, 20);
+    zd::MessageBox::clearRecords();
+    zd::ModalRun::clearRecords();
+    runWindowEntry(QStringLiteral("N50"), form.get());
+    EXPECT_EQ(messageTexts(), QStringList{QString::fromUtf8(kDirectRefusal)});
+    EXPECT_TRUE(zd::ModalRun::records().isEmpty());
+
+    U_Name = QStringLiteral("admin");
+    zd::ModalRun::setNextHandler([](QDialog& d) { d.reject(); });
+    runWindowEntry(QStringLiteral("N50"), form.get());
+    ASSERT_EQ(zd::ModalRun::records().size(), 1);
+    EXPECT_EQ(zd::ModalRun::records()[0].objectName, u"TF_PaySetup");
+    EXPECT_EQ(zd::ModalRun::records()[0].title, u"支付设置");
+}
+
 TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
 {
     const QString notice = QStringLiteral("该功能尚未提供（%1）。");
@@ -291,9 +310,6 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
         {"N12", "anna", notice.arg("库存变动查询"), 0},
         {"AdvShapeButton1", "anna", notice.arg("每日提醒"), 0},
         {"F_Report1.AdvShapeButton9", "anna", notice.arg("员工业绩"), 0},
-        {"N50", "admin", notice.arg("在线支付设置"), 0},
-        // A refused check says only why.
-        {"N50", "anna", QString::fromUtf8(kDirectRefusal), 0},
         {"N3", "bo", {}, 1},
         // Backup and restore only check their rights.
         {"F_System1.AdvShapeButton1", "anna", {}, 0},

@@ -102,3 +102,49 @@ TEST(common_Scrambler, MalformedTextIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+TEST(common_PayScrambler, RoundTripsWhatItKeepsAndSaysWhatItCannot)
+{
+    const struct
+    {
+        const char* value;
+        bool keeps;
+    } cases[] = {
+        {"wx8888888888888888", true},
+        {"1900000109", true},
+        {"2021000123456789", true},
+        {"Sunavel软件消费", true},
+        {"a b", true},                                                            // an inner space
+        {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234567", true},   // 60
+        {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", false}, // 61
+        {"tab\there", false},
+        {"end\xc2\xa0", false}, // U+00A0 scrambles to a space, which the cut takes
+        {"\xc2\x85x", false},   // U+0085 is a control character
+        {"", true},
+    };
+    for (const auto& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(jmKeeps(value), c.keeps);
+        if (c.keeps) {
+            const QString stored = jm(value);
+            EXPECT_EQ(jm(stored), value);
+            EXPECT_LE(stored.size(), kPayScrambleWidth);
+            if (!value.isEmpty()) {
+                EXPECT_NE(stored, value);
+            }
+        }
+    }
+}
+
+TEST(common_PayScrambler, CutsTrailingSpacesAndControlCharacters)
+{
+    // 'A' ^ 0x80 is 0xC1; the field's padding is cut, so the stored text is as long as the input.
+    EXPECT_EQ(jm(QStringLiteral("AB")), QString(QChar(0xC1)) + QChar(0xC2));
+    EXPECT_EQ(jm(QString(QChar(0xA0))), QString()); // scrambles to a space
+    EXPECT_EQ(jm(QString()), QString());
+}
+
+} // namespace

@@ -9,16 +9,13 @@
 // is confirmed with "done <line>" on standard error.
 #include "platform/data/GbkText.h"
 #include "platform/devices/SmsProtocol.h"
+#include "tools/sim_support/SimulatorSupport.h"
 #include "tools/sms_sim/SmsSimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QSocketNotifier>
-#include <QSslKey>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -26,33 +23,6 @@ namespace {
 {
     std::fprintf(stderr, "sms_sim: %s\n", message.toLocal8Bit().constData());
     std::exit(2);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("cannot read ") + path);
-    }
-    return file.readAll();
-}
-
-QSslConfiguration tlsConfiguration(const QString& certPath, const QString& keyPath)
-{
-    const QList<QSslCertificate> chain = QSslCertificate::fromData(readFile(certPath), QSsl::Pem);
-    QSslKey key(readFile(keyPath), QSsl::Rsa, QSsl::Pem);
-    if (key.isNull()) {
-        key = QSslKey(readFile(keyPath), QSsl::Ec, QSsl::Pem);
-    }
-    if (chain.isEmpty() || key.isNull()) {
-        fail(QStringLiteral("no certificate or key"));
-    }
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificateChain(chain);
-    config.setPrivateKey(key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    return config;
 }
 
 } // namespace
@@ -80,7 +50,7 @@ int main(int argc, char** argv)
     }
 
     SmsSimulator simulator;
-    simulator.setTls(tlsConfiguration(parser.value(certOption), parser.value(keyOption)));
+    simulator.setTls(simulatorTls(parser.value(certOption), parser.value(keyOption), "sms_sim"));
     for (const QString& spec : parser.values(accountOption)) {
         const QStringList parts = spec.split(u':');
         if (parts.size() < 2 || parts.size() > 3 || parts[0].isEmpty()) {
@@ -109,23 +79,7 @@ int main(int argc, char** argv)
         fail(QStringLiteral("cannot listen"));
     }
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, n);
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            const QString command = QString::fromUtf8(pending.left(end)).trimmed();
-            pending.remove(0, end + 1);
-            const bool ok = simulator.control(command);
-            std::fprintf(stderr, "%s %s\n", ok ? "done" : "unknown", command.toUtf8().constData());
-        }
-    });
+    watchControlLines(&app, [&simulator](const QString& line) { return simulator.control(line); });
 
     std::fprintf(stderr, "listening on %u\n", unsigned(simulator.port()));
     return app.exec();

@@ -8,6 +8,7 @@ void registerCheckoutMethods(Dispatcher& d)
 {
     registerCheckoutPriceMethods(d);
     registerConsumptionMethods(d);
+    registerPayAttemptMethods(d);
 }
 
 } // namespace zd::server

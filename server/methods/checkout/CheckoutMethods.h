@@ -9,5 +9,7 @@ class Dispatcher;
 void registerCheckoutPriceMethods(Dispatcher& dispatcher);
 // Bill save, suspend and void.
 void registerConsumptionMethods(Dispatcher& dispatcher);
+// The log of scan-to-pay attempts and their link to the journal.
+void registerPayAttemptMethods(Dispatcher& dispatcher);
 
 } // namespace zd::server

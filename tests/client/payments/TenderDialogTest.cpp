@@ -407,14 +407,7 @@ TEST_F(members_TenderDialog, ScanSwitchesRefundsAndTheMissingLibrary)
         {"switches off: recorded without a scan", false, false, false, true, 0, true, {}},
         {"only Alipay scanned", false, true, false, true, 1, true, {}},
         {"refunds take nothing by scanning", true, true, true, true, 0, true, {}},
-        {"no payment library yet",
-         true,
-         false,
-         false,
-         false,
-         0,
-         false,
-         {QString::fromUtf8(kPaymentLibraryMissing)}},
+        {"the scan dialog left without a payment", true, false, false, false, 0, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

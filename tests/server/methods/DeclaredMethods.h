@@ -81,6 +81,10 @@ inline const char* const kDeclared[][2] = {
     {"Delete_Users", "var Result_Str: Text, id: Text"},
     {"Check_Member_Pass", "var Result_Str: Text, Member_ID: Text, Pass: Text"},
     {"Delete_Package", "var Result_Str: Text, Package_ID: Text"},
+    {"Log_Pay_Attempt",
+     "var Result_Str: Text, var ID: Integer, Order_No: Text, Channel: Text, Amount: Currency, Outcome: Text, "
+     "Message: Text"},
+    {"Link_Pay_Attempt", "var Result_Str: Text, Order_No: Text, Request_ID: Text, DJ_ID: Text"},
 };
 
 inline constexpr int kDeclaredCount = int(std::size(kDeclared));

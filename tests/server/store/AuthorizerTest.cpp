@@ -55,6 +55,8 @@ TEST_F(store_Authorizer, RefusesEverythingButReadingAndChangingShopTables)
         "SELECT * FROM sqlite_master",
         "SELECT name FROM sqlite_schema",
         "SELECT * FROM srv_request",
+        "SELECT * FROM srv_pay_attempt",
+        "UPDATE srv_pay_attempt SET Outcome = 'paid'",
         "SELECT Version FROM srv_schema",
         "INSERT INTO srv_sequence (Name, Day, Value) VALUES ('XF', '2024-06-15', 1)",
         "UPDATE srv_schema SET Version = 99",
