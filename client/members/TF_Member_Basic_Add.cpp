@@ -900,8 +900,11 @@ void TF_Member_Basic_Add::save()
     if (isNewMember() && due > zd::Currency()) {
         TF_sf tender(this);
         tender.setReceivableInCash(due);
+        // A code the customer paid for an attempt whose save was refused is not charged again.
+        tender.holdScans(m_heldScans);
         if (zd::execModal(tender) != QDialog::Accepted)
             return;
+        m_heldScans = tender.scans();
         split = tender.split();
     }
     buildRecord(split);
@@ -913,6 +916,8 @@ void TF_Member_Basic_Add::save()
             return;
     }
     m_request.succeeded();
+    linkCollectedScans(m_heldScans, m_request.lastSucceeded());
+    m_heldScans.clear();
     const QString memberId = Edit1->text().trimmed();
     if (memberEditorHooks().savePhotos)
         memberEditorHooks().savePhotos(PhotoPage, memberId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/payments/PayAttemptLog.h"
 #include "client/payments/RetryRequest.h"
 #include "platform/data/Currency.h"
 
@@ -167,4 +168,6 @@ private:
     std::unique_ptr<zd::ClientDataSet> CDS_Tcxx;
     std::unique_ptr<zd::ClientDataSet> CDS_Jsr;
     RetryRequest m_request;
+    // The scans of the last tender that ended with OK, until a save books them.
+    QList<CollectedScan> m_heldScans;
 };

@@ -168,10 +168,8 @@ TEST_F(payments_PaySetup, SavedSecretsStayOutOfTheSettingsAndAreNotShownAgain)
     EXPECT_EQ(again.AdvEdit_MCH_ID->text(), u"1900000109");
     EXPECT_TRUE(again.AdvEdit_KEYID->text().isEmpty());
     EXPECT_FALSE(again.AdvEdit_KEYID->placeholderText().isEmpty());
-    EXPECT_EQ(again.AdvComboBox_Dyj->currentIndex(), -1)
-        << "no entry of this machine equals the stored printer";
-    again.AdvComboBox_Dyj->addItem(QStringLiteral("socket://127.0.0.1:9100"));
-    again.AdvComboBox_Dyj->setCurrentIndex(again.AdvComboBox_Dyj->count() - 1);
+    // The printer list offers the printers the settings name, so the stored one is chosen again.
+    EXPECT_EQ(again.AdvComboBox_Dyj->currentText(), u"socket://127.0.0.1:9100");
     MessageBox::clearRecords();
     ASSERT_TRUE(again.saveSettings()) << messageTexts().join('\n').toStdString();
     EXPECT_EQ(PaySecrets::weChatKey().value_or(QByteArray()), QByteArray(kTestWeChatKey));
