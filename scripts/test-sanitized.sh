@@ -6,8 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 BUILD_DIR=${SAN_BUILD_DIR:-build-san}
+# -O1, as the sanitizers advise: the checked suite runs much faster than at -O0, and the reports
+# keep whole stacks (frame pointers kept, no sibling calls).
 BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Debug bash scripts/build.sh -DZD_SANITIZE=address,undefined \
-  -DZD_BUILD_BENCH=OFF "$@"
+  -DZD_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g -fno-optimize-sibling-calls" \
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -g -fno-optimize-sibling-calls" "$@"
 
 # Reports go to files, so that those of a server a test started are not lost in its log.
 REPORTS="$(cd "$BUILD_DIR" && pwd)/sanitizer-reports"

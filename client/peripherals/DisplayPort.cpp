@@ -1,25 +1,17 @@
 #include "client/peripherals/DisplayPort.h"
 
+#include "client/core/COM_KX.h"
 #include "platform/devices/CustomerDisplay.h"
-#include "platform/settings/IniFile.h"
-#include "platform/settings/SettingsDir.h"
 
 DisplayPort::DisplayPort() = default;
 DisplayPort::~DisplayPort() = default;
-
-QString DisplayPort::device(int port)
-{
-    const zd::IniFile ini(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup2)));
-    return ini.readString(QStringLiteral("KX"), QStringLiteral("COM") + QString::number(port),
-                          QStringLiteral("/dev/ttyS") + QString::number(port - 1));
-}
 
 bool DisplayPort::open(int port)
 {
     close();
     if (port <= 0)
         return true;
-    m_display = zd::CustomerDisplay::openSerial(device(port), kBaud, &m_error);
+    m_display = zd::CustomerDisplay::openSerial(comDevice(port), kBaud, &m_error);
     if (!m_display)
         return false;
     m_port = port;

@@ -29,9 +29,6 @@ public:
     bool showTotal(zd::Currency amount);
     const QString& errorString() const { return m_error; }
 
-    // The device of COMn: "Sys_Setup.ini" [KX] COMn, /dev/ttyS<n-1> when not set.
-    static QString device(int port);
-
 private:
     std::unique_ptr<zd::CustomerDisplay> m_display;
     int m_port = 0;
