@@ -118,6 +118,13 @@ zd::GridColumn footed(const QString& field, const QString& title, int width, zd:
     return c;
 }
 
+// Prices and amounts with two decimals, as the totals beside the grids show them.
+zd::GridColumn money(zd::GridColumn c)
+{
+    c.displayFormat = QStringLiteral("0.00");
+    return c;
+}
+
 zd::GridColumn hidden(const QString& field)
 {
     zd::GridColumn c = footed(field, field, 40, zd::FooterKind::Sum);
@@ -321,10 +328,10 @@ QWidget* TF_Consumption_Hyxf::buildServicePage()
     DBGridEh1->setDataSet(CDS_Services_Xf);
     DBGridEh1->setColumns({footed("T_ID", QStringLiteral("项目编号"), 80, zd::FooterKind::None),
                            footed("S_Name", QStringLiteral("项目名称"), 140, zd::FooterKind::Count),
-                           titledColumn("S_Price", QStringLiteral("原价"), 70),
+                           money(titledColumn("S_Price", QStringLiteral("原价"), 70)),
                            footed("sl", QStringLiteral("消费次数"), 70, zd::FooterKind::Sum),
-                           titledColumn("dj", QStringLiteral("优惠价"), 70),
-                           footed("ZJE", QStringLiteral("合计金额"), 80, zd::FooterKind::Sum),
+                           money(titledColumn("dj", QStringLiteral("优惠价"), 70)),
+                           money(footed("ZJE", QStringLiteral("合计金额"), 80, zd::FooterKind::Sum)),
                            titledColumn("tcbz", QStringLiteral("服务员工"), 160), hidden("zjf"),
                            hidden("tje")});
     Panel2 = makeControl<QWidget>("Panel2");
@@ -333,7 +340,7 @@ QWidget* TF_Consumption_Hyxf::buildServicePage()
     DBGridEh5->setColumns({titledColumn("S_ID", QStringLiteral("项目编号"), 80),
                            titledColumn("S_Name", QStringLiteral("项目名称"), 140),
                            titledColumn("NoteName", QStringLiteral("所属类别"), 90),
-                           titledColumn("S_Price", QStringLiteral("单价"), 70),
+                           money(titledColumn("S_Price", QStringLiteral("单价"), 70)),
                            titledColumn("S_Hlzq", QStringLiteral("护理周期"), 70)});
     TransparentButton1 = makeControl<QPushButton>("TransparentButton1", QStringLiteral("选中"));
     TransparentButton2 = makeControl<QPushButton>("TransparentButton2", QStringLiteral("取消"));
@@ -369,10 +376,10 @@ QWidget* TF_Consumption_Hyxf::buildProductPage()
     DBGridEh2->setDataSet(CDS_Product_Xf);
     DBGridEh2->setColumns({footed("T_ID", QStringLiteral("产品编号"), 80, zd::FooterKind::None),
                            footed("P_Name", QStringLiteral("产品名称"), 140, zd::FooterKind::Count),
-                           titledColumn("P_S_Price", QStringLiteral("原价"), 70),
+                           money(titledColumn("P_S_Price", QStringLiteral("原价"), 70)),
                            footed("sl", QStringLiteral("消费数量"), 70, zd::FooterKind::Sum),
-                           titledColumn("dj", QStringLiteral("优惠价"), 70),
-                           footed("ZJE", QStringLiteral("合计金额"), 80, zd::FooterKind::Sum),
+                           money(titledColumn("dj", QStringLiteral("优惠价"), 70)),
+                           money(footed("ZJE", QStringLiteral("合计金额"), 80, zd::FooterKind::Sum)),
                            titledColumn("tcbz", QStringLiteral("销售员工"), 160), hidden("zjf"),
                            hidden("tje")});
     Panel4 = makeControl<QWidget>("Panel4");
@@ -383,7 +390,7 @@ QWidget* TF_Consumption_Hyxf::buildProductPage()
                            titledColumn("NoteName", QStringLiteral("所属类别"), 90),
                            titledColumn("P_Unit", QStringLiteral("单位"), 50),
                            titledColumn("P_Specification", QStringLiteral("规格"), 60),
-                           titledColumn("P_S_Price", QStringLiteral("单价"), 70),
+                           money(titledColumn("P_S_Price", QStringLiteral("单价"), 70)),
                            footed("P_SL", QStringLiteral("库存量"), 70, zd::FooterKind::Sum)});
     SpeedButton7 = makeControl<QPushButton>("SpeedButton7", QStringLiteral("选中"));
     SpeedButton8 = makeControl<QPushButton>("SpeedButton8", QStringLiteral("取消"));
@@ -416,8 +423,8 @@ QWidget* TF_Consumption_Hyxf::buildPackagePage()
                                          titledColumn("S_ID", QStringLiteral("编号"), 70),
                                          titledColumn("S_Name", QStringLiteral("名称"), 130),
                                          titledColumn("Lx", QStringLiteral("类型"), 50),
-                                         titledColumn("S_Price", QStringLiteral("原价"), 70),
-                                         titledColumn("Package_DJ", QStringLiteral("优惠单价"), 70),
+                                         money(titledColumn("S_Price", QStringLiteral("原价"), 70)),
+                                         money(titledColumn("Package_DJ", QStringLiteral("优惠单价"), 70)),
                                          titledColumn("Package_SYCS", QStringLiteral("可用次数"), 70),
                                          titledColumn("Package_XFCS", QStringLiteral("消费次数"), 70),
                                          titledColumn("ygtc", QStringLiteral("服务员工"), 140)};

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -45,6 +46,27 @@ CategoryPicker::CategoryPicker(const QString& rootCaption, QWidget* parent)
     connect(OkButton, &QPushButton::clicked, this, &CategoryPicker::takeSelected);
     connect(TreeView, &QAbstractItemView::doubleClicked, this, &CategoryPicker::takeSelected);
     connect(CancelButton, &QPushButton::clicked, Panel, &QWidget::hide);
+    Edit->installEventFilter(this);
+    TreeView->installEventFilter(this);
+}
+
+bool CategoryPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Enter takes the current node as "确定" does.
+    if (watched == TreeView && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        takeSelected();
+        return true;
+    }
+    // The keys of a drop-down open the panel from the read-only field.
+    if (watched == Edit &&
+        (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))) {
+        openPanel();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CategoryPicker::setTree(const CategoryTree& tree)

@@ -10,7 +10,8 @@ class QPushButton;
 class QToolButton;
 
 // The category field of an editor: the caption for the eye in a read-only text box, the code for
-// saving, and a ">" button that opens a panel with a read-only copy of the list window's tree.
+// saving, and a ">" button (or F4, Alt+Down in the field) that opens a panel with a read-only
+// copy of the list window's tree.
 class CategoryPicker : public QWidget
 {
     Q_OBJECT
@@ -33,12 +34,15 @@ public:
     // The panel: the first category whose caption is the field's text selected, or the root open
     // when the field is empty; the tree takes the focus.
     void openPanel();
-    // "确定" or a double-click: the selected category into the field and the panel closed, unless
-    // it is the root or nothing is selected.
+    // "确定", Enter in the tree or a double-click: the selected category into the field and the panel closed,
+    // unless it is the root or nothing is selected.
     void takeSelected();
 
 signals:
     void picked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString m_rootCaption;

@@ -105,8 +105,13 @@ void TF_B_Staff_Add::editCategories()
         return;
     m_categoriesEdited = true;
     const QString shown = ComboBox1->currentText();
-    if (Load_Staff_LB(ComboBox1))
-        ComboBox1->setCurrentIndex(ComboBox1->findText(shown));
+    const qsizetype before = ComboBox1->count();
+    if (!Load_Staff_LB(ComboBox1))
+        return;
+    // A category just added, last in the id order, is what the operator went there for; else the
+    // one shown stays.
+    const int chosen = ComboBox1->count() > before ? ComboBox1->count() - 1 : ComboBox1->findText(shown);
+    ComboBox1->setCurrentIndex(chosen);
 }
 
 void TF_B_Staff_Add::loadRecord(const zd::ClientDataSet& row)

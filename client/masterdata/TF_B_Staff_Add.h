@@ -30,7 +30,7 @@ public:
     // Every category from the server, the first chosen, as the member editor wants it.
     bool loadAllCategories();
     // The category button: the category dialog and, when it saved, every category again with the
-    // chosen one still chosen.
+    // last one it added chosen, or else the one chosen before.
     void editCategories();
     // The category dialog saved since this editor opened.
     bool categoriesEdited() const { return m_categoriesEdited; }

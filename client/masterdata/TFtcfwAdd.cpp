@@ -60,6 +60,13 @@ void addLine(QGridLayout* rows, const QString& caption, QWidget* field)
     rows->addWidget(field, row, 1);
 }
 
+// The count taken from a search is typed over, not after: "10" typed into "0" gives 10.
+void focusCount(QLineEdit* count)
+{
+    count->setFocus();
+    count->selectAll();
+}
+
 // A list price text of a label as money; an empty or unreadable one is 0.
 Currency priceOf(const QLabel* label)
 {
@@ -311,7 +318,7 @@ void TFtcfwAdd::setPage(int page)
     PageControl1->setCurrentIndex(page);
 }
 
-bool TFtcfwAdd::search(ItemSearch& s, const std::function<void()>& take, QWidget* next)
+bool TFtcfwAdd::search(ItemSearch& s, const std::function<void()>& take, QLineEdit* next)
 {
     if (s.panel->isVisible()) {
         take();
@@ -327,7 +334,7 @@ bool TFtcfwAdd::search(ItemSearch& s, const std::function<void()>& take, QWidget
     s.results->loadPacket(found.toPacket());
     s.results->first();
     take();
-    next->setFocus();
+    focusCount(next);
     return true;
 }
 
@@ -374,7 +381,7 @@ void TFtcfwAdd::takeService()
     Label8->setText(CDS_Fw->fieldByName(u"S_Price").asString());
     Edit3->setValue(int(CDS_Fw->fieldByName(u"S_Hlzq").asInteger()));
     m_serviceAmounts->setUnitPrice(CDS_Fw->fieldByName(u"S_Price").asCurrency());
-    Edit2->setFocus();
+    focusCount(Edit2);
 }
 
 void TFtcfwAdd::takeProduct()
@@ -391,7 +398,7 @@ void TFtcfwAdd::takeProduct()
     const Currency price = CDS_Cp->fieldByName(u"P_S_Price").asCurrency();
     Edit9->setValue(price);
     m_productAmounts->setUnitPrice(price);
-    Edit8->setFocus();
+    focusCount(Edit8);
 }
 
 void TFtcfwAdd::prepareChange(const zd::ClientDataSet& row)

@@ -145,7 +145,7 @@ private:
     QWidget* buildProductPage();
     QFrame* buildResultPanel(const char* name, ItemSearch& search, const QList<zd::GridColumn>& columns,
                              const std::function<void()>& take);
-    bool search(ItemSearch& s, const std::function<void()>& take, QWidget* next);
+    bool search(ItemSearch& s, const std::function<void()>& take, QLineEdit* next);
     bool listAll(ItemSearch& s);
     static void placePanel(const ItemSearch& s);
     void writeRow(zd::ClientDataSet& rows, int kind) const;

@@ -95,11 +95,12 @@ void readLines(const PacketReader& p, int kind, const char* nameField, const cha
     }
 }
 
-// The ticked rows of V_Tc; the others are the member's unused package items.
+// The ticked rows of V_Tc with uses; the others are the member's unused package items.
 void readPackageUses(const PacketReader& p, QList<BillLine>& out)
 {
     for (int row = 0; row < p.rowCount(); ++row) {
-        if (!p.boolean(row, "xzzt"))
+        // A tick whose count dialog was cancelled stays at 0 uses: it uses nothing and books nothing.
+        if (!p.boolean(row, "xzzt") || p.integer(row, "Package_XFCS") == 0)
             continue;
         BillLine line;
         line.kind = p.integer(row, "Package_LX") == 1 ? kLinePackageProduct : kLinePackageService;

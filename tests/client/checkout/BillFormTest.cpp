@@ -7,6 +7,7 @@
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/COM_KX.h"
 #include "client/core/SysParameters.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/NumberEdit.h"
 #include "tests/fixtures/PseudoTerminal.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 using zd::Currency;
@@ -97,6 +99,41 @@ TEST_F(client_BillForm, ServiceAndProductLinesMakeTotalsPointsAndCommission)
     EXPECT_TRUE(form.CDS_Ygtc->isEmpty());
     EXPECT_EQ(form.Label_Hlhj->text(), QStringLiteral("68.00元"));
     EXPECT_EQ(form.billPoints(), 10);
+}
+
+TEST_F(client_BillForm, MoneyInTheGridsShowsTwoDecimals)
+{
+    addPackageItem(packages, 901, "S2", "肩颈按摩", 0, 4);
+    TF_Consumption_Hyxf form(goldMember(), &packages);
+    addService(form, "S1", 1, "");
+    addService(form, "S2", 2, "");
+    form.AdvEdit1->setText(QStringLiteral("6901234567890"));
+    ModalRun::setNextHandler([](QDialog& d) { static_cast<PricedLineDialog&>(d).save(); });
+    form.searchProducts();
+    ASSERT_EQ(form.CDS_Product_Xf->recordCount(), 1);
+
+    const QStringList money = {"S_Price", "P_S_Price", "dj", "ZJE", "Package_DJ"};
+    const QRegularExpression twoDecimals(QStringLiteral("^\\d+\\.\\d\\d$"));
+    int checked = 0;
+    for (const zd::DataGrid* grid : {form.DBGridEh1, form.DBGridEh2, form.DBGridEh4}) {
+        const zd::DataGridModel& model = *grid->model();
+        ASSERT_GT(model.rowCount(), 0) << grid->objectName().toStdString();
+        for (int c = 0; c < model.columnCount(); ++c) {
+            if (!money.contains(model.column(c).fieldName))
+                continue;
+            for (int r = 0; r < model.rowCount(); ++r) {
+                const QString text = model.data(model.index(r, c)).toString();
+                EXPECT_TRUE(twoDecimals.match(text).hasMatch())
+                    << grid->objectName().toStdString() << " " << model.column(c).fieldName.toStdString()
+                    << ": " << text.toStdString();
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 2 * 3 + 1 * 3 + 2);
+    EXPECT_EQ(form.DBGridEh1->footerText(form.DBGridEh1->model()->findColumn(QStringLiteral("ZJE"))),
+              "188.00");
+    EXPECT_EQ(form.Label_Hlhj->text(), QStringLiteral("188.00元"));
 }
 
 TEST_F(client_BillForm, AProductWithoutStockCannotBePicked)

@@ -499,6 +499,34 @@ TEST_F(client_Checkout, SuspendingWritesTheLinesAndBooksNothing)
     EXPECT_EQ(scalar("select Package_SYCS from Member_Package where Member_ID='M01'").toInt(), 4);
 }
 
+// A first tick whose count dialog was cancelled stays ticked at 0 uses; the bill goes through
+// without it, saved or suspended, and the package keeps its uses.
+TEST_F(client_Checkout, APackageTickLeftAtNoUsesBooksNothing)
+{
+    for (const Mode mode : {Mode::PayStoredValue, Mode::PaySuspend}) {
+        SCOPED_TRACE(int(mode));
+        auto form = open(member());
+        addFacialAndCleanser(*form);
+        ASSERT_TRUE(packages.locate(u"ID", packageRow));
+        ModalRun::setNextHandler([](QDialog& d) { d.reject(); });
+        form->tickPackage(true);
+        ASSERT_TRUE(packages.fieldByName(u"xzzt").asBoolean());
+        ASSERT_EQ(packages.fieldByName(u"Package_XFCS").asInteger(), 0);
+        choose(*form, mode);
+        MessageBox::clearRecords();
+        if (mode == Mode::PaySuspend)
+            MessageBox::setNextAnswer(MessageBox::Yes);
+        form->checkout();
+        ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+        EXPECT_EQ(scalar("select Package_SYCS from Member_Package where Member_ID='M01'").toInt(), 4);
+        EXPECT_EQ(count(QStringLiteral("TempSave_Consumption"), QStringLiteral("T_ID='S3'")), 0);
+        EXPECT_EQ(count(QStringLiteral("Member_Consumption"), QStringLiteral("T_ID='S3'")), 0);
+    }
+    EXPECT_EQ(bills(), 1);
+    EXPECT_EQ(count(QStringLiteral("TempSave_Consumption")), 2) << "the facial and the cleanser";
+    EXPECT_EQ(balance(), Currency(500 - 108));
+}
+
 // A bill that could not be suspended stays on the form as it was, and F5 may try again.
 TEST_F(client_Checkout, AFailedSuspendKeepsTheBillOpen)
 {

@@ -187,6 +187,39 @@ TEST_F(client_Editors, ThePickerOffersEveryCategoryButTheRoot)
     EXPECT_FALSE(e->Edit3->Panel->isVisible());
 }
 
+TEST_F(client_Editors, ThePickerWorksFromTheKeyboard)
+{
+    exec(kServiceCategories);
+    auto e = servicesEditor();
+    CategoryPicker& picker = *e->Edit3;
+    picker.Edit->setFocus();
+    QTest::keyClick(picker.Edit, Qt::Key_F4);
+    ASSERT_TRUE(picker.Panel->isVisible()) << "F4 opens the panel";
+    QTest::keyClick(picker.TreeView, Qt::Key_Return);
+    EXPECT_TRUE(picker.Panel->isVisible()) << "Enter on the root takes nothing";
+    EXPECT_EQ(picker.code(), "");
+    // Down from the root to its first child, 面部.
+    picker.TreeView->selectNode(picker.TreeView->categoryModel()->tree().first());
+    QTest::keyClick(picker.TreeView, Qt::Key_Down);
+    QTest::keyClick(picker.TreeView, Qt::Key_Return);
+    EXPECT_FALSE(picker.Panel->isVisible());
+    EXPECT_EQ(picker.code(), "00000002");
+    EXPECT_EQ(picker.caption(), "面部");
+    EXPECT_EQ(QApplication::focusWidget(), picker.Edit);
+
+    QTest::keyClick(picker.Edit, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(picker.Panel->isVisible()) << "Alt+Down opens it too";
+    EXPECT_EQ(picker.TreeView->currentNode()->code(), "00000002");
+    QTest::keyClick(picker.TreeView, Qt::Key_Down);
+    const CategoryNode* current = picker.TreeView->currentNode();
+    ASSERT_TRUE(current);
+    ASSERT_NE(current->code(), "00000002");
+    QTest::keyClick(picker.TreeView, Qt::Key_Enter);
+    EXPECT_EQ(picker.code(), current->code()) << "the current node";
+    QTest::keyClick(picker.Edit, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), e->Edit4) << "Enter in the field still walks on";
+}
+
 TEST_F(client_Editors, EnterWalksTheServiceFieldsToTheSaveButton)
 {
     auto e = servicesEditor();
@@ -216,6 +249,12 @@ TEST_F(client_Editors, EnterWalksTheCardTypeFieldsInTheirOrder)
     EXPECT_EQ(walked,
               QStringList({"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "RadioButton1", "Edit7"}));
     EXPECT_TRUE(MessageBox::records().isEmpty());
+    // Walked there with typed fields, Enter in the remark saves.
+    e.Edit2->setText("金卡");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(MessageBox::records().isEmpty()) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_EQ(count("select count(*) from Card_Type where Card_Name='金卡'"), 1);
 }
 
 TEST_F(client_Editors, CardTypeChecksAndTheFactorBounds)

@@ -1,8 +1,10 @@
 #include "tests/client/masterdata/MasterdataTestSupport.h"
 
 #include "client/masterdata/CategoryPanel.h"
+#include "client/masterdata/CategoryPicker.h"
 #include "client/masterdata/TF_B_Member_Type.h"
 #include "client/masterdata/TF_B_Services.h"
+#include "client/masterdata/TF_B_Services_Add.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QAction>
@@ -319,4 +321,34 @@ TEST_F(client_ListTemplate, KeysToolBarAndStatusOfTheServiceList)
     EXPECT_EQ(messageTexts(), QStringList{"是否要删除该服务项目？"});
     QTest::keyClick(w.DBGridEh1->view(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+// Records saved with "保存后继续添加" are listed however the editor ends afterwards.
+TEST_F(client_ListTemplate, RecordsSavedWithContinueAddAreListedAfterAnyClose)
+{
+    exec(kServiceCategories);
+    const std::function<void(QDialog&)> closes[] = {
+        [](QDialog& d) { d.reject(); },
+        [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](QDialog& d) { d.close(); },
+    };
+    int saved = 0;
+    for (const auto& close : closes) {
+        SCOPED_TRACE(saved);
+        TF_B_Services list;
+        selectCategory(list, "00000002");
+        zd::ModalRun::setNextHandler([&](QDialog& d) {
+            auto& e = static_cast<TF_B_Services_Add&>(d);
+            for (int i = 0; i < 2; ++i) {
+                e.Edit2->setText(QStringLiteral("项目%1").arg(++saved));
+                e.Edit3->setCategory(QStringLiteral("面部"), QStringLiteral("00000002"));
+                ASSERT_TRUE(e.save()) << messageTexts().join('\n').toStdString();
+            }
+            close(d);
+        });
+        list.add();
+        EXPECT_EQ(values(*list.CDS, "S_Name").size(), saved);
+        EXPECT_EQ(list.CDS->fieldByName(u"S_Name").asString(), QStringLiteral("项目%1").arg(saved))
+            << "the last saved is current";
+    }
 }

@@ -165,6 +165,36 @@ TEST_F(client_Packages, SearchesOfferOnlyUsableItemsAndTakeTheirValues)
     EXPECT_TRUE(e.Edit9->isReadOnly());
 }
 
+TEST_F(client_Packages, TheCountATakenItemFocusesIsTypedOver)
+{
+    TFtcfwAdd e;
+    show(e);
+    // Every way an item is taken: a search that finds it, Enter in the open list, and a product.
+    const std::function<void()> takes[] = {
+        [&] {
+            e.Edit1->setText("补水");
+            ASSERT_TRUE(e.searchServices());
+        },
+        [&] {
+            e.SpeedButton1->click();
+            QTest::keyClick(e.Edit1, Qt::Key_Return);
+        },
+        [&] {
+            e.PageControl1->setCurrentIndex(1);
+            e.Edit7->setText("xmn");
+            ASSERT_TRUE(e.searchProducts());
+        },
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        takes[i]();
+        auto* count = qobject_cast<zd::NumberEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(count == e.Edit2 || count == e.Edit8);
+        QTest::keyClicks(count, "10");
+        EXPECT_EQ(count->intValue(), 10) << count->text().toStdString();
+    }
+}
+
 TEST_F(client_Packages, TheResultListLiesOverThePageInsteadOfSqueezingIt)
 {
     TFtcfwAdd e;

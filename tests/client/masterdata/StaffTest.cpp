@@ -280,13 +280,44 @@ TEST_F(client_Staff, TheEditorsCategoryButtonReloadsAndTheListFollows)
         });
         e.SpeedButton1->click();
         EXPECT_EQ(e.categories(), QStringList({"美容师", "学徒", "店长"}));
-        EXPECT_EQ(e.ComboBox1->currentText(), "学徒") << "the chosen one stays chosen";
+        EXPECT_EQ(e.ComboBox1->currentText(), "店长") << "the category just added is chosen";
+        // Saved without a new category: the chosen one stays chosen.
+        e.ComboBox1->setCurrentText("学徒");
+        ModalRun::setNextHandler([](QDialog& lb) {
+            auto& dialog = static_cast<TF_B_Staff_lb&>(lb);
+            ASSERT_TRUE(dialog.CDS->locate(u"Staff_LB", "美容师"));
+            dialog.BitBtn2->click();
+            dialog.CDS->fieldByName(u"Staff_LB").setAsString("技师");
+            dialog.BitBtn4->click();
+        });
+        e.SpeedButton1->click();
+        EXPECT_EQ(e.categories(), QStringList({"技师", "学徒", "店长"}));
+        EXPECT_EQ(e.ComboBox1->currentText(), "学徒");
         e.reject();
     });
     list.add();
-    EXPECT_EQ(list.categories(), QStringList({"美容师", "学徒", "店长"}));
+    EXPECT_EQ(list.categories(), QStringList({"技师", "学徒", "店长"}));
     EXPECT_EQ(list.ComboBox1->currentText(), "所有类别");
     EXPECT_EQ(values(*list.CDS, "Staff_ID"), QStringList{"00001"});
+}
+
+TEST_F(client_Staff, AFirstCategoryAddedFromTheEditorIsChosenAndSaves)
+{
+    TF_B_Staff_Add e;
+    e.loadAllCategories();
+    e.startNew();
+    ASSERT_EQ(e.ComboBox1->count(), 0) << "a fresh shop has no category";
+    ModalRun::setNextHandler([](QDialog& lb) {
+        auto& dialog = static_cast<TF_B_Staff_lb&>(lb);
+        dialog.BitBtn1->click();
+        dialog.CDS->fieldByName(u"Staff_LB").setAsString("美容师");
+        dialog.BitBtn4->click();
+    });
+    e.SpeedButton1->click();
+    EXPECT_EQ(e.ComboBox1->currentText(), "美容师");
+    e.Edit2->setText("张三");
+    EXPECT_TRUE(e.save()) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(column("select Staff_LB from Staff where Staff_Name='张三'"), QStringList{"美容师"});
 }
 
 TEST_F(client_Staff, TheMemberEditorAddsAnEmployeeThroughItsHook)
