@@ -131,7 +131,56 @@ QString rowName(int row)
     return QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行");
 }
 
-// --- promotions --------------------------------------------------------------------------------
+// The fields a rule travels in, and how messages name the scheme and its targets.
+struct RuleFields
+{
+    const char* target;
+    const char* type;
+    const char* factor;
+    const char* money;
+    const char* note;
+    const char* scheme;     // "促销方案"
+    const char* targetName; // "会员卡类型"
+};
+
+const RuleFields kPromotionFields{"C_ID",          "Promotions_Type", "Promotions_dzl", "Promotions_Money",
+                                  "Promotions_bz", "促销方案",        "会员卡类型"};
+const RuleFields kCommissionFields{"Staff_LB",  "Deduct_Type", "Deduct_Proportion", "Deduct_Money",
+                                   "Deduct_bz", "提成方案",    "员工类别"};
+
+// The rule of one row without its target: the header's unified rule or a per-target row's.
+Rule readRule(const PacketReader& p, int row, const RuleFields& f, const QString& where)
+{
+    Rule r;
+    r.type = ruleType(p.integer(row, f.type), where);
+    r.factor = p.number(row, f.factor);
+    r.money = p.currency(row, f.money);
+    r.note = p.text(row, f.note);
+    return r;
+}
+
+// Every per-target row; a target named twice would get two rows of one item.
+QList<Rule> readRules(const PacketReader& rows, const RuleFields& f)
+{
+    rows.requireFields({f.target, f.type, f.factor, f.money, f.note});
+    const QString scheme = QString::fromUtf8(f.scheme);
+    const QString targetName = QString::fromUtf8(f.targetName);
+    QList<Rule> out;
+    QSet<QString> seen;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString target = rows.text(r, f.target).trimmed();
+        if (target.isEmpty())
+            throw Refusal(scheme + rowName(r) + QStringLiteral("没有") + targetName + QStringLiteral("！"));
+        if (seen.contains(target))
+            throw Refusal(targetName + QStringLiteral("“") + target + QStringLiteral("”重复！"));
+        seen.insert(target);
+        Rule rule = readRule(rows, r, f, scheme + rowName(r));
+        rule.target = target;
+        out << rule;
+    }
+    return out;
+}
+
 
 struct PromotionSave
 {
@@ -180,10 +229,7 @@ PromotionSave readPromotion(const PacketReader& head, const PacketReader& rows)
         throw Refusal(QStringLiteral("促销方案的保存方式Save_zt有误！"));
     s.scope = Scope(scope);
     s.perCardType = head.integer(0, "Promotions_zt") != 0;
-    s.unified.type = ruleType(head.integer(0, "Promotions_Type"), QStringLiteral("促销"));
-    s.unified.factor = head.number(0, "Promotions_dzl");
-    s.unified.money = head.currency(0, "Promotions_Money");
-    s.unified.note = head.text(0, "Promotions_bz");
+    s.unified = readRule(head, 0, kPromotionFields, QStringLiteral("促销方案"));
     s.dateBegin = schemeDay(head.text(0, "Date_Begin"), "开始日期");
     s.dateEnd = schemeDay(head.text(0, "Date_End"), "结束日期");
     if (!s.dateBegin.isEmpty() && !s.dateEnd.isEmpty() && s.dateBegin > s.dateEnd)
@@ -193,35 +239,21 @@ PromotionSave readPromotion(const PacketReader& head, const PacketReader& rows)
         return s;
     }
 
-    rows.requireFields({"C_ID", "Promotions_Type", "Promotions_dzl", "Promotions_Money", "Promotions_bz"});
-    QSet<QString> seen;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        Rule rule;
-        rule.target = rows.text(r, "C_ID").trimmed();
-        if (rule.target.isEmpty())
-            throw Refusal(QStringLiteral("促销方案") + rowName(r) + QStringLiteral("没有会员卡类型！"));
-        if (seen.contains(rule.target))
-            throw Refusal(QStringLiteral("会员卡类型“") + rule.target + QStringLiteral("”重复！"));
-        seen.insert(rule.target);
-        rule.type = ruleType(rows.integer(r, "Promotions_Type"), QStringLiteral("促销方案") + rowName(r));
-        rule.factor = rows.number(r, "Promotions_dzl");
-        rule.money = rows.currency(r, "Promotions_Money");
-        rule.note = rows.text(r, "Promotions_bz");
-        checkPromotion(rule, QStringLiteral("促销方案") + rowName(r));
-        s.rows << rule;
-    }
+    s.rows = readRules(rows, kPromotionFields);
+    for (int r = 0; r < s.rows.size(); ++r)
+        checkPromotion(s.rows.at(r), QStringLiteral("促销方案") + rowName(r));
     return s;
 }
 
 // One stored row: the edited item keeps what the window computed for it (a row switched to
 // "不优惠" keeps its former price); the other items of the scope get the rule on their own price.
-struct PromotionValues
+struct RowValues
 {
     double factor;
     Currency money;
 };
 
-PromotionValues promotionValues(const Rule& r, const Item& item, bool edited)
+RowValues promotionValues(const Rule& r, const Item& item, bool edited)
 {
     switch (r.type) {
     case 1:
@@ -264,7 +296,7 @@ void savePromotion(store::Connection& db, const PromotionSave& s)
         store::execute(db, QStringLiteral("DELETE FROM Promotions WHERE T_ID = ? AND zt = ?"),
                        {item.code, s.kind});
         for (const auto& [rule, cardName] : targets) {
-            const PromotionValues v = promotionValues(rule, item, item.code == s.code);
+            const RowValues v = promotionValues(rule, item, item.code == s.code);
             store::execute(db,
                            QStringLiteral("INSERT INTO Promotions (T_ID, zt, C_ID, C_Name, Promotions_Type, "
                                           "Promotions_dzl, Promotions_Money, Promotions_bz, Promotions_zt, "
@@ -294,7 +326,6 @@ QCborValue updatePromotions(CallContext& context, CallArgs& args)
         });
 }
 
-// --- commission programs -----------------------------------------------------------------------
 
 struct CommissionSave
 {
@@ -321,35 +352,15 @@ CommissionSave readCommission(const PacketReader& head, const PacketReader& rows
         throw Refusal(QStringLiteral("提成方案没有指定项目！"));
     s.allOfKind = head.boolean(0, "Save_zt");
     s.perCategory = head.integer(0, "Deduct_zt") != 0;
-    s.unified.type = ruleType(head.integer(0, "Deduct_Type"), QStringLiteral("提成"));
-    s.unified.factor = head.number(0, "Deduct_Proportion");
-    s.unified.money = head.currency(0, "Deduct_Money");
-    s.unified.note = head.text(0, "Deduct_bz");
-    if (!s.perCategory)
-        return s;
-
-    rows.requireFields({"Staff_LB", "Deduct_Type", "Deduct_Proportion", "Deduct_Money", "Deduct_bz"});
-    QSet<QString> seen;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        Rule rule;
-        rule.target = rows.text(r, "Staff_LB").trimmed();
-        if (rule.target.isEmpty())
-            throw Refusal(QStringLiteral("提成方案") + rowName(r) + QStringLiteral("没有员工类别！"));
-        if (seen.contains(rule.target))
-            throw Refusal(QStringLiteral("员工类别“") + rule.target + QStringLiteral("”重复！"));
-        seen.insert(rule.target);
-        rule.type = ruleType(rows.integer(r, "Deduct_Type"), QStringLiteral("提成方案") + rowName(r));
-        rule.factor = rows.number(r, "Deduct_Proportion");
-        rule.money = rows.currency(r, "Deduct_Money");
-        rule.note = rows.text(r, "Deduct_bz");
-        s.rows << rule;
-    }
+    s.unified = readRule(head, 0, kCommissionFields, QStringLiteral("提成方案"));
+    if (s.perCategory)
+        s.rows = readRules(rows, kCommissionFields);
     return s;
 }
 
 // Percentage and amount as stored: a percentage of the item's own price for the other items of
 // the scope; the edited item keeps what the window computed.
-PromotionValues commissionValues(const Rule& r, const Item& item, bool edited)
+RowValues commissionValues(const Rule& r, const Item& item, bool edited)
 {
     switch (r.type) {
     case 1:
@@ -390,7 +401,7 @@ void saveCommission(store::Connection& db, const CommissionSave& s)
         store::execute(db, QStringLiteral("DELETE FROM Deduct_Program WHERE T_ID = ? AND zt = ?"),
                        {item.code, s.kind});
         for (const Rule& rule : targets) {
-            const PromotionValues v = commissionValues(rule, item, item.code == s.code);
+            const RowValues v = commissionValues(rule, item, item.code == s.code);
             store::execute(db,
                            QStringLiteral("INSERT INTO Deduct_Program (T_ID, zt, Staff_Lb, Deduct_Type, "
                                           "Deduct_Proportion, Deduct_Money, Deduct_bz, Deduct_zt) "
