@@ -807,6 +807,18 @@ TEST_F(client_Checkout, TheSchemesOfMasterDataPriceTheLineAndBookTheCommission)
     EXPECT_EQ(form->CDS_Services_Xf->record(0).asCurrency(u"dj"), Currency(150));
     ASSERT_EQ(form->CDS_Ygtc->recordCount(), 1);
     EXPECT_EQ(form->CDS_Ygtc->record(0).asCurrency(u"tcje"), Currency(15)) << "10% of the unit price";
+    // Two uses of the member's package of S3 (150.00 a use) by the same beautician.
+    ASSERT_TRUE(packages.locate(u"ID", packageRow));
+    ModalRun::setNextHandler([](QDialog& d) {
+        auto& dialog = static_cast<TF_Consumption_xftc&>(d);
+        dialog.AdvEdit5->setValue(2);
+        dialog.Staff->AdvEditBtn1->setText(QStringLiteral("Y01"));
+        dialog.Staff->pickStaff();
+        dialog.Staff->addStaff();
+        dialog.save();
+    });
+    form->tickPackage(true);
+    ASSERT_EQ(form->CDS_Ygtc->recordCount(), 2);
     choose(*form, Mode::PayCash);
     ModalRun::setNextHandler([](QDialog& d) { static_cast<TF_xjsf&>(d).confirm(); });
     form->checkout();
