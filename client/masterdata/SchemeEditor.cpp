@@ -69,8 +69,10 @@ SchemeEditor::SchemeEditor(const SchemeConfig& config, QWidget* parent)
     CDS_Rows->setFieldDefs(config.rowFields);
     CDS_Rows->createDataSet();
     CDS_Dj->setObjectName(QStringLiteral("CDS_Dj"));
-    for (QLineEdit* shown : {Edit1, Edit2, Edit3})
+    for (QLineEdit* shown : {Edit1, Edit2, Edit3}) {
         shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::NoFocus);
+    }
     ComboBox1->addItems(config.typeCaptions);
     if (!config.factorAtMostOne)
         Edit4->allowNegative();
@@ -227,6 +229,10 @@ void SchemeEditor::prepare(const SchemeItem& item, zd::ClientDataSet& details)
             Edit4->setText(first.fieldByName(m_config.moneyField).asCurrency().toString());
     }
     showChoice();
+    if (RadioButton1->isChecked())
+        ComboBox1->setFocus();
+    else
+        DBGridEh1->setFocus();
 
     CDS_Rows->emptyDataSet();
     for (details.first(); !details.eof(); details.next()) {

@@ -57,17 +57,28 @@ QString storedSchemesSql(const SchemeConfig& config, const QString& from, const 
 
 QList<zd::GridColumn> itemColumns()
 {
-    return countedColumns({listColumn("T_ID", "编号", 90), listColumn("T_Name", "名称", 160),
-                           listColumn("T_Lb", "所属类别", 90), listColumn("T_Price", "售价", 90, "0.00"),
-                           listColumn("T_Bz", "备注", 240)});
+    QList<zd::GridColumn> c = {listColumn("T_ID", "编号", 90), listColumn("T_Lb", "所属类别", 90),
+                               listColumn("T_Name", "名称", 160), listColumn("T_Price", "售价", 90, "0.00"),
+                               listColumn("T_Bz", "备注", 240)};
+    c[0].footerKind = zd::FooterKind::Text;
+    c[0].footerText = QStringLiteral("记录数：");
+    c[2].footerKind = zd::FooterKind::Count;
+    return c;
 }
 
 QList<zd::GridColumn> schemeColumns()
 {
-    return countedColumns({listColumn("RQ", "日期", 90), listColumn("T_Name", "名称", 160),
-                           listColumn("T_ID", "编号", 90), listColumn("C_Name", "会员卡类型", 110),
-                           listColumn("T_Price", "售价", 90, "0.00"), listColumn("Period", "促销时间", 180),
-                           listColumn("Promotions_bz", "备注", 260)});
+    QList<zd::GridColumn> c = {listColumn("RQ", "日期", 90),
+                               listColumn("T_ID", "编号", 90),
+                               listColumn("T_Name", "名称", 160),
+                               listColumn("C_Name", "会员卡类型", 110),
+                               listColumn("T_Price", "售价", 90, "0.00"),
+                               listColumn("Period", "促销时间", 180),
+                               listColumn("Promotions_bz", "备注", 260)};
+    c[0].footerKind = zd::FooterKind::Text;
+    c[0].footerText = QStringLiteral("记录数：");
+    c[2].footerKind = zd::FooterKind::Count;
+    return c;
 }
 
 } // namespace
