@@ -300,4 +300,37 @@ TEST_F(client_Schemes, APercentagePerCategoryIsKeptWithItsDecimals)
     }));
 }
 
+TEST_F(client_Schemes, EachWindowKeepsItsGridsInGridIni)
+{
+    struct Case
+    {
+        SchemeWindow* (*open)(QWidget*);
+        const char* section;
+        QStringList grids;
+    };
+    const Case cases[] = {{newPromotionsWindow, "F_B_Promotions", {"DBGridEh1", "DBGridEh2", "DBGridEh3"}},
+                          {newDeductProgramWindow, "F_B_Deduct_Program", {"DBGridEh1", "DBGridEh2"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        {
+            std::unique_ptr<SchemeWindow> w(c.open(nullptr));
+            int width = 101;
+            for (zd::DataGrid* grid : w->findChildren<zd::DataGrid*>())
+                grid->setColumnWidth(0, width++);
+            w->reject();
+        }
+        for (const QString& grid : c.grids)
+            EXPECT_FALSE(home->read("Grid.ini", c.section, grid + ".Columns").isEmpty())
+                << grid.toStdString();
+        std::unique_ptr<SchemeWindow> again(c.open(nullptr));
+        QList<int> widths;
+        for (zd::DataGrid* grid : again->findChildren<zd::DataGrid*>())
+            widths << grid->columnWidth(0);
+        QList<int> expected;
+        for (int i = 0; i < widths.size(); ++i)
+            expected << 101 + i;
+        EXPECT_EQ(widths, expected);
+    }
+}
+
 } // namespace
