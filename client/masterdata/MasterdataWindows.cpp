@@ -12,6 +12,7 @@
 #include "client/masterdata/TF_B_Services.h"
 #include "client/masterdata/TF_B_Staff.h"
 #include "client/masterdata/TF_B_Staff_Add.h"
+#include "client/masterdata/SchemeWindow.h"
 #include "client/masterdata/TF_Basic_Settings.h"
 #include "client/masterdata/TFtcfwAdd.h"
 
@@ -32,4 +33,6 @@ void registerMasterdataWindows()
     clientHooks().addStaff = addStaffStandAlone;
     registerWindow(QStringLiteral("N25"), [](QWidget* parent) { return new TF_B_Package(parent); });
     registerPackageItemEditor(clientHooks().editPackageItem);
+    registerWindow(QStringLiteral("N31"), newPromotionsWindow);
+    registerWindow(QStringLiteral("N32"), newDeductProgramWindow);
 }

@@ -11,11 +11,12 @@ namespace {
 
 // Nine digits keep a whole number inside an int; twelve keep an amount far inside Currency's
 // range.
-QString pattern(int decimals)
+QString pattern(int decimals, bool negative = false)
 {
+    const QString sign = negative ? QStringLiteral("-?") : QString();
     if (decimals == 0)
-        return QStringLiteral("\\d{0,9}");
-    return QStringLiteral("\\d{0,12}(\\.\\d{0,") + QString::number(decimals) + QStringLiteral("})?");
+        return sign + QStringLiteral("\\d{0,9}");
+    return sign + QStringLiteral("\\d{0,12}(\\.\\d{0,") + QString::number(decimals) + QStringLiteral("})?");
 }
 
 } // namespace
@@ -37,6 +38,13 @@ int NumberEdit::intValue() const
 {
     const qint64 whole = value().raw() / Currency::Scale;
     return int(std::clamp<qint64>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void NumberEdit::allowNegative()
+{
+    const QValidator* unsigned_ = validator();
+    setValidator(new QRegularExpressionValidator(QRegularExpression(pattern(m_decimals, true)), this));
+    delete unsigned_;
 }
 
 void NumberEdit::setValue(Currency number)

@@ -6,9 +6,9 @@
 
 namespace zd {
 
-// A field for a number that is never negative, with a fixed count of decimals (0 for whole
-// numbers, at most 4): only digits and, with decimals, one '.' followed by at most that many
-// digits can be typed. Shows its value with every decimal ("0.00", "1.000", "0").
+// A field for a number that is never negative (unless allowNegative), with a fixed count of decimals (0 for
+// whole numbers, at most 4): only digits and, with decimals, one '.' followed by at most that many digits can
+// be typed. Shows its value with every decimal ("0.00", "1.000", "0").
 class NumberEdit : public QLineEdit
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ public:
     // Shows the number with the field's decimals, rounded half away from zero.
     void setValue(Currency number);
     void setValue(int number) { setValue(Currency(number)); }
+    // Lets a leading '-' be typed, for the few amounts that may be negative.
+    void allowNegative();
 
 private:
     int m_decimals;

@@ -18,6 +18,8 @@ inline constexpr Right kServiceSettings{RightGroup::Basic_Settings, 1};
 inline constexpr Right kProductSettings{RightGroup::Basic_Settings, 2};
 inline constexpr Right kPackageSettings{RightGroup::Basic_Settings, 3};
 inline constexpr Right kCardTypeSettings{RightGroup::Basic_Settings, 4};
+inline constexpr Right kCommissionSettings{RightGroup::Basic_Settings, 5};
+inline constexpr Right kPromotionSettings{RightGroup::Basic_Settings, 6};
 inline constexpr Right kStaffSettings{RightGroup::Basic_Settings, 7};
 inline constexpr Right kOperatorSettings{RightGroup::Basic_Settings, 8};
 inline constexpr Right kBranchSettings{RightGroup::Basic_Settings, 10};

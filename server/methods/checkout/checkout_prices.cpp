@@ -66,7 +66,8 @@ MemberPrice memberPrice(store::Connection& db, const PricedKind& kind, const QSt
     promotion.bind(1, itemId).bind(2, qint64(kind.zt)).bind(3, cardId).bind(4, day).bind(5, day);
     if (promotion.step()) {
         const qint64 type = promotion.integer(0);
-        out.promotion = promotion.text(3);
+        // A row switched to "不优惠" keeps its former price and text: the list price holds.
+        out.promotion = type == 0 ? QStringLiteral("不优惠") : promotion.text(3);
         if (type == 1) {
             out.rate = moneyOf(promotion.value(1));
             out.price = list * out.rate.toDouble();

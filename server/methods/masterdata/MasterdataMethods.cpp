@@ -10,6 +10,7 @@ void registerMasterdataMethods(Dispatcher& d)
     registerProductsMethods(d);
     registerStaffMethods(d);
     registerPackagesMethods(d);
+    registerSchemeMethods(d);
 }
 
 } // namespace zd::server

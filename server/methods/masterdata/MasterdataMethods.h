@@ -13,5 +13,7 @@ void registerProductsMethods(Dispatcher& dispatcher);
 void registerStaffMethods(Dispatcher& dispatcher);
 // Packages and their items.
 void registerPackagesMethods(Dispatcher& dispatcher);
+// Promotion schemes and staff commission programs.
+void registerSchemeMethods(Dispatcher& dispatcher);
 
 } // namespace zd::server

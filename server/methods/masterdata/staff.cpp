@@ -123,8 +123,8 @@ QString categoryName(store::Connection& db, const QVariant& value, const QVarian
 }
 
 // The dialog's change log: deletes and updates by the id the row had when it was loaded, then
-// inserts. Employees and commission programs name their category, so a rename follows into both;
-// a category an employee still has is not deleted.
+// inserts. Employees name their category, so a rename follows into them; commission programs stay
+// under the former name and no longer match; a category an employee still has is not deleted.
 void applyCategoryChanges(DedicatedCall& call, const DataPacket& packet)
 {
     if (!packet.changes)
@@ -156,8 +156,6 @@ void applyCategoryChanges(DedicatedCall& call, const DataPacket& packet)
         if (oldName.toString() == name)
             continue;
         store::execute(db, QStringLiteral("UPDATE Staff SET Staff_LB = ? WHERE Staff_LB = ?"),
-                       {name, oldName});
-        store::execute(db, QStringLiteral("UPDATE Deduct_Program SET Staff_Lb = ? WHERE Staff_Lb = ?"),
                        {name, oldName});
     }
     for (int at : packet.changes->inserted) {

@@ -6,6 +6,9 @@
 #include "client/checkout/TF_Consumption_xfcp.h"
 #include "client/checkout/TF_Consumption_xftc.h"
 #include "client/core/U_Print.h"
+#include "client/masterdata/SchemeEditor.h"
+#include "client/masterdata/SchemeRowDialog.h"
+#include "client/masterdata/SchemeWindow.h"
 #include "client/payments/ScanToPay.h"
 #include "client/payments/TF_gz.h"
 #include "client/payments/TF_xfsf.h"
@@ -15,8 +18,10 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 using zd::Currency;
@@ -776,6 +781,80 @@ TEST_F(client_Checkout, EachPaymentModeBooksItsTenders)
         EXPECT_EQ(balance(), Currency::fromDouble(c.balance - c.czk));
         EXPECT_EQ(form->outcome().czk, Currency::fromDouble(c.czk));
     }
+}
+
+// What the master-data windows set is what the desk charges and books: a card-type price for a
+// service and a percentage for a staff category.
+TEST_F(client_Checkout, TheSchemesOfMasterDataPriceTheLineAndBookTheCommission)
+{
+    const auto staffHasNoCommission = [](QDialog& d) {
+        auto& dialog = static_cast<TF_Consumption_xfhl&>(d);
+        dialog.Staff->AdvEditBtn1->setText(QStringLiteral("Y01"));
+        dialog.Staff->pickStaff();
+        EXPECT_FALSE(dialog.Staff->Label_Wtc->isHidden());
+        EXPECT_FALSE(dialog.Staff->BitBtn1->isEnabled());
+        dialog.reject();
+    };
+    {
+        auto form = open(member());
+        form->AdvEdit2->setText(QStringLiteral("S3"));
+        form->searchServices();
+        ModalRun::setNextHandler(staffHasNoCommission);
+        form->pickService();
+        EXPECT_TRUE(form->CDS_Services_Xf->isEmpty());
+    }
+
+    // Per card type: the gold card pays 150.00 for S3; per staff category: 10 % for beauticians.
+    const auto perTarget = [](const SchemeConfig& config, const char* target, int type, const char* value) {
+        std::unique_ptr<SchemeWindow> w(config.promotions ? newPromotionsWindow(nullptr)
+                                                          : newDeductProgramWindow(nullptr));
+        w->Edit1->setText(QStringLiteral("S3"));
+        ASSERT_TRUE(w->query());
+        ModalRun::setNextHandler([&](QDialog& d) {
+            auto& e = static_cast<SchemeEditor&>(d);
+            e.RadioButton2->setChecked(true);
+            ASSERT_TRUE(e.CDS_Rows->locate(config.targetField, QString::fromUtf8(target)));
+            ModalRun::setNextHandler([&](QDialog& r) {
+                auto& row = static_cast<SchemeRowDialog&>(r);
+                row.ComboBox1->setCurrentIndex(type);
+                emit row.ComboBox1->activated(type);
+                row.Edit1->setText(QString::fromUtf8(value));
+                row.save();
+            });
+            e.editRow();
+            EXPECT_TRUE(e.save()) << messageTexts().join('\n').toStdString();
+        });
+        EXPECT_TRUE(w->setScheme());
+    };
+    perTarget(promotionScheme(), "金卡", 2, "150");
+    perTarget(commissionScheme(), "美容师", 1, "10");
+
+    auto form = open(member());
+    addService(*form, "S3", 2, "Y01");
+    ASSERT_EQ(form->CDS_Services_Xf->recordCount(), 1);
+    EXPECT_EQ(form->CDS_Services_Xf->record(0).asCurrency(u"dj"), Currency(150));
+    ASSERT_EQ(form->CDS_Ygtc->recordCount(), 1);
+    EXPECT_EQ(form->CDS_Ygtc->record(0).asCurrency(u"tcje"), Currency(15)) << "10% of the unit price";
+    // Two uses of the member's package of S3 (150.00 a use) by the same beautician.
+    ASSERT_TRUE(packages.locate(u"ID", packageRow));
+    ModalRun::setNextHandler([](QDialog& d) {
+        auto& dialog = static_cast<TF_Consumption_xftc&>(d);
+        dialog.AdvEdit5->setValue(2);
+        dialog.Staff->AdvEditBtn1->setText(QStringLiteral("Y01"));
+        dialog.Staff->pickStaff();
+        dialog.Staff->addStaff();
+        dialog.save();
+    });
+    form->tickPackage(true);
+    ASSERT_EQ(form->CDS_Ygtc->recordCount(), 2);
+    choose(*form, Mode::PayCash);
+    ModalRun::setNextHandler([](QDialog& d) { static_cast<TF_xjsf&>(d).confirm(); });
+    form->checkout();
+    ASSERT_EQ(form->result(), QDialog::Accepted) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(money("select dj from Member_Consumption where T_ID='S3' and zt=1 order by id desc"),
+              Currency(150));
+    EXPECT_EQ(money("select tcje from StaffTC where Staff_name='张丽' and T_ID='S3' and kind=1"),
+              Currency(15));
 }
 
 } // namespace

@@ -108,12 +108,17 @@ TEST_F(client_MasterdataSection, ButtonsOfWindowsNotBuiltAreDisabledUntilRegiste
             enabled << b->text();
     }
     EXPECT_EQ(enabled, QStringList({"产品信息", "服务项目", "套餐信息", "会员卡类型", "操作员设置",
-                                    "员工信息", "床位设置", "分店设置"}));
+                                    "员工信息", "床位设置", "分店设置", "促销方案", "提成方案"}));
 
-    registerWindow("N31", [](QWidget* parent) { return new QDialog(parent); });
+    const WindowFactory commission = windowFactory("N32");
+    registerWindow("N32", WindowFactory());
     frame.show();
-    EXPECT_TRUE(frame.buttons().at(8)->isEnabled()) << "promotions, once its window is registered";
-    EXPECT_FALSE(frame.buttons().at(9)->isEnabled());
+    EXPECT_TRUE(frame.buttons().at(8)->isEnabled());
+    EXPECT_FALSE(frame.buttons().at(9)->isEnabled()) << "a window not registered";
+    registerWindow("N32", commission);
+    frame.hide();
+    frame.show();
+    EXPECT_TRUE(frame.buttons().at(9)->isEnabled()) << "once its window is registered";
 }
 
 TEST_F(client_MasterdataSection, MenuEntriesAndButtonsOpenTheSameWindows)

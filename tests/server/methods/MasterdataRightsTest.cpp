@@ -71,8 +71,8 @@ QByteArray utf8(const QString& text)
 }
 
 const RightAt kServices{kBasic, 1}, kProducts{kBasic, 2}, kPackages{kBasic, 3}, kCardTypes{kBasic, 4},
-    kStaff{kBasic, 7}, kOperators{kBasic, 8}, kBranches{kBasic, 10}, kAddMember{kMember, 1},
-    kDeskAddMember{kMConsume, 1};
+    kCommission{kBasic, 5}, kPromotions{kBasic, 6}, kStaff{kBasic, 7}, kOperators{kBasic, 8},
+    kBranches{kBasic, 10}, kAddMember{kMember, 1}, kDeskAddMember{kMConsume, 1};
 
 std::vector<Case> cases()
 {
@@ -128,6 +128,30 @@ std::vector<Case> cases()
              zd::test::CategoryEdit edit;
              edit.added = {numbered("类别", n)};
              return QCborArray{edit.packet()};
+         }},
+        {"Update_Promotions",
+         {kPromotions},
+         [](SqlServer&, int n) {
+             return QCborArray{zd::test::promotionHeader(0, 1, utf8(numbered("R", n)).constData(), false,
+                                                         {"", 1, 0.9, 90, "九折"}),
+                               zd::test::promotionRows({})};
+         },
+         [](SqlServer& s, int n) {
+             zd::test::execOrFail(s, u8("insert into Services (S_ID, S_Name, S_Price) values ('") +
+                                         numbered("R", n) + u8("', '补水', 100)"));
+         }},
+        {"Update_Deduct_Program",
+         {kCommission},
+         [](SqlServer&, int n) {
+             return QCborArray{zd::test::commissionHeader(false, 1, utf8(numbered("R", n)).constData(), false,
+                                                          {"", 1, 10, 10, "按比例"}),
+                               zd::test::commissionRows({})};
+         },
+         [](SqlServer& s, int n) {
+             zd::test::execOrFail(s, u8("insert into Services (S_ID, S_Name, S_Price) values ('") +
+                                         numbered("R", n) + u8("', '补水', 100)"));
+             zd::test::execOrFail(s, u8("insert into Staff_LB (Staff_LB) values ('") + numbered("类", n) +
+                                         u8("')"));
          }},
         {"Update_Chain",
          {kBranches, kOperators},

@@ -135,7 +135,8 @@ TEST_F(server_staff, TheCategoryLogDeletesAndUpdatesByTheLoadedIdThenInserts)
         rows << r.at(0).toString() + u'|' + r.at(1).toString();
     EXPECT_EQ(rows, QStringList({"1|美容师", u8("2|助理"), u8("4|店长"), u8("5|技师"), u8("6|顾问")}));
     EXPECT_EQ(text("select Staff_LB from Staff"), u8("助理")) << "employees of every branch follow";
-    EXPECT_EQ(text("select Staff_Lb from Deduct_Program"), u8("助理")) << "and the commission programs";
+    EXPECT_EQ(text("select Staff_Lb from Deduct_Program"), u8("学徒"))
+        << "a program names the category it was set for: the renamed one no longer matches";
 
     struct Case
     {

@@ -146,12 +146,12 @@ TEST_F(server_Real, MethodNotBuiltAnswersNonZero)
     auto t = connect();
     const QCborMap packet{{QStringLiteral("fields"), QCborArray{}}, {QStringLiteral("rows"), QCborArray{}}};
     const zd::CallAnswer unbuilt =
-        t->call(serverMethod("Update_Deduct_Program"), QCborArray{"", packet, packet});
+        t->call(serverMethod("CreateWeChatMenus"), QCborArray{"", QStringLiteral("{}"), packet});
     ASSERT_TRUE(unbuilt.result.isInteger());
     EXPECT_NE(unbuilt.result.toInteger(), 0);
-    EXPECT_TRUE(unbuilt.params.at(0).toString().contains("Update_Deduct_Program"))
+    EXPECT_TRUE(unbuilt.params.at(0).toString().contains("CreateWeChatMenus"))
         << unbuilt.params.at(0).toString().toStdString();
-    EXPECT_EQ(unbuilt.params.at(1), QCborValue(packet));
+    EXPECT_EQ(unbuilt.params.at(2), QCborValue(packet));
 
     const QCborArray summary{"", "2024-05-01", "2024-05-31", "Amy", packet};
     const zd::CallAnswer performance = t->call(serverMethod("Select_Ygyj"), summary);
