@@ -88,7 +88,8 @@ TFpflx::TFpflx(QWidget* parent)
     panel->addWidget(PanelTitle);
     panel->addWidget(Memo1, 1);
     panel->addLayout(buttonRow({Button1, Button2}));
-    Panel1->setGeometry(60, 40, 260, 300);
+    resize(760, 640);
+    Panel1->setGeometry(250, 120, 260, 300);
     Panel1->hide();
 
     connect(Button1, &QPushButton::clicked, this, &TFpflx::saveList);
