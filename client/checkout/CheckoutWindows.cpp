@@ -8,6 +8,8 @@ void registerCheckoutWindows()
 {
     TF_Consumption::clearRegistrations();
     registerDeskLaunchers();
+    deskWindows().editReminder = editMemberReminder;
+    deskWindows().showPhotos = showMemberPhotos;
     TF_Consumption::registerPageLoader([](TF_Consumption& desk, int page) { desk.loadPage(page); });
     registerSectionFrame(QStringLiteral("TF_Consumption"),
                          [](QWidget* parent) { return new TF_Consumption(parent); });

@@ -72,26 +72,6 @@ QString label(const TF_Consumption& desk, int i)
     return desk.valueLabels.at(i)->text();
 }
 
-// A time of day "hh:mm" or "hh:mm:ss".
-std::optional<QTime> timeOf(const QString& text)
-{
-    for (const char* format : {"H:m:s", "H:m"}) {
-        const QTime t = QTime::fromString(text.trimmed(), QString::fromLatin1(format));
-        if (t.isValid())
-            return t;
-    }
-    return std::nullopt;
-}
-
-std::optional<int> numberOf(const QString& text, int low, int high)
-{
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok || n < low || n > high)
-        return std::nullopt;
-    return n;
-}
-
 QString refundablePackagesSql(const QString& memberId)
 {
     const QString m = QuotedStr(memberId);
@@ -209,13 +189,14 @@ ReminderFacts reminderFacts(const TF_Consumption& desk, qint64 id)
 }
 
 // The manual points window of that right; the points move by sign times what it changed.
-void changePoints(TF_Consumption& desk, int right,
-                  const std::function<bool(QWidget*, const PointsFacts&, int*)>& window, int sign)
+void changePoints(TF_Consumption& desk, int right, int sign)
 {
     if (!ready(desk, right))
         return;
     int changed = 0;
-    if (!window(&desk, pointsFacts(desk), &changed))
+    const PointsFacts f = pointsFacts(desk);
+    if (!changeMemberPoints(&desk, sign < 0, f.memberId, f.name, f.consumedText, f.pointsText, f.points,
+                            &changed))
         return;
     desk.Open_hyjf();
     desk.hyjf += sign * changed;
@@ -223,46 +204,6 @@ void changePoints(TF_Consumption& desk, int right,
 }
 
 } // namespace
-
-ReminderFacts reminderTime(ReminderFacts facts, const QString& rq)
-{
-    switch (facts.type) {
-    case 0:
-        try {
-            const QDateTime at = ChangeDateTime(rq);
-            facts.date = at.date();
-            facts.time = at.time();
-        } catch (const std::exception&) {
-        }
-        break;
-    case 1:
-        facts.time = timeOf(rq);
-        break;
-    case 2: {
-        const auto d = numberOf(rq.left(2), 1, 31);
-        const auto t = timeOf(rq.mid(3));
-        if (d && t) {
-            facts.day = d;
-            facts.time = t;
-        }
-        break;
-    }
-    case 3: {
-        const auto m = numberOf(rq.left(2), 1, 12);
-        const auto d = numberOf(rq.mid(3, 2), 1, 31);
-        const auto t = timeOf(rq.mid(6));
-        if (m && d && t) {
-            facts.month = m;
-            facts.day = d;
-            facts.time = t;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return facts;
-}
 
 void SpeedButton7Click(TF_Consumption& desk)
 {
@@ -356,12 +297,12 @@ void SpeedButton16Click(TF_Consumption& desk)
 
 void Button14Click(TF_Consumption& desk)
 {
-    changePoints(desk, 15, deskWindows().addPoints, 1);
+    changePoints(desk, 15, 1);
 }
 
 void Button15Click(TF_Consumption& desk)
 {
-    changePoints(desk, 16, deskWindows().takePoints, -1);
+    changePoints(desk, 16, -1);
 }
 
 void Button19Click(TF_Consumption& desk)
@@ -415,6 +356,8 @@ void registerDeskLaunchers()
     TF_Consumption::registerAction(u"SpeedButton6"_s, SpeedButton6Click);
     TF_Consumption::registerAction(u"Button10"_s, Button10Click);
     TF_Consumption::registerAction(u"Button11"_s, Button11Click);
+    TF_Consumption::registerAction(u"Button14"_s, Button14Click);
+    TF_Consumption::registerAction(u"Button15"_s, Button15Click);
     TF_Consumption::registerAction(u"Button21"_s, Button21Click);
     TF_Consumption::registerAction(u"Button17"_s, Button17Click);
     TF_Consumption::registerAction(u"Button18"_s, Button18Click);
@@ -426,8 +369,6 @@ void registerDeskLaunchers()
     TF_Consumption::registerAction(u"Button13"_s, Button13Click, when(&DeskWindows::refundPackages));
     TF_Consumption::registerAction(u"SpeedButton11"_s, SpeedButton11Click, when(&DeskWindows::repayDebt));
     TF_Consumption::registerAction(u"SpeedButton16"_s, SpeedButton16Click, when(&DeskWindows::repayDebt));
-    TF_Consumption::registerAction(u"Button14"_s, Button14Click, when(&DeskWindows::addPoints));
-    TF_Consumption::registerAction(u"Button15"_s, Button15Click, when(&DeskWindows::takePoints));
     TF_Consumption::registerAction(u"Button19"_s, Button19Click, when(&DeskWindows::editReminder));
     TF_Consumption::registerAction(u"Button20"_s, Button20Click, when(&DeskWindows::editReminder));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/members/MembersWindows.h"
 #include "platform/data/Currency.h"
 
 #include <QDate>
@@ -45,23 +46,6 @@ struct PointsFacts
     int points = 0;
 };
 
-// What the desk hands the reminder editor: id 0 for a new reminder. When the stored time of an
-// edited reminder reads, the parts of its type are set; otherwise the editor keeps its own.
-struct ReminderFacts
-{
-    qint64 id = 0;
-    QString memberId;
-    QString name;
-    QString pointsText;
-    QString balanceText;
-    QString content;
-    int type = 0; // 0 one-time, 1 daily, 2 monthly, 3 yearly
-    std::optional<QDate> date;
-    std::optional<int> month;
-    std::optional<int> day;
-    std::optional<QTime> time;
-};
-
 // What the desk hands the debt repayment window.
 struct DebtFacts
 {
@@ -87,16 +71,10 @@ struct DeskWindows
         refundPackages;
     // "会员回款" with the member's debts.
     std::function<bool(QWidget* parent, const DebtFacts& member, const zd::ClientDataSet& debts)> repayDebt;
-    // "积分增加" / "积分减少"; `changed` gets the points added or taken.
-    std::function<bool(QWidget* parent, const PointsFacts& member, int* changed)> addPoints;
-    std::function<bool(QWidget* parent, const PointsFacts& member, int* changed)> takePoints;
     // "添加提醒" / "修改提醒": the reminder editor "提醒设置" ("修改提醒" for an edit).
     std::function<bool(QWidget* parent, const ReminderFacts& reminder)> editReminder;
 };
 DeskWindows& deskWindows();
-
-// How the editor reads an edited reminder's stored time of that type.
-ReminderFacts reminderTime(ReminderFacts facts, const QString& rq);
 
 // The launchers of the history pages.
 void SpeedButton7Click(TF_Consumption& desk);  // 查看照片

@@ -4,6 +4,7 @@
 #include "client/core/CommonRoutines.h"
 #include "client/core/TForm1.h"
 #include "client/core/U_Public.h"
+#include "common/DoublePoints.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsDir.h"
@@ -116,21 +117,10 @@ void takePoints(const RowReader& row, const QDate& today)
     Product_Jf = row.money("Product_Jf");
     Package_JF = row.money("Package_JF");
     Member_Birthday = row.flag("Member_Birthday");
-    const std::optional<bool> doubled =
-        doublePointsDay(row.integer("Double_zt"), row.text("Double_Begin"), row.text("Double_End"),
-                        row.text("Double_Week"), today);
+    const std::optional<bool> doubled = zd::Double_Jf(row.integer("Double_zt"), row.text("Double_Begin"),
+                                                      row.text("Double_End"), row.text("Double_Week"), today);
     if (doubled) {
         Double_Jf = *doubled;
-    }
-}
-
-// A stored day as "yyyy-mm-dd"; empty when it cannot be read.
-QString dayText(const QString& stored)
-{
-    try {
-        return ChangeDateTime(stored.trimmed()).date().toString(QString::fromLatin1(kDateFormat));
-    } catch (const DateTimeError&) {
-        return {};
     }
 }
 
@@ -180,28 +170,6 @@ void applyParametersToDesk()
         const SearchPrompt prompt = searchPrompt(CreditCard, FuzzySelect, UseID);
         d->setSearchPrompt(prompt.text, prompt.showHint);
         d->setSwipeOnlyMenu(CreditCard);
-    }
-}
-
-std::optional<bool> doublePointsDay(int Double_zt, const QString& Double_Begin, const QString& Double_End,
-                                    const QString& Double_Week, const QDate& today)
-{
-    switch (Double_zt) {
-    case 0:
-        return false;
-    case 1: {
-        const QString day = today.toString(QString::fromLatin1(kDateFormat));
-        const QString begin = dayText(Double_Begin);
-        const QString end = dayText(Double_End);
-        return !begin.isEmpty() && !end.isEmpty() && begin <= day && end >= day;
-    }
-    case 2: {
-        // dayOfWeek counts Monday 1 to Sunday 7, as the flags do.
-        const int pos = today.dayOfWeek() - 1;
-        return pos >= 0 && pos < Double_Week.size() && Double_Week.at(pos) == QLatin1Char('1');
-    }
-    default:
-        return std::nullopt;
     }
 }
 

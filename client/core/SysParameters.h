@@ -72,13 +72,6 @@ SearchPrompt searchPrompt(bool creditCard, bool fuzzySelect, bool useId);
 // The prompt of the current values, and the swipe-only menu, onto the desk when there is one.
 void applyParametersToDesk();
 
-// Whether today is a double-points day: mode 0 never; mode 1 when today lies between the begin and
-// end days, both included (days compared as "yyyy-mm-dd" text; an unreadable day never matches);
-// mode 2 when the weekday's flag of Double_Week (Monday first, Sunday seventh) is '1'. Any other
-// mode gives no answer, which leaves Double_Jf as it was.
-std::optional<bool> doublePointsDay(int Double_zt, const QString& Double_Begin, const QString& Double_End,
-                                    const QString& Double_Week, const QDate& today);
-
 // "MemberPhoto" beside the executable.
 QString memberPhotoFolder();
 

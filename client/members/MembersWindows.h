@@ -2,7 +2,10 @@
 
 #include "platform/data/Currency.h"
 
+#include <QDate>
 #include <QString>
+#include <QTime>
+#include <optional>
 
 class QWidget;
 namespace zd {
@@ -40,3 +43,32 @@ struct MemberMoneyFacts
 bool rechargeCard(QWidget* parent, const MemberMoneyFacts& member, zd::Currency* credited = nullptr);
 // "储值退费": true after a save; `deducted` gets "卡内扣除：".
 bool refundCard(QWidget* parent, const MemberMoneyFacts& member, zd::Currency* deducted = nullptr);
+
+// "积分增加" / "积分减少": true after a save; `changed` gets the points added or taken.
+bool changeMemberPoints(QWidget* parent, bool subtract, const QString& memberId, const QString& name,
+                        const QString& consumedText, const QString& pointsText, int points, int* changed);
+
+// What the opener hands the reminder editor "提醒设置": id 0 for a new reminder. When the stored time of an
+// edited reminder reads, the parts of its type are set; otherwise the editor keeps its own.
+struct ReminderFacts
+{
+    qint64 id = 0;
+    QString memberId;
+    QString name;
+    QString pointsText;
+    QString balanceText;
+    QString content;
+    int type = 0; // 0 one-time, 1 daily, 2 monthly, 3 yearly
+    std::optional<QDate> date;
+    std::optional<int> month;
+    std::optional<int> day;
+    std::optional<QTime> time;
+};
+
+// How the editor reads an edited reminder's stored time of that type.
+ReminderFacts reminderTime(ReminderFacts facts, const QString& rq);
+// The reminder editor, to add (id 0) or change a reminder; true after a save.
+bool editMemberReminder(QWidget* parent, const ReminderFacts& reminder);
+
+// "查看照片": the member's photos; nothing is shown when he has none.
+void showMemberPhotos(QWidget* parent, const QString& memberId);

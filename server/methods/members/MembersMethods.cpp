@@ -8,6 +8,8 @@ void registerMembersMethods(Dispatcher& d)
 {
     registerMemberPassMethods(d);
     registerMemberRecordMethods(d);
+    registerMemberPointsMethods(d);
+    registerMemberPhotoMethods(d);
 }
 
 } // namespace zd::server

@@ -9,5 +9,9 @@ class Dispatcher;
 void registerMemberPassMethods(Dispatcher& dispatcher);
 // Registration, modification, recharge and refund.
 void registerMemberRecordMethods(Dispatcher& dispatcher);
+// Manual points.
+void registerMemberPointsMethods(Dispatcher& dispatcher);
+// The photo album.
+void registerMemberPhotoMethods(Dispatcher& dispatcher);
 
 } // namespace zd::server

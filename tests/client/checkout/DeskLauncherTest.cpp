@@ -260,14 +260,6 @@ TEST_F(client_DeskLaunchers, EachHistoryLauncherAsksForItsRightFirst)
         opened << "refund";
         return false;
     };
-    w.addPoints = [&](QWidget*, const PointsFacts& m, int*) {
-        opened << "add:" + m.pointsText;
-        return false;
-    };
-    w.takePoints = [&](QWidget*, const PointsFacts& m, int*) {
-        opened << "take:" + QString::number(m.points);
-        return false;
-    };
     w.editReminder = [&](QWidget*, const ReminderFacts& r) {
         opened << "remind:" + r.balanceText;
         return false;
@@ -278,12 +270,9 @@ TEST_F(client_DeskLaunchers, EachHistoryLauncherAsksForItsRightFirst)
         int right;
         const char* window; // a modal class or what the hook saw
     } cases[] = {
-        {Button10Click, 13, "TF_Member_Card_Money"},
-        {Button11Click, 14, "TF_Member_Card_Money_TF"},
-        {Button12Click, 10, "buy:500.00"},
-        {Button13Click, 11, "refund"},
-        {Button14Click, 15, "add:120分"},
-        {Button15Click, 16, "take:120"},
+        {Button10Click, 13, "TF_Member_Card_Money"}, {Button11Click, 14, "TF_Member_Card_Money_TF"},
+        {Button12Click, 10, "buy:500.00"},           {Button13Click, 11, "refund"},
+        {Button14Click, 15, "TF_Integral_Add"},      {Button15Click, 16, "TF_Integral_Dec"},
         {Button19Click, 17, "remind:500.00元"},
     };
     show("M01");

@@ -476,14 +476,14 @@ TEST_F(client_MemberDesk, BalanceIsReadFresh)
 
 TEST_F(client_MemberDesk, LaunchersWaitForTheirWindows)
 {
-    // Photos, packages, repayment, manual points and the reminder editor come with their areas.
-    for (QWidget* b : std::initializer_list<QWidget*>{
-             desk->SpeedButton7, desk->Button12, desk->Button13, desk->SpeedButton11, desk->SpeedButton16,
-             desk->Button14, desk->Button15, desk->Button19, desk->Button20})
+    // Packages and repayment come with their areas.
+    for (QWidget* b : std::initializer_list<QWidget*>{desk->Button12, desk->Button13, desk->SpeedButton11,
+                                                      desk->SpeedButton16})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     for (QWidget* b : std::initializer_list<QWidget*>{
              desk->Button5, desk->Button16, desk->Button6, desk->SpeedButton5, desk->SpeedButton6,
-             desk->Button10, desk->Button11, desk->Button17, desk->Button18, desk->Button21})
+             desk->Button10, desk->Button11, desk->Button17, desk->Button18, desk->Button21,
+             desk->SpeedButton7, desk->Button14, desk->Button15, desk->Button19, desk->Button20})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(desk->PageControl1->count(), 7);
     EXPECT_EQ(desk->PageControl1->tabText(TF_Consumption::PageQtxx), "其它信息");
