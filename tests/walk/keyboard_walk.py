@@ -191,6 +191,12 @@ def walk(d: Desk):
     d.enter()
     d.window(MAIN)
 
+    d.step("close the day's reminders")
+    d.window("每日提醒")  # a fresh shop shows them shortly after the main window
+    d.key("Escape")
+    d.gone("每日提醒")
+    d.window(MAIN)
+
     d.step("open the services")
     d.key(*["Tab"] * 5)  # from the first tool button past the others to the section buttons
     d.key("Down", "Down", "Down", "Down", "space")  # 基本信息
@@ -257,7 +263,7 @@ def walk(d: Desk):
     d.enter()
 
     d.step("a bill of two services, cash and stored value")
-    d.key(*["Tab"] * 8, "space")  # 会员消费
+    d.key(*["Tab"] * 9, "space")  # 会员消费
     d.window(BILL)
     bill_line(d, "00001")
     bill_line(d, "00002")
@@ -292,7 +298,7 @@ def walk(d: Desk):
     d.step("void the first bill")
     # From the bill button round past the tool and section buttons, the member search and the
     # panel's buttons and the tab bar into the history list.
-    d.key(*["Tab"] * 13)
+    d.key(*["Tab"] * 14)
     d.key("Down")  # the older bill
     d.key("Menu")
     d.key("Down", "Down", "Return")  # 添加消费, 本单作废 (删除临时消费 is disabled)
