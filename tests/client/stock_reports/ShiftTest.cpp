@@ -9,11 +9,14 @@
 #include "platform/ui/ModalRun.h"
 #include "tests/client/ReceiptFixture.h"
 #include "tests/fixtures/PdfText.h"
+#include "tests/fixtures/PrinterListener.h"
+#include "tests/platform/devices/CupsScheduler.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -161,6 +164,29 @@ TEST_F(client_Shift, EachPaperHasItsTemplateAndTheA4ReceiptReadsBack)
     ASSERT_FALSE(text.isEmpty()) << "pdftotext is needed";
     for (const char* shown : {"交班统计", "admin", "374.50", "30.50", "74.50"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+}
+
+// The 58 mm receipt printed from its preview goes through a raw queue to the loopback printer.
+TEST_F(client_Shift, TheFiftyEightMillimetreReceiptReachesTheLoopbackPrinter)
+{
+    sellDay();
+    PrinterListener listener;
+    CupsScheduler cups;
+    ASSERT_TRUE(cups.start()) << cups.error().toStdString();
+    ASSERT_TRUE(cups.addRawQueue("SHIFT58", listener.printerName())) << cups.error().toStdString();
+    TF_jb w;
+    outputs.clear();
+    w.Printxp(0);
+    ASSERT_EQ(outputs.size(), 1);
+    QPrinter printer;
+    printer.setPrinterName("SHIFT58");
+    ASSERT_EQ(printer.printerName(), QStringLiteral("SHIFT58"));
+    QString error;
+    ASSERT_TRUE(outputs[0].report.printTo(printer, &error)) << error.toStdString();
+    const std::optional<QByteArray> document = listener.nextDocument();
+    ASSERT_TRUE(document) << "nothing reached the printer";
+    EXPECT_TRUE(document->startsWith("%PDF") || document->startsWith("%!"))
+        << document->left(16).toStdString();
 }
 
 TEST_F(client_Shift, TheHandoverWritesTheOutgoingShiftAndTheNextStartsAtTheServersLogin)
