@@ -35,7 +35,6 @@ QLabel* valueLabel(const QString& name)
     auto* label = new QLabel(QStringLiteral("0.00"));
     label->setObjectName(name);
     label->setMinimumWidth(70);
-    label->setStyleSheet(QStringLiteral("color: #1a4f9c;"));
     return label;
 }
 
