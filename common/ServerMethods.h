@@ -118,6 +118,11 @@ inline constexpr MethodParam Result_Str = var(ParamKind::Text, "Result_Str");
     /* Our own: the password checks stay on the server. */                                                   \
     X(Change_Password, Integer, Result_Str, in(Text, "U_Name"), in(Text, "Old_Pass"), in(Text, "New_Pass"))  \
     X(Get_PassEmpty, Integer, Result_Str, in(Text, "U_Name"), var(Integer, "Pass_Empty"))                    \
+    /* Our own: the takings figures of a range, and the handover row at the server's second. */              \
+    X(Select_Jbtj, Integer, Result_Str, in(Text, "rq1"), in(Text, "rq2"), in(Text, "U_Name"),                \
+      in(Text, "Chain_ID"), var(Variant, "v0"))                                                              \
+    X(Update_Jbtj, Integer, Result_Str, in(Text, "Rq_Begin"), in(Text, "U_Name"), in(Text, "Chain_ID"),      \
+      var(Text, "Rq_End"))                                                                                   \
     /* Our own: an operator leaves the list only through the server's right check. */                        \
     X(Delete_Users, Integer, Result_Str, in(Text, "id"))                                                     \
     /* Our own: the desk's password prompt asks the server. */                                               \

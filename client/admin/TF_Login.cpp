@@ -244,7 +244,7 @@ void TF_Login::login()
     hourglass.emplace();
     U_Name = stored;
     Set_Czy_Qx();
-    Dl_Date = zd::Clock::now().toString(QString::fromLatin1(kDateTimeFormat));
+    Dl_Date = serverLoginTime();
     if (Form1) {
         Form1->setStatusPanel(0, QStringLiteral("当前操作员：") + U_Name);
     }

@@ -6,6 +6,7 @@
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
 
@@ -64,6 +65,18 @@ bool Czy_dl(const QString& name, const QString& password)
         zd::MessageBox::showMessage(QStringLiteral("服务器返回信息！") + Result_Str);
         return result == zd::ResultCode::AdmittedWithNotice;
     }
+}
+
+QString serverLoginTime()
+{
+    zd::ClientDataSet now;
+    if (Select_SQL(QStringLiteral("select convert(varchar(19), getdate(), 120) as t"), now) &&
+        !now.isEmpty()) {
+        const QString text = now.field(0).asString();
+        if (text.size() == 19)
+            return text;
+    }
+    return zd::Clock::now().toString(QString::fromLatin1(kDateTimeFormat));
 }
 
 void Set_Czy_Qx()

@@ -34,6 +34,10 @@ QString allRights();
 // notice is shown); every other outcome is shown and gives false, its result left in iRet.
 bool Czy_dl(const QString& name, const QString& password);
 
+// The server's clock, which stamps the journal, as "yyyy-mm-dd hh:mm:ss": the login time that
+// starts a shift. The machine's clock when the server cannot be asked.
+QString serverLoginTime();
+
 // Rights and branch of the operator on which CDS_Czy stands into the login state, the status
 // bar's branch panel and the main window's caption suffix " (所属分店：<branch>)".
 void Set_Czy_Qx();

@@ -210,6 +210,11 @@ int receiptPaper(int kind)
     return ini.readInteger(QStringLiteral("Print"), QStringLiteral("AdvComboBox") + QString::number(kind), 0);
 }
 
+void ShowReport(const QString& filler, const zd::Report& report)
+{
+    showReport(filler, report, ReportShow::Preview);
+}
+
 void setReportOutput(ReportOutput output)
 {
     outputRoutine() = output ? std::move(output) : ReportOutput(realOutput);

@@ -83,6 +83,9 @@ enum class ReportShow
 // program; an empty routine puts the real one back.
 using ReportOutput = std::function<void(const QString& filler, const zd::Report& report, ReportShow show)>;
 void setReportOutput(ReportOutput output);
+// A filled template's preview through the output routine, for the windows that print their own
+// templates.
+void ShowReport(const QString& filler, const zd::Report& report);
 
 // The 58 mm routines the entries call; tests replace them to see the calls. Assigning a
 // default-made table puts the real routines back.

@@ -534,6 +534,20 @@ int TServerMethods1Client::Get_PassEmpty(QString& Result_Str, const QString& U_N
     return integerCall(M::Get_PassEmpty, {var(Result_Str), in(U_Name), var(Pass_Empty)});
 }
 
+int TServerMethods1Client::Select_Jbtj(QString& Result_Str, const QString& rq1, const QString& rq2,
+                                       const QString& U_Name, const QString& Chain_ID, Variant& v0)
+{
+    return integerCall(M::Select_Jbtj,
+                       {var(Result_Str), in(rq1), in(rq2), in(U_Name), in(Chain_ID), var(v0)});
+}
+
+int TServerMethods1Client::Update_Jbtj(QString& Result_Str, const QString& Rq_Begin, const QString& U_Name,
+                                       const QString& Chain_ID, QString& Rq_End)
+{
+    return integerCall(M::Update_Jbtj,
+                       {var(Result_Str), in(Rq_Begin), in(U_Name), in(Chain_ID), var(Rq_End)});
+}
+
 int TServerMethods1Client::Delete_Users(QString& Result_Str, const QString& id)
 {
     return integerCall(M::Delete_Users, {var(Result_Str), in(id)});

@@ -193,6 +193,11 @@ public:
     int Change_Password(QString& Result_Str, const QString& U_Name, const QString& Old_Pass,
                         const QString& New_Pass);
     int Get_PassEmpty(QString& Result_Str, const QString& U_Name, int& Pass_Empty);
+    // Our own: the takings figures of a range (one row), and the handover row.
+    int Select_Jbtj(QString& Result_Str, const QString& rq1, const QString& rq2, const QString& U_Name,
+                    const QString& Chain_ID, Variant& v0);
+    int Update_Jbtj(QString& Result_Str, const QString& Rq_Begin, const QString& U_Name,
+                    const QString& Chain_ID, QString& Rq_End);
     int Delete_Users(QString& Result_Str, const QString& id);
     int Check_Member_Pass(QString& Result_Str, const QString& Member_ID, const QString& Pass);
     // Our own: the package and its items in one transaction.

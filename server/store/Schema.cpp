@@ -291,7 +291,8 @@ QList<TableSpec> buildShopTables()
              .key({"Member_ID"})
              .index({"Chain_ID", "Member_zt"})
              .index({"Member_Card_Type"})
-             .index({"OpenID"});
+             .index({"OpenID"})
+             .index({"Member_JoinDate"});
     t << Table("Member_Account_FKJL", {Id(),
                                        V("Member_ID", 20),
                                        TS("Date_Time"),
@@ -383,7 +384,8 @@ QList<TableSpec> buildShopTables()
              .index({"Member_ID"})
              .index({"Date_Time"})
              .index({"T_ID", "zt"})
-             .index({"Chain_ID"});
+             .index({"Chain_ID"})
+             .index({"u_name", "Date_Time"});
     t << Table("TempSave_Consumption", {Id(), V("Member_ID", 20), V("T_ID", 20), V("T_Name", 100), M("dj"),
                                         F("sl"), V("tcbz", 200), I("zt"), TS("Date_Time"), V("U_Name", 50)})
              .index({"Member_ID"});
@@ -609,6 +611,8 @@ const QList<SchemaStep>& schemaSteps()
         {5, "the gateway password copies cleared from the SMS settings",
          [](Connection& db) { execute(db, QStringLiteral("UPDATE SMS_SYS SET SMS_Pass = ''")); }},
         {6, "the log of scan-to-pay attempts", nullptr},
+        {7, "the bill lines by operator and time and the members by joining time, for the shift figures",
+         nullptr},
     };
     return steps;
 }

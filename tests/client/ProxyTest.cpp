@@ -81,6 +81,8 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::FindWeChatLog, [](auto& s) { s.FindWeChatLog(r, "", t); }},
         {M::Change_Password, [](auto& s) { s.Change_Password(r, "", "", ""); }},
         {M::Get_PassEmpty, [](auto& s) { s.Get_PassEmpty(r, "", n); }},
+        {M::Select_Jbtj, [](auto& s) { s.Select_Jbtj(r, "", "", "", "", v); }},
+        {M::Update_Jbtj, [](auto& s) { s.Update_Jbtj(r, "", "", "", t); }},
         {M::Delete_Users, [](auto& s) { s.Delete_Users(r, ""); }},
         {M::Check_Member_Pass, [](auto& s) { s.Check_Member_Pass(r, "", ""); }},
         {M::Delete_Package, [](auto& s) { s.Delete_Package(r, ""); }},
