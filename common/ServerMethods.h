@@ -121,9 +121,11 @@ inline constexpr MethodParam Result_Str = var(ParamKind::Text, "Result_Str");
     /* Our own: an operator leaves the list only through the server's right check. */                        \
     X(Delete_Users, Integer, Result_Str, in(Text, "id"))                                                     \
     /* Our own: the desk's password prompt asks the server. */                                               \
-    X(Check_Member_Pass, Integer, Result_Str, in(Text, "Member_ID"), in(Text, "Pass"))                     \
+    X(Check_Member_Pass, Integer, Result_Str, in(Text, "Member_ID"), in(Text, "Pass"))                       \
     /* Our own: a package leaves with its items in one transaction. */                                       \
-    X(Delete_Package, Integer, Result_Str, in(Text, "Package_ID"))
+    X(Delete_Package, Integer, Result_Str, in(Text, "Package_ID"))                                           \
+    /* Our own: the cost edit and its log line land together. */                                             \
+    X(Update_Stock_CBJ, Integer, Result_Str, in(Text, "P_ID"), in(Text, "Chain_ID"), in(Currency, "P_CBJ"))
 
 // One id per method, in declaration order; Count is the number of methods.
 // clang-format off

@@ -112,6 +112,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerMembersMethods(dispatcher);
     registerCheckoutMethods(dispatcher);
     registerPeripheralsMethods(dispatcher);
+    registerStockReportsMethods(dispatcher);
 }
 
 } // namespace zd::server

@@ -42,6 +42,7 @@ void registerMasterdataMethods(Dispatcher& dispatcher);
 void registerMembersMethods(Dispatcher& dispatcher);
 void registerCheckoutMethods(Dispatcher& dispatcher);
 void registerPeripheralsMethods(Dispatcher& dispatcher);
+void registerStockReportsMethods(Dispatcher& dispatcher);
 void registerAllMethods(Dispatcher& dispatcher);
 
 // The client's generic SQL (GetSearchData, Exe_SQL): calls that may run long.

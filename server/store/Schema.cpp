@@ -415,6 +415,7 @@ QList<TableSpec> buildShopTables()
                                V("Chain_Name", 100), V("DW_ID", 20), V("Bill_ID", 20)})
              .index({"p_id", "Chain_ID", "zt"})
              .index({"Date_Time"})
+             .index({"Chain_ID", "Date_Time"})
              .index({"DW_ID"})
              .index({"Bill_ID"})
              .index({"zt", "Date_Time"});
@@ -599,6 +600,7 @@ const QList<SchemaStep>& schemaSteps()
         // each client only, and copies an older program left here go.
         {5, "the gateway password copies cleared from the SMS settings",
          [](Connection& db) { execute(db, QStringLiteral("UPDATE SMS_SYS SET SMS_Pass = ''")); }},
+        {8, "the movement ledger indexed by branch and time for a branch's movement query", nullptr},
     };
     return steps;
 }

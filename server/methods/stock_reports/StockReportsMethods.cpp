@@ -1,0 +1,13 @@
+#include "server/methods/stock_reports/StockReportsMethods.h"
+
+#include "server/methods/Dispatcher.h"
+
+namespace zd::server {
+
+void registerStockReportsMethods(Dispatcher& d)
+{
+    registerStockDocumentMethods(d);
+    registerStockCostMethods(d);
+}
+
+} // namespace zd::server
