@@ -57,6 +57,10 @@ ProxyArg in(int v)
 {
     return {Kind::Integer, false, QCborValue(qint64(v)), {}};
 }
+ProxyArg in(zd::Currency v)
+{
+    return {Kind::Currency, false, QCborValue(v.raw()), {}};
+}
 ProxyArg in(const Variant& v)
 {
     return {Kind::Variant, false, v, {}};
@@ -544,4 +548,10 @@ int TServerMethods1Client::Check_Member_Pass(QString& Result_Str, const QString&
 int TServerMethods1Client::Delete_Package(QString& Result_Str, const QString& Package_ID)
 {
     return integerCall(M::Delete_Package, {var(Result_Str), in(Package_ID)});
+}
+
+int TServerMethods1Client::Update_Stock_CBJ(QString& Result_Str, const QString& P_ID, const QString& Chain_ID,
+                                            zd::Currency P_CBJ)
+{
+    return integerCall(M::Update_Stock_CBJ, {var(Result_Str), in(P_ID), in(Chain_ID), in(P_CBJ)});
 }

@@ -197,6 +197,8 @@ public:
     int Check_Member_Pass(QString& Result_Str, const QString& Member_ID, const QString& Pass);
     // Our own: the package and its items in one transaction.
     int Delete_Package(QString& Result_Str, const QString& Package_ID);
+    int Update_Stock_CBJ(QString& Result_Str, const QString& P_ID, const QString& Chain_ID,
+                         zd::Currency P_CBJ);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

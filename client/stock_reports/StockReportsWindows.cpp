@@ -3,6 +3,7 @@
 #include "client/core/WindowTable.h"
 #include "client/stock_reports/TF_Set_Provide.h"
 #include "client/stock_reports/TF_Stock_Beginning.h"
+#include "client/stock_reports/TF_Stock_Select.h"
 #include "client/stock_reports/TFspChange.h"
 
 namespace {
@@ -21,6 +22,9 @@ void registerStockReportsWindows()
 {
     registerWindow(QStringLiteral("N7"), [](QWidget* parent) { return new TF_Set_Provide(parent); });
     registerWindow(QStringLiteral("N8"), [](QWidget* parent) { return new TF_Stock_Beginning(parent); });
+    for (const char* entry : {"N11", "F_Report1.AdvShapeButton8"})
+        registerWindow(QString::fromLatin1(entry),
+                       [](QWidget* parent) { return new TF_Stock_Select(parent); });
     for (const char* entry : {"N12", "F_Report1.AdvShapeButton7"})
         registerWindow(QString::fromLatin1(entry), movementQuery);
 }

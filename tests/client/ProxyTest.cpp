@@ -84,6 +84,7 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::Delete_Users, [](auto& s) { s.Delete_Users(r, ""); }},
         {M::Check_Member_Pass, [](auto& s) { s.Check_Member_Pass(r, "", ""); }},
         {M::Delete_Package, [](auto& s) { s.Delete_Package(r, ""); }},
+        {M::Update_Stock_CBJ, [](auto& s) { s.Update_Stock_CBJ(r, "", "", zd::Currency()); }},
     };
 }
 

@@ -81,6 +81,7 @@ inline const char* const kDeclared[][2] = {
     {"Delete_Users", "var Result_Str: Text, id: Text"},
     {"Check_Member_Pass", "var Result_Str: Text, Member_ID: Text, Pass: Text"},
     {"Delete_Package", "var Result_Str: Text, Package_ID: Text"},
+    {"Update_Stock_CBJ", "var Result_Str: Text, P_ID: Text, Chain_ID: Text, P_CBJ: Currency"},
 };
 
 inline constexpr int kDeclaredCount = int(std::size(kDeclared));
