@@ -288,7 +288,7 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
     };
     const Case cases[] = {
         {"N2", "anna", notice.arg("会员信息"), 0},
-        {"N12", "anna", notice.arg("库存变动查询"), 0},
+        {"N9", "anna", notice.arg("产品进货"), 0},
         {"AdvShapeButton1", "anna", notice.arg("每日提醒"), 0},
         {"F_Report1.AdvShapeButton9", "anna", notice.arg("员工业绩"), 0},
         {"N50", "admin", notice.arg("在线支付设置"), 0},
