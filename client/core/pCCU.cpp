@@ -577,3 +577,9 @@ int TServerMethods1Client::Link_Pay_Attempt(QString& Result_Str, const QString& 
 {
     return integerCall(M::Link_Pay_Attempt, {var(Result_Str), in(Order_No), in(Request_ID), in(DJ_ID)});
 }
+
+int TServerMethods1Client::Update_Stock_CBJ(QString& Result_Str, const QString& P_ID, const QString& Chain_ID,
+                                            zd::Currency P_CBJ)
+{
+    return integerCall(M::Update_Stock_CBJ, {var(Result_Str), in(P_ID), in(Chain_ID), in(P_CBJ)});
+}

@@ -207,6 +207,8 @@ public:
                         zd::Currency Amount, const QString& Outcome, const QString& Message);
     int Link_Pay_Attempt(QString& Result_Str, const QString& Order_No, const QString& Request_ID,
                          const QString& DJ_ID);
+    int Update_Stock_CBJ(QString& Result_Str, const QString& P_ID, const QString& Chain_ID,
+                         zd::Currency P_CBJ);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

@@ -1,11 +1,34 @@
 #include "client/stock_reports/StockReportsWindows.h"
 
 #include "client/core/WindowTable.h"
+#include "client/stock_reports/TF_Set_Provide.h"
+#include "client/stock_reports/TF_Stock_Beginning.h"
+#include "client/stock_reports/TF_Stock_Select.h"
 #include "client/stock_reports/TF_jb.h"
 #include "client/stock_reports/TF_jbjl.h"
+#include "client/stock_reports/TFspChange.h"
+
+namespace {
+
+// The movement query's callers run its query before it shows.
+QDialog* movementQuery(QWidget* parent)
+{
+    auto* window = new TFspChange(parent);
+    window->query();
+    return window;
+}
+
+} // namespace
 
 void registerStockReportsWindows()
 {
     registerWindow(QStringLiteral("AdvShapeButton2"), [](QWidget* parent) { return new TF_jb(parent); });
     registerWindow(QStringLiteral("N20"), [](QWidget* parent) { return new TF_jbjl(parent); });
+    registerWindow(QStringLiteral("N7"), [](QWidget* parent) { return new TF_Set_Provide(parent); });
+    registerWindow(QStringLiteral("N8"), [](QWidget* parent) { return new TF_Stock_Beginning(parent); });
+    for (const char* entry : {"N11", "F_Report1.AdvShapeButton8"})
+        registerWindow(QString::fromLatin1(entry),
+                       [](QWidget* parent) { return new TF_Stock_Select(parent); });
+    for (const char* entry : {"N12", "F_Report1.AdvShapeButton7"})
+        registerWindow(QString::fromLatin1(entry), movementQuery);
 }

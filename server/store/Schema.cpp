@@ -417,6 +417,7 @@ QList<TableSpec> buildShopTables()
                                V("Chain_Name", 100), V("DW_ID", 20), V("Bill_ID", 20)})
              .index({"p_id", "Chain_ID", "zt"})
              .index({"Date_Time"})
+             .index({"Chain_ID", "Date_Time"})
              .index({"DW_ID"})
              .index({"Bill_ID"})
              .index({"zt", "Date_Time"});
@@ -613,6 +614,7 @@ const QList<SchemaStep>& schemaSteps()
         {6, "the log of scan-to-pay attempts", nullptr},
         {7, "the bill lines by operator and time and the members by joining time, for the shift figures",
          nullptr},
+        {8, "the movement ledger indexed by branch and time for a branch's movement query", nullptr},
     };
     return steps;
 }

@@ -88,6 +88,7 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::Delete_Package, [](auto& s) { s.Delete_Package(r, ""); }},
         {M::Log_Pay_Attempt, [](auto& s) { s.Log_Pay_Attempt(r, n, "", "", zd::Currency(), "", ""); }},
         {M::Link_Pay_Attempt, [](auto& s) { s.Link_Pay_Attempt(r, "", "", ""); }},
+        {M::Update_Stock_CBJ, [](auto& s) { s.Update_Stock_CBJ(r, "", "", zd::Currency()); }},
     };
 }
 

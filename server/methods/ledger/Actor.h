@@ -31,6 +31,8 @@ struct Actor
     // The client's rule: a '0' at the 1-based position refuses, a position past the end of the
     // string allows, and "admin" holds every right.
     bool may(RightGroup group, int position) const;
+    // Branch "01": he may book for another branch where a window lets him choose.
+    bool isHeadOffice() const { return chainId == QLatin1String("01"); }
     // Refusal with `refusal` unless he may; "您没有权限操作该功能！" when none is given.
     void require(RightGroup group, int position, const QString& refusal = {}) const;
     // Refusal unless one of the rights allows: each window that books through a method is

@@ -80,6 +80,21 @@ QString stockKindName(StockKind kind)
     return QString();
 }
 
+StockBranch stockBranchOf(store::Connection& db, const Actor& actor, const QString& requestedId)
+{
+    const QString id = requestedId.trimmed();
+    if (!actor.isHeadOffice() || id == actor.chainId)
+        return {actor.chainId, actor.chainName};
+    if (id.isEmpty())
+        throw Refusal(QStringLiteral("请选择分店！"));
+    store::Connection::ServerScope server(db);
+    const QVariant name =
+        store::queryValue(db, QStringLiteral("SELECT Chain_Name FROM Chain WHERE Chain_ID = ?"), {id});
+    if (!name.isValid())
+        throw Refusal(QStringLiteral("分店“") + id + QStringLiteral("”不存在！"));
+    return {id, name.toString()};
+}
+
 bool zeroStockSalesAllowed(store::Connection& db)
 {
     store::Connection::ServerScope server(db);
@@ -119,7 +134,9 @@ double moveStock(store::Connection& db, const Actor& actor, const StockMove& m, 
                                                         : QStringLiteral("，不能出库！")));
     }
     Currency cost = row->cost;
-    if (weightsCost(m.kind)) {
+    if (m.kind == StockKind::Opening) {
+        cost = m.price;
+    } else if (weightsCost(m.kind)) {
         cost = row->quantity <= 0
                    ? m.price
                    : Currency::fromDouble(

@@ -49,11 +49,21 @@ struct StockMove
     QString supplier;
 };
 
+// The branch a stock line books: the one the line names for a head-office operator, else his
+// own whatever the packet says. Refusal when the named branch does not exist.
+struct StockBranch
+{
+    QString id;
+    QString name;
+};
+StockBranch stockBranchOf(store::Connection& db, const Actor& actor, const QString& requestedId);
+
 // Whether the shop sells below zero stock (Sys_Parameter.Stock).
 bool zeroStockSalesAllowed(store::Connection& db);
 
 // Books `m` by the session's operator: creates the branch's Stock row on first use, changes P_SL
-// (and P_CBJ for a purchase or incoming transfer, Product.ZJ_Price for a purchase) and writes the
+// (and P_CBJ for a purchase or incoming transfer, P_CBJ := the price for an opening stock,
+// Product.ZJ_Price for a purchase) and writes the
 // StockChange row with kc_sl, the quantity after it. Refused when the quantity's sign does not
 // fit the kind, when an opening stock follows other movements, and when the branch's stock
 // would go below 0 unless the shop allows zero-stock sales. Returns the quantity after. The only

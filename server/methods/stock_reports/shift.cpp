@@ -3,6 +3,7 @@
 #include "server/methods/Dispatcher.h"
 #include "server/methods/ServerTime.h"
 #include "server/methods/stock_reports/ShiftFigures.h"
+#include "server/methods/stock_reports/StockReportsMethods.h"
 #include "server/store/Statement.h"
 
 #include <QRegularExpression>
@@ -62,7 +63,7 @@ QCborValue updateJbtj(CallContext& context, CallArgs& args)
 
 } // namespace
 
-void registerStockReportsMethods(Dispatcher& d)
+void registerShiftMethods(Dispatcher& d)
 {
     d.handle(MethodId::Select_Jbtj, selectJbtj);
     d.handle(MethodId::Update_Jbtj, updateJbtj);

@@ -88,6 +88,7 @@ inline const char* const kDeclared[][2] = {
      "var Result_Str: Text, var ID: Integer, Order_No: Text, Channel: Text, Amount: Currency, Outcome: Text, "
      "Message: Text"},
     {"Link_Pay_Attempt", "var Result_Str: Text, Order_No: Text, Request_ID: Text, DJ_ID: Text"},
+    {"Update_Stock_CBJ", "var Result_Str: Text, P_ID: Text, Chain_ID: Text, P_CBJ: Currency"},
 };
 
 inline constexpr int kDeclaredCount = int(std::size(kDeclared));

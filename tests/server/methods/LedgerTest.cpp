@@ -2,11 +2,14 @@
 
 #include "server/methods/Refusal.h"
 #include "server/methods/ServerTime.h"
+#include "server/methods/SqlRunner.h"
 #include "server/methods/ledger/Actor.h"
 #include "server/methods/ledger/Numbers.h"
 #include "server/methods/ledger/Stock.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
+#include "server/tsql/TsqlFunctions.h"
+#include "server/tsql/TsqlTranslator.h"
 
 #include <QDateTime>
 #include <functional>
@@ -185,6 +188,40 @@ TEST_F(server_StockLedger, EveryChangeOfStockIsARowWithTheAverageCostAndTheStock
         scalar(QStringLiteral("SELECT count(*) FROM StockChange WHERE u_name = 'admin' AND Chain_ID = '02'"))
             .toInt(),
         8);
+}
+
+// The movement query as its window sends it: a day range over Date_Time, newest first, for the
+// head office and for a branch. Either way the ledger is read through an index on its time, not
+// scanned and sorted.
+TEST_F(server_Ledger, TheMovementQueryReadsTheLedgerByItsTimeIndex)
+{
+    ASSERT_EQ(zd::tsql::registerTsqlFunctions(db().handle()), 0);
+    const QString query = u8(
+        "select a.Date_Time,a.zt,a.ztsm,a.p_id,b.P_Name,b.Product_Lb,b.P_Unit,b.P_Specification,a.dj,"
+        "a.dj*abs(a.sl)*a.dzl as zje,a.u_name,a.kc_sl,a.Chain_ID,a.Chain_Name,c.NoteName,"
+        "case when a.sl<=0 then -a.sl else 0 end as OUT_SL,case when a.sl>=0 then a.sl else 0 end as IN_SL "
+        "from StockChange a inner join Product b on a.p_id=b.P_ID inner join Product_Lb c on "
+        "b.Product_Lb=c.Child_Num where a.Date_Time>='2026-12-01' and a.Date_Time<'2026-12-17'");
+    const struct
+    {
+        const char* what;
+        const char* branch;
+        const char* index;
+    } cases[] = {
+        {"head office", "", "ix_StockChange_Date_Time"},
+        {"a branch", " and a.Chain_ID='02'", "ix_StockChange_Chain_ID_Date_Time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const zd::tsql::TranslatedStatement st = shopTranslator().translateQuery(
+            query + QString::fromLatin1(c.branch) + QStringLiteral(" order by a.Date_Time desc"));
+        QString plan;
+        for (const QVariantList& row : st::test::rows(db(), QStringLiteral("EXPLAIN QUERY PLAN ") + st.sql))
+            plan += row.last().toString() + QLatin1Char('\n');
+        EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH a USING INDEX ") + QString::fromLatin1(c.index)))
+            << plan.toStdString() << st.sql.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    }
 }
 
 } // namespace

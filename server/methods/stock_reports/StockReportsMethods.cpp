@@ -1,0 +1,14 @@
+#include "server/methods/stock_reports/StockReportsMethods.h"
+
+#include "server/methods/Dispatcher.h"
+
+namespace zd::server {
+
+void registerStockReportsMethods(Dispatcher& d)
+{
+    registerStockDocumentMethods(d);
+    registerStockCostMethods(d);
+    registerShiftMethods(d);
+}
+
+} // namespace zd::server
