@@ -10,6 +10,8 @@ void ServerConnection::setParams(const QString& hostName, const QString& port, c
     port_ = port;
     user_ = user;
     password_ = password;
+    // Another endpoint or run: the login's secret was for the old one.
+    session_.clear();
 }
 
 QString ServerConnection::hostName() const

@@ -298,20 +298,13 @@ bool loggedInAgain(zd::HourglassGuard& hourglass)
     if (!DM || !DM->Con1 || !DM->Con1->takeNotAdmitted()) {
         return false;
     }
-    static bool inLogin = false;
-    if (inLogin || !hasLoginWindow() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    if (loginWindowShown() || !hasLoginWindow() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
         return false;
     }
-    inLogin = true;
     hourglass.restore();
     bool jbzt = false;
-    try {
-        U_Login(0, jbzt);
-    } catch (...) {
-        inLogin = false;
-        throw;
-    }
-    inLogin = false;
+    U_Login(0, jbzt);
     return jbzt;
 }
 

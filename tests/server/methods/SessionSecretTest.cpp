@@ -219,6 +219,8 @@ TEST_F(server_session, LogNamesConnectionsByAShortHashAndAnswersCarryNoPassword)
     ClientRun r = newRun();
     const zd::CallAnswer a = call(r, "czydl", {u8("Anna"), r.id, 0, u8("pw-a")});
     ASSERT_EQ(a.result.toInteger(-1), 0);
+    r.secret = a.session;
+    ASSERT_FALSE(r.secret.isEmpty());
     const QByteArray answer = QCborValue(a.params).toCbor();
     EXPECT_FALSE(answer.contains("pw-a"));
     EXPECT_FALSE(call(r, "Change_Password", {u8("Anna"), u8("wrong-old"), u8("pw-b")})

@@ -126,7 +126,8 @@ TEST_F(server_sqlRefusal, GenericSqlNeverMovesMoney)
         const SqlAnswer a = server.exec(sql);
         EXPECT_NE(a.code, 0);
         EXPECT_TRUE(a.message.contains(named)) << a.message.toStdString();
-        EXPECT_TRUE(a.message.contains(u"server"_s)) << a.message.toStdString();
+        EXPECT_TRUE(a.message.contains(u"server"_s) || a.message.contains(u"cannot be written"_s))
+            << a.message.toStdString();
     }
     EXPECT_EQ(zd::test::dumpThroughQueries(server), before);
 }

@@ -73,16 +73,20 @@ QVariant scalarOf(SqlServer& server, const QString& sql)
     return a.packet.rows[0][0];
 }
 
-void execOrFail(SqlServer& server, const QString& sql)
+SqlAnswer SqlServer::seed(const QString& sql)
 {
-    const SqlAnswer a = server.exec(sql);
-    // What only the server's methods may change (balances, journals, stock) a test sets up in the
-    // file itself, as a shop's earlier bookings would have left it.
+    SqlAnswer a = exec(sql);
     if (a.code != 0 && (a.message.contains(QLatin1String("kept by the server")) ||
                         a.message.contains(QLatin1String("by the server only")))) {
-        DirectDb(server.dbPath()).exec(sql);
-        return;
+        DirectDb(dbPath()).exec(sql);
+        return {0, QString(), {}};
     }
+    return a;
+}
+
+void execOrFail(SqlServer& server, const QString& sql)
+{
+    const SqlAnswer a = server.seed(sql);
     ASSERT_EQ(a.code, 0) << sql.toStdString() << ": " << a.message.toStdString();
 }
 

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.ready()) << server.log().toStdString();
-        const SqlAnswer fill = server.exec(zd::test::shopRowsBatch());
+        const SqlAnswer fill = server.seed(zd::test::shopRowsBatch());
         ASSERT_EQ(fill.code, 0) << fill.message.toStdString();
     }
 
