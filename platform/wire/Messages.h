@@ -76,8 +76,8 @@ std::optional<CallRequest> readCall(const QCborMap& message, QString* error);
 QCborMap answerMessage(const QCborArray& params, const QCborValue& result);
 // The frame of answerMessage(params, result) with parameter `index` given as its CBOR bytes
 // (one value, which replaces what params hold there), and the keys of `extra` after the result:
-// the same bytes encodeFrame() would give. Built around `encoded` in place, so a large value is not copied when it has room for
-// the frame's start in front of it (QByteArray's free space at its beginning).
+// the same bytes encodeFrame() would give. Built around `encoded` in place, so a large value is not copied
+// when it has room for the frame's start in front of it (QByteArray's free space at its beginning).
 QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray encoded,
                        const QCborValue& result, const QCborMap& extra = {});
 QCborMap errorAnswer(const QString& text);

@@ -93,7 +93,8 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
     // No answer carries a password back: the client reads only var parameters.
     QCborArray values = args.values();
     for (int i = 0; i < spec->params.size(); ++i)
-        if (!spec->params[i].isVar && spec->params[i].name.contains(QLatin1String("Pass"), Qt::CaseInsensitive))
+        if (!spec->params[i].isVar &&
+            spec->params[i].name.contains(QLatin1String("Pass"), Qt::CaseInsensitive))
             values[i] = QString();
     QCborMap extra;
     if (!args.sessionSecret().isEmpty())

@@ -296,7 +296,8 @@ void forgetOtherLogins(CallContext& context, const QString& userName)
     try {
         forgetSessionsOf(sessionsOf(context), userName, context.session.connectionId);
     } catch (const store::StoreError& e) {
-        logLine(QStringLiteral("the recorded logins could not follow a password change: %1").arg(e.message()));
+        logLine(
+            QStringLiteral("the recorded logins could not follow a password change: %1").arg(e.message()));
     }
 }
 
@@ -307,7 +308,8 @@ const QString& admittedOperator(CallContext& context)
     if (!session.presentedSecret.isEmpty()) {
         QByteArray hash;
         const QString secret = std::exchange(session.presentedSecret, QString());
-        if (const std::optional<QString> name = sessionBook().resume(session.connectionId, secret, &hash, now)) {
+        if (const std::optional<QString> name =
+                sessionBook().resume(session.connectionId, secret, &hash, now)) {
             session.secretHash = hash;
             session.operatorName = *name;
             session.operatorsSeen = 0;

@@ -540,8 +540,8 @@ Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const Ca
         // One arg() for all: a '%' in the client's text must not take the next argument. The
         // reason may quote values of the shop's data; the log gets it without them.
         logLine(QStringLiteral("call %1 on connection %2 (%3) failed: %4")
-                    .arg(printable(call->method), QString::number(state.id), connectionTag(state.connectionId),
-                         printable(withoutValues(outcome.failure))));
+                    .arg(printable(call->method), QString::number(state.id),
+                         connectionTag(state.connectionId), printable(withoutValues(outcome.failure))));
     }
     if (!outcome.frame.isEmpty()) {
         if (outcome.frame.size() - kFrameHeaderSize <= config_.frameLimit) {

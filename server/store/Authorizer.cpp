@@ -125,7 +125,8 @@ QString keptChange(int action, const char* table, const char* column)
         return whole();
     for (const char* c : t->columns)
         if (qstricmp(c, column) == 0)
-            return QStringLiteral("the column %1 of %2 is kept by the server").arg(QString::fromLatin1(c), name);
+            return QStringLiteral("the column %1 of %2 is kept by the server")
+                .arg(QString::fromLatin1(c), name);
     return {};
 }
 

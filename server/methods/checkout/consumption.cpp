@@ -255,9 +255,8 @@ QString bookBill(store::Connection& db, const Bill& bill, const QList<Commission
     const QString number = nextNumber(db, NumberKind::Bill, actor.chainId, at);
     const Posting posting{bill.memberId,           number,     JournalKind::Checkout, false, t, Currency(),
                           billNote(bill.memberId), bill.remark};
-    writeAccount(
-        db, actor, posting, now,
-        {bill.isWalkIn() ? 0 : bill.points, bill.guestName, bill.guestTel, bill.guestAddress});
+    writeAccount(db, actor, posting, now,
+                 {bill.isWalkIn() ? 0 : bill.points, bill.guestName, bill.guestTel, bill.guestAddress});
     postJournal(db, actor, posting, now);
 
     QList<BillLine> lines = bill.lines;

@@ -182,9 +182,7 @@ QCborValue changePassword(CallContext& context, CallArgs& args)
             if (!replaceStoredPassword(call.db(), op->rowid, op->storedPassword, stored))
                 throw Refusal(QStringLiteral("初始密码错误！"), ResultCode::WrongPassword);
             // His logins on other runs end: whoever held one must know the new password.
-            call.afterCommit([&context, name = op->name] {
-                forgetOtherLogins(context, name);
-            });
+            call.afterCommit([&context, name = op->name] { forgetOtherLogins(context, name); });
             return int(ResultCode::Ok);
         });
 }

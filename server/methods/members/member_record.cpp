@@ -44,7 +44,6 @@ Tender readPaymentTender(const PacketReader& p)
     return t;
 }
 
-
 // A payment with its record (Member_Account) and journal row, which move the member's
 // aggregates; every posting gets the payment's number.
 QString bookPayment(store::Connection& db, const Actor& actor, QList<Posting> parts, const QDateTime& at)

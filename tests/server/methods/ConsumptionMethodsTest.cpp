@@ -370,8 +370,8 @@ TEST_F(server_consumption, ARefusedBillLeavesNothingBehind)
         {"1e20 pieces, whose void would not be the exact inverse",
          [](BillInput& b) { b.products[0].count = 1e20; }, nullptr, nullptr, "超出范围"},
         {"an amount past any bill", [](BillInput& b) { b.header.xyk = 2e10; }, nullptr, nullptr, "超出范围"},
-        {"a remark of 1 MiB", [](BillInput& b) { b.header.remark = QString(1 << 20, u'x'); }, nullptr, nullptr,
-         "超过100个字符"},
+        {"a remark of 1 MiB", [](BillInput& b) { b.header.remark = QString(1 << 20, u'x'); }, nullptr,
+         nullptr, "超过100个字符"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -72,7 +72,8 @@ TEST_F(server_Dispatcher, MethodWithoutHandlerAnswersOneAndSaysSo)
         EXPECT_TRUE(params.at(0).toString().contains(spec.name));
         // Every parameter comes back as sent, but a password, which comes back empty.
         for (int i = 1; i < in.size(); ++i) {
-            const bool password = !spec.params[i].isVar && spec.params[i].name.contains(QLatin1String("Pass"));
+            const bool password =
+                !spec.params[i].isVar && spec.params[i].name.contains(QLatin1String("Pass"));
             EXPECT_EQ(params.at(i), password ? QCborValue(QString()) : in.at(i))
                 << spec.name.toStdString() << " " << i;
         }

@@ -592,17 +592,17 @@ TEST_F(server_member_record, BadMoneyPacketsAreRefusedAndBookNothing)
          with(refund("00005", 100, 100), {{"ss", 150.0}, {"ssxj", 150.0}}), "实收金额不能大于"},
         {"an overpaid registration", "Update_Hyxx", with(card, {{"ss", 150.0}, {"ssxj", 150.0}}),
          "实收金额不能大于"},
-        {"registration tenders that do not add up", "Update_Hyxx", with(card, {{"ss", 100.0}, {"ssxj", 40.0}}),
-         "不符"},
+        {"registration tenders that do not add up", "Update_Hyxx",
+         with(card, {{"ss", 100.0}, {"ssxj", 40.0}}), "不符"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray before = zd::test::dumpThroughQueries(server);
-        const QList<DataPacket> packets =
-            QByteArray(c.method) == "Update_Hyxx" ? QList<DataPacket>{oneRow(c.header), packageRows({})}
-            : QByteArray(c.method) == "Update_Member_Card_Money"
-                ? QList<DataPacket>{oneRow(c.header), staffRows({})}
-                : QList<DataPacket>{oneRow(c.header)};
+        const QList<DataPacket> packets = QByteArray(c.method) == "Update_Hyxx"
+                                              ? QList<DataPacket>{oneRow(c.header), packageRows({})}
+                                          : QByteArray(c.method) == "Update_Member_Card_Money"
+                                              ? QList<DataPacket>{oneRow(c.header), staffRows({})}
+                                              : QList<DataPacket>{oneRow(c.header)};
         EXPECT_NE(call(c.method, packets), 0);
         EXPECT_TRUE(lastMessage.contains(u8(c.message))) << lastMessage.toStdString();
         EXPECT_EQ(zd::test::dumpThroughQueries(server), before) << "nothing booked";
@@ -621,9 +621,9 @@ TEST_F(server_member_record, ABalancePastTheRangeOfMoneyIsRefused)
         .exec(u8("UPDATE Member SET Member_Money = 922337000000000 WHERE Member_ID = '00005'"));
     EXPECT_NE(recharge(cardMoney("00005", 9e9, 9e9)), 0);
     EXPECT_TRUE(lastMessage.contains(u8("超出可记录的范围"))) << lastMessage.toStdString();
-    EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='00005'")), Currency(922337000000000LL));
+    EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='00005'")),
+              Currency(922337000000000LL));
     EXPECT_EQ(scalar(u8("select count(*) from Member_Account_FKJL where Member_ID='00005'")).toInt(), 0);
 }
 
 } // namespace
-

@@ -100,10 +100,10 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
     enum class Between
     {
         Nothing,
-        NewLogin,         // the run logs in again: the old secret is dead
-        PasswordChanged,  // another run of the operator changes his password
-        OperatorDeleted,  // admin deletes him
-        Restart,          // the server starts again
+        NewLogin,        // the run logs in again: the old secret is dead
+        PasswordChanged, // another run of the operator changes his password
+        OperatorDeleted, // admin deletes him
+        Restart,         // the server starts again
     };
     enum class Presents
     {
@@ -170,11 +170,10 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
             ASSERT_TRUE(server_->restart());
             break;
         }
-        const QString presented = c.presents == Presents::Secret      ? r.secret
-                                  : c.presents == Presents::OldSecret ? first
-                                  : c.presents == Presents::WrongSecret
-                                      ? QString(64, u'a')
-                                      : QString();
+        const QString presented = c.presents == Presents::Secret        ? r.secret
+                                  : c.presents == Presents::OldSecret   ? first
+                                  : c.presents == Presents::WrongSecret ? QString(64, u'a')
+                                                                        : QString();
         r.link.reset(); // the link drops; the run opens a new one
         connect(r, presented);
         const auto [yes, ended] = admitted(r);
@@ -247,7 +246,8 @@ TEST_F(server_session, SimultaneousRightLoginsAllGetIn)
     for (int i = 0; i < kRuns; ++i)
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
-            const zd::CallAnswer a = call(runs[size_t(i)], "czydl", {u8("Anna"), runs[size_t(i)].id, 0, u8("pw-a")});
+            const zd::CallAnswer a =
+                call(runs[size_t(i)], "czydl", {u8("Anna"), runs[size_t(i)].id, 0, u8("pw-a")});
             codes[size_t(i)] = a.result.toInteger(-1);
         });
     for (std::thread& t : threads)

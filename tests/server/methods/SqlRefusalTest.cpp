@@ -95,9 +95,14 @@ TEST_F(server_sqlRefusal, GenericSqlNeverMovesMoney)
         const char* table;
         const char* column;
     } kept[] = {
-        {"Member_Account", "SS"}, {"Member_Account_FKJL", "SS"}, {"Member_Consumption", "sl"},
-        {"StaffTC", "tcje"},      {"StockChange", "sl"},         {"Member_Integral", "Integral"},
-        {"Member_Package", "Package_SYCS"}, {"Stock", "P_CBJ"},
+        {"Member_Account", "SS"},
+        {"Member_Account_FKJL", "SS"},
+        {"Member_Consumption", "sl"},
+        {"StaffTC", "tcje"},
+        {"StockChange", "sl"},
+        {"Member_Integral", "Integral"},
+        {"Member_Package", "Package_SYCS"},
+        {"Stock", "P_CBJ"},
     };
     // Each statement with what its refusal must name.
     QList<std::pair<QString, QString>> refused;
@@ -108,8 +113,8 @@ TEST_F(server_sqlRefusal, GenericSqlNeverMovesMoney)
         refused.append({QStringLiteral("update %1 set %2=%2").arg(t, c), t});
         refused.append({QStringLiteral("delete from %1").arg(t), t});
     }
-    for (const char* column :
-         {"Member_ID", "Member_Money", "Member_YS", "Member_SS", "Member_YH", "Member_xfje", "Member_Integral"})
+    for (const char* column : {"Member_ID", "Member_Money", "Member_YS", "Member_SS", "Member_YH",
+                               "Member_xfje", "Member_Integral"})
         refused.append({QStringLiteral("update Member set %1=%1").arg(QString::fromLatin1(column)),
                         QString::fromLatin1(column)});
     refused.append({u"insert into Member (Member_ID, Member_Name) values ('x', 'y')"_s, u"Member"_s});
@@ -117,8 +122,8 @@ TEST_F(server_sqlRefusal, GenericSqlNeverMovesMoney)
     refused.append({u"insert into Stock_Exchange (p_id, sl) values ('p', 1)"_s, u"Stock_Exchange"_s});
     refused.append({u"update Stock_Exchange set zt=1"_s, u"zt"_s});
     refused.append({u"update SMS_SYS set SMS_Pass='x'"_s, u"SMS_Pass"_s});
-    refused.append(
-        {u"insert into Member_Account_FKJL (Member_ID) select Member_ID from Member"_s, u"Member_Account_FKJL"_s});
+    refused.append({u"insert into Member_Account_FKJL (Member_ID) select Member_ID from Member"_s,
+                    u"Member_Account_FKJL"_s});
 
     const QByteArray before = zd::test::dumpThroughQueries(server);
     for (const auto& [sql, named] : refused) {
@@ -138,13 +143,15 @@ TEST_F(server_sqlRefusal, PlainStatementsOfTheWindowsStillRun)
     ASSERT_TRUE(server.ready()) << server.log().toStdString();
     zd::test::DirectDb db(server.dbPath());
     db.exec(u8("INSERT INTO Member (Member_ID, Member_Name) VALUES ('00001', '李')"));
-    db.exec(u8("INSERT INTO Stock_Exchange (p_id, Chain_ID_C, Chain_ID_R, sl, zt) VALUES ('p1', '01', '02', 3, 0)"));
+    db.exec(u8(
+        "INSERT INTO Stock_Exchange (p_id, Chain_ID_C, Chain_ID_R, sl, zt) VALUES ('p1', '01', '02', 3, 0)"));
     const char* const statements[] = {
         "update Member set Member_bz='常客', Member_Skin='干', Member_Nursing='补水' where Member_ID='00001'",
         "update Member set Member_zt=1 where Member_ID='00001'",
         "update Member set Member_Card_Type='金卡' where Member_ID='00001'",
         "update Member set SrSMS_ZT='2024' where Member_ID='00001'",
-        "insert into Sys_Log (U_Name, rq, nr, Chain_ID) values ('admin', '2024-06-15 09:00:00', '登录', '01')",
+        "insert into Sys_Log (U_Name, rq, nr, Chain_ID) values ('admin', '2024-06-15 09:00:00', '登录', "
+        "'01')",
         "delete from Sys_Log",
         "insert into U_Jbtj (Rq_Begin, Rq_End, XJ, U_Name, Chain_ID) select '2024-06-15 08:00:00', "
         "'2024-06-15 18:00', sum(xj), 'admin', '01' from Member_Account_FKJL",
@@ -165,7 +172,8 @@ TEST_F(server_sqlRefusal, PlainStatementsOfTheWindowsStillRun)
         "delete from ProvideBasic where Provide_id='G01'",
         "insert into Bed (Bed_id, Bed_bz, Chain_ID) values ('B1', '', '01')",
         "delete from TempSave_Consumption where Member_ID='00001'",
-        "update Stock_Exchange set Chain_ID_C='01', Chain_ID_R='03', Chain_Name_C='总店', Chain_Name_R='西店', "
+        "update Stock_Exchange set Chain_ID_C='01', Chain_ID_R='03', Chain_Name_C='总店', "
+        "Chain_Name_R='西店', "
         "SL=2 where zt=0",
         "delete from Stock_Exchange where zt=0",
     };
@@ -201,4 +209,3 @@ TEST(server_sqlSecrets, GatewayPasswordIsHiddenFromGenericSql)
 }
 
 } // namespace
-
