@@ -1,6 +1,7 @@
 #include "platform/settings/SettingsDir.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/WorkerStore.h"
+#include "server/methods/operators.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
 #include "server/net/ServerConfig.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    zd::server::sessionBook().setIdleLimit(std::chrono::seconds(config->sessionIdleSeconds));
     zd::server::Dispatcher dispatcher;
     zd::server::registerAllMethods(dispatcher);
     zd::server::Server server(*config,

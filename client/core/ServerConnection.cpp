@@ -10,6 +10,8 @@ void ServerConnection::setParams(const QString& hostName, const QString& port, c
     port_ = port;
     user_ = user;
     password_ = password;
+    // Another endpoint or run: the login's secret was for the old one.
+    session_.clear();
 }
 
 QString ServerConnection::hostName() const
@@ -36,12 +38,14 @@ void ServerConnection::open()
     QString portText;
     QString user;
     QString password;
+    QString session;
     {
         std::lock_guard lock(mutex_);
         host = hostName_.trimmed();
         portText = port_.trimmed();
         user = user_;
         password = password_;
+        session = session_;
     }
     if (host.isEmpty()) {
         throw zd::WireError(QStringLiteral("no server address"));
@@ -51,7 +55,7 @@ void ServerConnection::open()
     if (!ok || port == 0 || port > 65535) {
         throw zd::WireError(QStringLiteral("the port \"%1\" is not a TCP port").arg(portText));
     }
-    transport_.open(host, quint16(port), user, password);
+    transport_.open(host, quint16(port), user, password, session);
 }
 
 void ServerConnection::close()
@@ -61,11 +65,22 @@ void ServerConnection::close()
 
 zd::CallAnswer ServerConnection::call(const QString& method, const QCborArray& params, const QString& request)
 {
-    return transport_.call(method, params, request);
+    return keepSession(transport_.call(method, params, request));
 }
 
 zd::CallAnswer ServerConnection::call(const QString& method, const QCborArray& params, const QString& request,
                                       qsizetype keep, zd::EncodedValue* kept)
 {
-    return transport_.call(method, params, request, keep, kept);
+    return keepSession(transport_.call(method, params, request, keep, kept));
+}
+
+zd::CallAnswer ServerConnection::keepSession(zd::CallAnswer answer)
+{
+    if (!answer.session.isEmpty()) {
+        std::lock_guard lock(mutex_);
+        session_ = answer.session;
+    }
+    if (answer.notAdmitted)
+        notAdmitted_ = true;
+    return answer;
 }

@@ -4,6 +4,7 @@
 
 #include <QCborArray>
 #include <QString>
+#include <atomic>
 #include <mutex>
 
 // The data module's connection object: the endpoint, the connection id and the connection
@@ -37,11 +38,20 @@ public:
 
     zd::ClientTransport& transport() { return transport_; }
 
+    // True once since the last answer that said the server no longer admits this run's login
+    // (idle end, restart, password change); the flag is taken by reading it.
+    bool takeNotAdmitted() { return notAdmitted_.exchange(false); }
+
 private:
+    zd::CallAnswer keepSession(zd::CallAnswer answer);
+
     mutable std::mutex mutex_;
     QString hostName_;
     QString port_;
     QString user_;
     QString password_;
+    // The secret of the run's login: in memory only, presented when the link is opened again.
+    QString session_;
+    std::atomic<bool> notAdmitted_{false};
     zd::ClientTransport transport_;
 };

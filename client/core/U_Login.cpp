@@ -11,7 +11,9 @@
 #include "platform/ui/ModalRun.h"
 
 #include <QDialog>
+#include <QScopeGuard>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -129,6 +131,15 @@ bool hasLoginWindow()
     return bool(loginFactorySlot());
 }
 
+namespace {
+bool g_loginShown = false;
+}
+
+bool loginWindowShown()
+{
+    return g_loginShown;
+}
+
 void U_Login(int zt, bool& jbzt)
 {
     jbzt = false;
@@ -138,5 +149,7 @@ void U_Login(int zt, bool& jbzt)
     }
     std::unique_ptr<QDialog> window(factory(Form1));
     window->setProperty("Tag", zt);
+    const bool outer = std::exchange(g_loginShown, true);
+    const auto restore = qScopeGuard([outer] { g_loginShown = outer; });
     jbzt = zd::execModal(*window) == QDialog::Accepted;
 }

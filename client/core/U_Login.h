@@ -51,3 +51,5 @@ bool hasLoginWindow();
 // The login: jbzt is true when an operator logged in. zt is 0 at start-up, 1 for a shift
 // handover; the window's "Tag" property carries it. Without a login window jbzt stays false.
 void U_Login(int zt, bool& jbzt);
+// True while U_Login shows its window: the calls it makes never open another one.
+bool loginWindowShown();

@@ -5,6 +5,7 @@
 #include "client/core/TF_Popedom.h"
 #include "client/core/TF_Set_Data.h"
 #include "client/core/TForm1.h"
+#include "client/core/U_Login.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "platform/settings/IniFile.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
+#include <QThread>
 #include <QUuid>
 
 #include <arpa/inet.h>
@@ -285,6 +287,29 @@ bool Test_Net()
     }
 }
 
+namespace {
+
+// After an answer that says the server no longer admits this run's login (it ended idle, the
+// server restarted, the password changed): the login window, on the user-interface thread and
+// never from within itself. True once an operator has logged in again, so that the caller repeats
+// its call.
+bool loggedInAgain(zd::HourglassGuard& hourglass)
+{
+    if (!DM || !DM->Con1 || !DM->Con1->takeNotAdmitted()) {
+        return false;
+    }
+    if (loginWindowShown() || !hasLoginWindow() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        return false;
+    }
+    hourglass.restore();
+    bool jbzt = false;
+    U_Login(0, jbzt);
+    return jbzt;
+}
+
+} // namespace
+
 bool Select_SQL(const QString& SQL_Str, zd::ClientDataSet& CDS_Select)
 {
     zd::HourglassGuard hourglass;
@@ -295,6 +320,9 @@ bool Select_SQL(const QString& SQL_Str, zd::ClientDataSet& CDS_Select)
             linkFailed();
         }
         iRet = _Server->GetSearchData(Result_Str, SQL_Str, v1);
+        if (loggedInAgain(hourglass)) {
+            iRet = _Server->GetSearchData(Result_Str, SQL_Str, v1);
+        }
     } catch (const std::exception& e) {
         hourglass.restore();
         showLocalError(errorText(e));
@@ -333,6 +361,9 @@ int callServerResult(const ServerCall& call)
             linkFailed();
         }
         iRet = call(*server);
+        if (loggedInAgain(hourglass)) {
+            iRet = call(*server);
+        }
         return iRet;
     } catch (const std::exception& e) {
         iRet = kLocalCallError;

@@ -26,14 +26,15 @@ ClientTransport::ClientTransport(StreamFactory factory) : factory_(std::move(fac
 
 ClientTransport::~ClientTransport() = default;
 
-void ClientTransport::open(const QString& host, quint16 port, const QString& user, const QString& password)
+void ClientTransport::open(const QString& host, quint16 port, const QString& user, const QString& password,
+                           const QString& session)
 {
     std::lock_guard lock(mutex_);
     drop();
     const Deadline deadline = after(connectTimeout_);
     stream_ = factory_(host, port, deadline);
     try {
-        send(openMessage(user, password), deadline);
+        send(openMessage(user, password, kContext, session), deadline);
         const std::optional<OpenAnswer> answer = readOpenAnswer(receive(deadline));
         if (!answer) {
             throw WireError(QStringLiteral("the server's answer to the opening is malformed"));

@@ -41,7 +41,9 @@ public:
 
     // Connects and sends the opening; the connect time limit covers both. Closes any
     // connection that was open. Raises WireError when the server cannot be reached or refuses.
-    void open(const QString& host, quint16 port, const QString& user, const QString& password);
+    // A non-empty `session` presents the secret of the run's login, so it goes on admitted.
+    void open(const QString& host, quint16 port, const QString& user, const QString& password,
+              const QString& session = {});
     // method as on the wire, e.g. serverMethod("EchoString"); params in declaration order;
     // a non-empty request id travels with the call.
     CallAnswer call(const QString& method, const QCborArray& params, const QString& request = {});

@@ -5,6 +5,7 @@
 #include "platform/wire/Frame.h"
 #include "platform/wire/WireError.h"
 
+#include <QCryptographicHash>
 #include <QUuid>
 #include <QtEndian>
 
@@ -24,13 +25,22 @@ QString serverMethod(const QString& name)
     return QString::fromLatin1(kServerClass) + u'.' + name;
 }
 
-QCborMap openMessage(const QString& user, const QString& password, const QString& context)
+QString connectionTag(const QString& connectionId)
+{
+    const QByteArray digest = QCryptographicHash::hash(connectionId.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("#") + QString::fromLatin1(digest.left(6).toHex());
+}
+
+QCborMap openMessage(const QString& user, const QString& password, const QString& context,
+                     const QString& session)
 {
     QCborMap m;
     m.insert(key("op"), QStringLiteral("open"));
     m.insert(key("context"), context);
     m.insert(key("user"), user);
     m.insert(key("password"), password);
+    if (!session.isEmpty())
+        m.insert(key(kSessionKey), session);
     return m;
 }
 
@@ -47,7 +57,12 @@ std::optional<OpenRequest> readOpen(const QCborMap& message, QString* error)
         *error = QStringLiteral("the opening needs context, user and password texts");
         return std::nullopt;
     }
-    return OpenRequest{context.toString(), user.toString(), password.toString()};
+    const QCborValue session = message.value(key(kSessionKey));
+    if (!session.isUndefined() && !session.isString()) {
+        *error = QStringLiteral("the session of an opening must be a text");
+        return std::nullopt;
+    }
+    return OpenRequest{context.toString(), user.toString(), password.toString(), session.toString()};
 }
 
 QCborMap openAccepted()
@@ -123,12 +138,12 @@ QCborMap answerMessage(const QCborArray& params, const QCborValue& result)
 }
 
 QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray encoded,
-                       const QCborValue& result)
+                       const QCborValue& result, const QCborMap& extra)
 {
     Q_ASSERT(index >= 0 && index < params.size());
     QByteArray start(kFrameHeaderSize, '\0');
     CborWriter head(start);
-    head.startMap(2);
+    head.startMap(quint64(2 + extra.size()));
     head.latin1Key("params");
     head.startArray(quint64(params.size()));
     QByteArray end;
@@ -139,6 +154,10 @@ QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray enc
     }
     tail.latin1Key("result");
     tail.encoded(result.toCbor());
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
+        tail.encoded(it.key().toCbor());
+        tail.encoded(it.value().toCbor());
+    }
     head.finish();
     tail.finish();
     encoded.prepend(start);
@@ -166,7 +185,8 @@ CallAnswer readAnswer(const QCborMap& message)
     if (!params.isArray() || !(result.isInteger() || result.isString())) {
         throw WireError(QStringLiteral("the server's answer is malformed"));
     }
-    return CallAnswer{params.toArray(), result};
+    return CallAnswer{params.toArray(), result, message.value(key(kSessionKey)).toString(),
+                      message.value(key(kAdmittedKey)) == QCborValue(false)};
 }
 
 namespace {

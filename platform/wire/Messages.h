@@ -17,11 +17,16 @@ inline constexpr char kServerClass[] = "TServerMethods1";
 // "TServerMethods1." + name: a method's name on the wire.
 QString serverMethod(const QString& name);
 
+// How a log names a connection id: a short hash, so that the log does not hand out ids.
+QString connectionTag(const QString& connectionId);
+
 struct OpenRequest
 {
     QString context;
     QString user;
     QString password;
+    // The session secret a login of this client run was given, when the run had one.
+    QString session = {};
 };
 
 struct OpenAnswer
@@ -44,9 +49,19 @@ struct CallAnswer
 {
     QCborArray params;
     QCborValue result;
+    // Keys of our own beside the parameters: the secret of a new login, and whether the server
+    // no longer admits the client run the connection had logged in for.
+    QString session = {};
+    bool notAdmitted = false;
 };
 
-QCborMap openMessage(const QString& user, const QString& password, const QString& context = kContext);
+// Keys of our own in an answer map.
+inline constexpr char kSessionKey[] = "session";
+inline constexpr char kAdmittedKey[] = "admitted";
+
+// A non-empty `session` presents the secret of an earlier login of the run.
+QCborMap openMessage(const QString& user, const QString& password, const QString& context = kContext,
+                     const QString& session = {});
 // Nothing (and *error) when the map is not an opening with text fields.
 std::optional<OpenRequest> readOpen(const QCborMap& message, QString* error);
 QCborMap openAccepted();
@@ -60,11 +75,11 @@ QCborMap callMessage(const QString& method, const QCborArray& params, const QStr
 std::optional<CallRequest> readCall(const QCborMap& message, QString* error);
 QCborMap answerMessage(const QCborArray& params, const QCborValue& result);
 // The frame of answerMessage(params, result) with parameter `index` given as its CBOR bytes
-// (one value, which replaces what params hold there): the same bytes encodeFrame() would
-// give. Built around `encoded` in place, so a large value is not copied when it has room for
-// the frame's start in front of it (QByteArray's free space at its beginning).
+// (one value, which replaces what params hold there), and the keys of `extra` after the result:
+// the same bytes encodeFrame() would give. Built around `encoded` in place, so a large value is not copied
+// when it has room for the frame's start in front of it (QByteArray's free space at its beginning).
 QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray encoded,
-                       const QCborValue& result);
+                       const QCborValue& result, const QCborMap& extra = {});
 QCborMap errorAnswer(const QString& text);
 // The client's reading of an answer: ServerError for an error answer, WireError for a
 // map that is neither an answer nor an error answer.

@@ -47,6 +47,10 @@ public:
     int encodedIndex() const { return m_encodedIndex; }
     QByteArray takeEncoded() { return std::exchange(m_encoded, QByteArray()); }
 
+    // The secret of a new login, which the answer carries in a key of our own.
+    void setSessionSecret(const QString& secret) { m_sessionSecret = secret; }
+    const QString& sessionSecret() const { return m_sessionSecret; }
+
     QString resultStr() const { return text(QString::fromLatin1(kResultStr)); }
     void setResultStr(const QString& value) { setText(QString::fromLatin1(kResultStr), value); }
 
@@ -59,6 +63,7 @@ private:
     QString m_request;
     int m_encodedIndex = -1;
     QByteArray m_encoded;
+    QString m_sessionSecret;
 };
 
 } // namespace zd::server

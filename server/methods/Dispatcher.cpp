@@ -90,10 +90,24 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
     if (spec->result == ResultType::Integer && result.toInteger() != 0) {
         failure = QStringLiteral("result %1: %2").arg(QString::number(result.toInteger()), args.resultStr());
     }
+    // No answer carries a password back: the client reads only var parameters.
+    QCborArray values = args.values();
+    for (int i = 0; i < spec->params.size(); ++i)
+        if (!spec->params[i].isVar &&
+            spec->params[i].name.contains(QLatin1String("Pass"), Qt::CaseInsensitive))
+            values[i] = QString();
+    QCborMap extra;
+    if (!args.sessionSecret().isEmpty())
+        extra.insert(QLatin1String(kSessionKey), args.sessionSecret());
+    if (context.session.loginLost)
+        extra.insert(QLatin1String(kAdmittedKey), false);
     if (args.encodedIndex() >= 0) {
-        return {{}, failure, answerFrame(args.values(), args.encodedIndex(), args.takeEncoded(), result)};
+        return {{}, failure, answerFrame(values, args.encodedIndex(), args.takeEncoded(), result, extra)};
     }
-    return {answerMessage(args.values(), result), failure};
+    QCborMap answer = answerMessage(values, result);
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        answer.insert(it.key(), it.value());
+    return {answer, failure};
 }
 
 bool isGenericSql(const CallRequest& call)

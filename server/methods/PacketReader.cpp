@@ -118,7 +118,7 @@ qint32 PacketReader::integer(int row, const char* field) const
     return qint32(whole);
 }
 
-Currency PacketReader::currency(int row, const char* field) const
+Currency PacketReader::anyAmount(int row, const char* field) const
 {
     const QVariant v = value(row, field);
     try {
@@ -143,6 +143,32 @@ Currency PacketReader::currency(int row, const char* field) const
     refuseValue(row, field, "金额");
 }
 
+Currency PacketReader::currency(int row, const char* field) const
+{
+    const Currency amount = anyAmount(row, field);
+    if (amount > Currency(kLargestAmount) || amount < Currency(-kLargestAmount))
+        refuseRange(row, field, QStringLiteral("100亿"));
+    return amount;
+}
+
+void PacketReader::refuseRange(int row, const char* field, const QString& limit) const
+{
+    throw Refusal(m_what + QStringLiteral("数据第") + QString::number(row + 1) + QStringLiteral("行的字段") +
+                  latin(field) + QStringLiteral("超出范围（绝对值不能超过") + limit + QStringLiteral("）！"));
+}
+
+QString PacketReader::text(int row, const char* field, int width, const QString& caption) const
+{
+    return fitWidth(text(row, field), width, caption);
+}
+
+QString fitWidth(const QString& text, int width, const QString& caption)
+{
+    if (text.size() > width)
+        throw Refusal(QStringLiteral("%1超过%2个字符，请修改！").arg(caption, QString::number(width)));
+    return text;
+}
+
 double PacketReader::number(int row, const char* field) const
 {
     const QVariant v = value(row, field);
@@ -152,7 +178,8 @@ double PacketReader::number(int row, const char* field) const
     case QMetaType::UnknownType:
         return 0;
     case QMetaType::LongLong:
-        return double(v.toLongLong());
+        d = double(v.toLongLong());
+        break;
     case QMetaType::Double:
         d = v.toDouble();
         break;
@@ -160,12 +187,16 @@ double PacketReader::number(int row, const char* field) const
         d = v.toString().trimmed().toDouble(&ok);
         break;
     default:
-        if (isMoney(v))
-            return v.value<Currency>().toDouble();
+        if (isMoney(v)) {
+            d = v.value<Currency>().toDouble();
+            break;
+        }
         ok = false;
     }
     if (!ok || !std::isfinite(d))
         refuseValue(row, field, "数字");
+    if (std::abs(d) > kLargestNumber)
+        refuseRange(row, field, QStringLiteral("10亿"));
     return d;
 }
 

@@ -17,6 +17,9 @@ namespace zd::server {
 class PacketReader
 {
 public:
+    static constexpr qint64 kLargestAmount = 10'000'000'000;
+    static constexpr double kLargestNumber = 1e9;
+
     // Refusal when the value is not a well-formed packet.
     PacketReader(const QCborValue& value, const QString& what);
 
@@ -34,9 +37,14 @@ public:
     QString text(int row, const char* field) const;
     // Whole numbers, also written as text or as a number without a fraction.
     qint32 integer(int row, const char* field) const;
-    // Money, also from whole numbers, floating-point numbers and decimal text.
+    // Money, also from whole numbers, floating-point numbers and decimal text; at most
+    // kLargestAmount either way.
     Currency currency(int row, const char* field) const;
+    // Quantities, rates and other numbers; at most kLargestNumber either way, so that sums and
+    // their exact inverses stay exact.
     double number(int row, const char* field) const;
+    // A text no wider than `width` characters; a wider one is a Refusal naming `caption`.
+    QString text(int row, const char* field, int width, const QString& caption) const;
     // Booleans, also 0/1/-1 and "true"/"false" as numbers or text.
     bool boolean(int row, const char* field) const;
     QByteArray blob(int row, const char* field) const;
@@ -44,9 +52,14 @@ public:
 private:
     QVariant value(int row, const char* field) const;
     [[noreturn]] void refuseValue(int row, const char* field, const char* kind) const;
+    [[noreturn]] void refuseRange(int row, const char* field, const QString& limit) const;
+    Currency anyAmount(int row, const char* field) const;
 
     DataPacket m_packet;
     QString m_what;
 };
+
+// `text` itself when it is no wider than `width` characters; otherwise a Refusal naming `caption`.
+QString fitWidth(const QString& text, int width, const QString& caption);
 
 } // namespace zd::server

@@ -109,6 +109,8 @@ void prepareStoreAtStart(const QString& databasePath)
     store::Connection db = store::openConnection(databasePath);
     store::Connection sessions = store::openSessionFile(databasePath);
     store::moveSessionsOutOf(db, sessions);
+    // A new server run admits no earlier login: its clients log in again.
+    sessions.exec(QStringLiteral("DELETE FROM srv_session"));
     store::upgradeDatabase(db);
 }
 

@@ -3,11 +3,14 @@
 #include "server/methods/Refusal.h"
 #include "server/methods/WorkerStore.h"
 #include "server/net/CallContext.h"
+#include "server/net/Log.h"
 #include "server/store/Connection.h"
 #include "server/store/Passwords.h"
 #include "server/store/Statement.h"
 
 #include <QScopeGuard>
+
+#include <sodium.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,14 +41,22 @@ std::chrono::milliseconds LoginLimiter::waitLeft(const QString& name, Clock::tim
 
 std::chrono::milliseconds LoginLimiter::begin(const QString& name, Clock::time_point now)
 {
-    std::lock_guard lock(m_mutex);
-    Entry& entry = m_entries[keyOf(name)];
-    if (now < entry.lockedUntil)
-        return std::chrono::ceil<std::chrono::milliseconds>(entry.lockedUntil - now);
-    if (entry.inFlight > 0 && entry.failures + entry.inFlight >= kFreeFailures)
-        return kFirstLock;
-    ++entry.inFlight;
-    return 0ms;
+    const Clock::time_point giveUp = now + kLongestWait;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        Entry& entry = m_entries[keyOf(name)];
+        if (now < entry.lockedUntil)
+            return std::chrono::ceil<std::chrono::milliseconds>(entry.lockedUntil - now);
+        if (entry.inFlight == 0 || entry.failures + entry.inFlight < kFreeFailures) {
+            ++entry.inFlight;
+            return 0ms;
+        }
+        // Had all checks in flight failed, this one would be past the free failures: it waits
+        // for them, so that a right password gets in while guesses still go one at a time.
+        if (m_checkEnded.wait_until(lock, giveUp) == std::cv_status::timeout)
+            return kFirstLock;
+        now = std::max(now, Clock::now());
+    }
 }
 
 void LoginLimiter::end(const QString& name, std::optional<bool> right, Clock::time_point now)
@@ -60,6 +71,7 @@ void LoginLimiter::end(const QString& name, std::optional<bool> right, Clock::ti
         recordSuccess(name);
     else if (right == false)
         recordFailure(name, now);
+    m_checkEnded.notify_all();
 }
 
 void LoginLimiter::recordFailure(const QString& name, Clock::time_point now)
@@ -158,6 +170,99 @@ void recordSession(store::Connection& sessions, const QString& appId, const QStr
 }
 
 namespace {
+
+QByteArray secretHash(const QString& secret)
+{
+    [[maybe_unused]] static const int ready = sodium_init();
+    const QByteArray bytes = secret.toUtf8();
+    QByteArray out(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char*>(out.data()), size_t(out.size()),
+                       reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
+                       nullptr, 0);
+    return out;
+}
+
+bool sameHash(const QByteArray& a, const QByteArray& b)
+{
+    return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+} // namespace
+
+void SessionBook::setIdleLimit(std::chrono::seconds limit)
+{
+    std::lock_guard lock(m_mutex);
+    m_idleLimit = limit;
+}
+
+QString SessionBook::admit(const QString& appId, const QString& name, QByteArray* hash, Clock::time_point now)
+{
+    [[maybe_unused]] static const int ready = sodium_init();
+    unsigned char random[32];
+    randombytes_buf(random, sizeof random);
+    const QString secret =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+    *hash = secretHash(secret);
+    std::lock_guard lock(m_mutex);
+    m_entries.insert(appId, {name, *hash, now});
+    return secret;
+}
+
+std::optional<QString> SessionBook::resume(const QString& appId, const QString& secret, QByteArray* hash,
+                                           Clock::time_point now)
+{
+    *hash = secretHash(secret);
+    return use(appId, *hash, now);
+}
+
+std::optional<QString> SessionBook::touch(const QString& appId, const QByteArray& hash, Clock::time_point now)
+{
+    return use(appId, hash, now);
+}
+
+std::optional<QString> SessionBook::use(const QString& appId, const QByteArray& hash, Clock::time_point now)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(appId);
+    if (it == m_entries.end() || !sameHash(it->hash, hash))
+        return std::nullopt;
+    if (now - it->lastUse >= m_idleLimit) {
+        m_entries.erase(it);
+        return std::nullopt;
+    }
+    it->lastUse = now;
+    return it->name;
+}
+
+void SessionBook::rename(const QString& oldName, const QString& newName)
+{
+    std::lock_guard lock(m_mutex);
+    for (Entry& e : m_entries)
+        if (e.name.compare(oldName, Qt::CaseInsensitive) == 0)
+            e.name = newName;
+}
+
+void SessionBook::forget(const QString& name, const QString& keep)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.removeIf([&](const QHash<QString, Entry>::iterator& it) {
+        return it.key() != keep && it->name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void SessionBook::end(const QString& appId)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.remove(appId);
+}
+
+SessionBook& sessionBook()
+{
+    static SessionBook book;
+    return book;
+}
+
+namespace {
 std::atomic<quint64> g_operatorListVersion{1};
 }
 
@@ -173,34 +278,69 @@ void operatorListChanged()
 
 void renameSessionsOf(store::Connection& sessions, const QString& oldName, const QString& newName)
 {
+    sessionBook().rename(oldName, newName);
     store::execute(sessions, QStringLiteral("UPDATE srv_session SET U_Name = ? WHERE U_Name = ?"),
                    {newName, oldName});
 }
 
-void forgetSessionsOf(store::Connection& sessions, const QString& userName)
+void forgetSessionsOf(store::Connection& sessions, const QString& userName, const QString& keep)
 {
-    store::execute(sessions, QStringLiteral("DELETE FROM srv_session WHERE U_Name = ?"), {userName});
+    sessionBook().forget(userName, keep);
+    store::execute(sessions, QStringLiteral("DELETE FROM srv_session WHERE U_Name = ? AND AppID <> ?"),
+                   {userName, keep});
+}
+
+void forgetOtherLogins(CallContext& context, const QString& userName)
+{
+    sessionBook().forget(userName, context.session.connectionId);
+    try {
+        forgetSessionsOf(sessionsOf(context), userName, context.session.connectionId);
+    } catch (const store::StoreError& e) {
+        logLine(
+            QStringLiteral("the recorded logins could not follow a password change: %1").arg(e.message()));
+    }
 }
 
 const QString& admittedOperator(CallContext& context)
 {
     SessionState& session = context.session;
+    const auto now = SessionBook::Clock::now();
+    if (!session.presentedSecret.isEmpty()) {
+        QByteArray hash;
+        const QString secret = std::exchange(session.presentedSecret, QString());
+        if (const std::optional<QString> name =
+                sessionBook().resume(session.connectionId, secret, &hash, now)) {
+            session.secretHash = hash;
+            session.operatorName = *name;
+            session.operatorsSeen = 0;
+        } else {
+            session.loginLost = true;
+        }
+    }
+    if (session.secretHash.isEmpty())
+        return session.operatorName;
+    const std::optional<QString> name = sessionBook().touch(session.connectionId, session.secretHash, now);
+    const auto lost = [&session]() -> const QString& {
+        session.secretHash.clear();
+        session.operatorName.clear();
+        session.loginLost = true;
+        return session.operatorName;
+    };
+    if (!name)
+        return lost();
     const quint64 version = operatorListVersion();
-    if (session.operatorsSeen == version)
+    if (session.operatorsSeen == version && *name == session.operatorName)
         return session.operatorName;
     try {
-        const QString recorded =
-            store::queryValue(sessionsOf(context),
-                              QStringLiteral("SELECT U_Name FROM srv_session WHERE AppID = ?"),
-                              {session.connectionId})
-                .toString();
         // The name as the operator list holds it now.
-        const std::optional<OperatorRecord> op =
-            recorded.isEmpty() ? std::nullopt : findOperator(storeOf(context), recorded);
-        session.operatorName = op ? op->name : QString();
+        const std::optional<OperatorRecord> op = findOperator(storeOf(context), *name);
+        if (!op)
+            return lost();
+        session.operatorName = op->name;
         session.operatorsSeen = version;
     } catch (const store::StoreError&) {
         // Not logged in for this call; the next one looks again.
+        session.operatorName.clear();
     }
     return session.operatorName;
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -27,12 +28,14 @@ public:
     static constexpr int kFreeFailures = 3;
     static constexpr std::chrono::milliseconds kFirstLock{1000};
     static constexpr std::chrono::milliseconds kLongestLock{60000};
+    static constexpr std::chrono::milliseconds kLongestWait{30000};
 
     // How long the operator must still wait at `now`; zero when he may try.
     std::chrono::milliseconds waitLeft(const QString& name, Clock::time_point now) const;
     // Starts a check of his password: zero when it may go, and it is then in flight until end();
-    // otherwise how long to wait (at least a second while another check of his is in flight).
-    // Checks run side by side only while all of them failing would stay within the free failures.
+    // otherwise how long he is locked out. Checks run side by side only while all of them failing
+    // would stay within the free failures; a further one waits for those in flight to end (at
+    // most kLongestWait, then it is refused for a second), so only wrong passwords count.
     std::chrono::milliseconds begin(const QString& name, Clock::time_point now);
     // Ends a begun check: `right` counts it as a success or a failure; nothing counts it as neither.
     void end(const QString& name, std::optional<bool> right, Clock::time_point now);
@@ -53,6 +56,7 @@ private:
     static QString keyOf(const QString& name) { return name.toCaseFolded(); }
 
     mutable std::mutex m_mutex;
+    std::condition_variable m_checkEnded;
     QHash<QString, Entry> m_entries;
 };
 
@@ -99,10 +103,53 @@ void checkOperatorPassword(const OperatorRecord& op, const QString& password, co
 bool replaceStoredPassword(store::Connection& db, qint64 rowid, const QString& expected,
                            const QString& stored);
 
-// Registers the login of a client run (czydl) in the session file: its connection id, the operator
-// and the time "yyyy-mm-dd hh:mm:ss". A second login of the same run replaces the first.
+// Records the login of a client run (czydl) in the session file: its connection id, the operator
+// and the time "yyyy-mm-dd hh:mm:ss". A second login of the same run replaces the first. The file
+// is a record for the shop; what admits a connection is the session book.
 void recordSession(store::Connection& sessions, const QString& appId, const QString& userName,
                    const QString& now);
+
+// The logins of client runs in this server run, by connection id, shared by every worker. A login
+// gets a random secret that only its client knows; the book keeps its hash. A connection is
+// admitted by the login made on it, or by presenting the secret when its run connects again. A
+// login ends with a new login of the run, the logout, a change of the operator's password or his
+// deletion, the end of the server run, and once unused for the idle limit.
+class SessionBook
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kDefaultIdleLimit{12 * 3600};
+
+    void setIdleLimit(std::chrono::seconds limit);
+    // A new login of the run in place of any earlier one: the secret for its client, and the hash
+    // the book keeps in *hash.
+    QString admit(const QString& appId, const QString& name, QByteArray* hash, Clock::time_point now);
+    // The operator of the run's login when `secret` is its secret and it is still alive (its hash
+    // into *hash); counts as use.
+    std::optional<QString> resume(const QString& appId, const QString& secret, QByteArray* hash,
+                                  Clock::time_point now);
+    // The operator of the run's login with that hash while it is alive; counts as use.
+    std::optional<QString> touch(const QString& appId, const QByteArray& hash, Clock::time_point now);
+    void rename(const QString& oldName, const QString& newName);
+    // Ends every login of that operator but the one of run `keep`.
+    void forget(const QString& name, const QString& keep = {});
+    void end(const QString& appId);
+
+private:
+    struct Entry
+    {
+        QString name;
+        QByteArray hash;
+        Clock::time_point lastUse;
+    };
+    std::optional<QString> use(const QString& appId, const QByteArray& hash, Clock::time_point now);
+
+    std::mutex m_mutex;
+    std::chrono::seconds m_idleLimit = kDefaultIdleLimit;
+    QHash<QString, Entry> m_entries;
+};
+
+SessionBook& sessionBook();
 
 // Counts the changes of the operator list in this server run, from 1: a session whose operator
 // was read at an older version reads him again, so a renamed operator goes on under his new
@@ -110,15 +157,18 @@ void recordSession(store::Connection& sessions, const QString& appId, const QStr
 quint64 operatorListVersion();
 void operatorListChanged();
 
-// The recorded logins of a renamed operator go with his new name.
+// The logins of a renamed operator go with his new name.
 void renameSessionsOf(store::Connection& sessions, const QString& oldName, const QString& newName);
-// Ends every recorded login of that operator: his client runs must log in again.
-void forgetSessionsOf(store::Connection& sessions, const QString& userName);
+// Ends every login of that operator but the one of run `keep`: his client runs must log in again.
+void forgetSessionsOf(store::Connection& sessions, const QString& userName, const QString& keep = {});
+// After a change of his password: his logins on every other run end; a failure to follow in the
+// session file is logged.
+void forgetOtherLogins(CallContext& context, const QString& userName);
 
-// The operator admitted for the connection's client run; empty before its login. A login belongs
-// to the run's connection id: when a run opens a new connection with its id (the link dropped, the
-// server restarted), the first call takes over the login recorded for it, as long as that operator
-// still exists; so does the first call after a change of the operator list.
+// The operator admitted for the connection's client run; empty before its login and once the
+// login has ended. A new connection of the run (the link dropped) is admitted only when its
+// opening presented the login's secret; the first call after a change of the operator list reads
+// the operator again.
 const QString& admittedOperator(CallContext& context);
 
 } // namespace zd::server

@@ -36,6 +36,13 @@ struct SessionState
     bool opened = false;
     QString connectionId; // the client's connection id, sent as the user of the opening
     QString operatorName; // set once an operator logs in on this connection
+    // The secret the opening presented, looked up at the first call; then the hash of the login's
+    // secret this connection is admitted with.
+    QString presentedSecret;
+    QByteArray secretHash;
+    // The run had a login here or presented one, and the server no longer admits it: the
+    // answers say so until the next login.
+    bool loginLost = false;
     // The version of the operator list operatorName was read at; 0 before it was looked for.
     quint64 operatorsSeen = 0;
 };

@@ -509,7 +509,8 @@ Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>
         }
         state.opened = true;
         state.connectionId = request->user;
-        logLine(QStringLiteral("%1 opened by %2").arg(who(), printable(state.connectionId)));
+        state.presentedSecret = request->session;
+        logLine(QStringLiteral("%1 opened by %2").arg(who(), connectionTag(state.connectionId)));
         return {frameOf(openAccepted()), false, 0, true};
     }
     *call = readCall(*message, &error);
@@ -539,8 +540,8 @@ Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const Ca
         // One arg() for all: a '%' in the client's text must not take the next argument. The
         // reason may quote values of the shop's data; the log gets it without them.
         logLine(QStringLiteral("call %1 on connection %2 (%3) failed: %4")
-                    .arg(printable(call->method), QString::number(state.id), printable(state.connectionId),
-                         printable(withoutValues(outcome.failure))));
+                    .arg(printable(call->method), QString::number(state.id),
+                         connectionTag(state.connectionId), printable(withoutValues(outcome.failure))));
     }
     if (!outcome.frame.isEmpty()) {
         if (outcome.frame.size() - kFrameHeaderSize <= config_.frameLimit) {

@@ -50,6 +50,13 @@ const QCommandLineOption& workersOption()
     return o;
 }
 
+const QCommandLineOption& sessionIdleOption()
+{
+    static const QCommandLineOption o(QStringLiteral("session-idle"),
+                                      QStringLiteral("Seconds an unused login lasts."), QStringLiteral("S"));
+    return o;
+}
+
 std::optional<qint64> number(const QString& text, qint64 low, qint64 high)
 {
     bool ok = false;
@@ -69,7 +76,8 @@ int defaultWorkers()
 
 void addServerOptions(QCommandLineParser& parser)
 {
-    parser.addOptions({portOption(), listenOption(), dbOption(), passwordOption(), workersOption()});
+    parser.addOptions(
+        {portOption(), listenOption(), dbOption(), passwordOption(), workersOption(), sessionIdleOption()});
 }
 
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
@@ -154,6 +162,15 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
                     .arg(text));
         }
         config.sqlValueLimit = *value;
+    }
+    if (const auto text = setting("session_idle", sessionIdleOption())) {
+        const auto value = number(*text, 1, 366 * 86400);
+        if (!value) {
+            return bad(
+                QStringLiteral("session_idle must be a number of seconds from 1 to 31622400, not \"%1\"")
+                    .arg(*text));
+        }
+        config.sessionIdleSeconds = *value;
     }
     if (const auto text = setting("password", passwordOption())) {
         if (text->isEmpty()) {

@@ -32,6 +32,8 @@ struct ServerConfig
     int connectionsPerPeer = 64;
     // The longest text or blob, in bytes, that one value written through client SQL may hold.
     qint64 sqlValueLimit = kDefaultSqlValueLimit;
+    // A login unused for this long ends; its client logs in again.
+    qint64 sessionIdleSeconds = 12 * 3600;
 };
 
 // The number of cores, at least 2.
@@ -40,7 +42,8 @@ int defaultWorkers();
 void addServerOptions(QCommandLineParser& parser);
 
 // The INI file kServerIni in folder, section [server] (port, listen, database, password, workers,
-// frame_limit, opening_timeout in seconds, peer_connections, sql_value_limit in bytes), then the options of
+// frame_limit, opening_timeout in seconds, peer_connections, sql_value_limit in bytes, session_idle in
+// seconds), then the options of
 // the parsed command line over it. A relative database in the INI is taken from folder, one on the command
 // line from the working folder. Nothing, and *error, when a value is out of range.
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,

@@ -4,6 +4,7 @@
 #include "server/store/Schema.h"
 
 #include <QHash>
+#include <initializer_list>
 #include <sqlite3.h>
 
 namespace zd::store {
@@ -64,6 +65,71 @@ bool isMainDatabase(const char* database)
     return !database || qstrcmp(database, "main") == 0;
 }
 
+// What generic SQL may not change of a shop table: money, uses, points and stock move only
+// through the server's methods, which keep each aggregate together with its journal.
+struct KeptTable
+{
+    const char* name;
+    bool insert;
+    bool remove;
+    // Columns an UPDATE may not set; none listed: every column.
+    std::initializer_list<const char*> columns;
+    bool anyUpdate;
+};
+
+const KeptTable kKeptTables[] = {
+    {"Member_Account", true, true, {}, true},
+    {"Member_Account_FKJL", true, true, {}, true},
+    {"Member_Consumption", true, true, {}, true},
+    {"StaffTC", true, true, {}, true},
+    {"StockChange", true, true, {}, true},
+    {"Member_Integral", true, true, {}, true},
+    {"Member_Package", true, true, {}, true},
+    {"Stock", true, true, {}, true},
+    // Members are registered, renamed and deleted by their methods.
+    {"Member",
+     true,
+     true,
+     {"Member_ID", "Member_Money", "Member_YS", "Member_SS", "Member_YH", "Member_xfje", "Member_Integral"},
+     false},
+    // Transfers are entered by their method and audited by another.
+    {"Stock_Exchange", true, false, {"zt"}, false},
+};
+
+const KeptTable* keptTable(const char* name)
+{
+    for (const KeptTable& t : kKeptTables)
+        if (qstricmp(t.name, name) == 0)
+            return &t;
+    return nullptr;
+}
+
+// Why generic SQL may not make that change; empty when it may.
+QString keptChange(int action, const char* table, const char* column)
+{
+    const KeptTable* t = keptTable(table);
+    if (!t)
+        return {};
+    const QString name = QString::fromLatin1(t->name);
+    const auto whole = [&] {
+        return QStringLiteral("the table %1 is kept by the server: it changes only through its own methods")
+            .arg(name);
+    };
+    if (action == SQLITE_INSERT && t->insert)
+        return QStringLiteral("rows of %1 are added by the server only").arg(name);
+    if (action == SQLITE_DELETE && t->remove)
+        return QStringLiteral("rows of %1 are deleted by the server only").arg(name);
+    if (action != SQLITE_UPDATE)
+        return {};
+    if (t->anyUpdate)
+        return whole();
+    for (const char* c : t->columns)
+        if (qstricmp(c, column) == 0)
+            return QStringLiteral("the column %1 of %2 is kept by the server")
+                .arg(QString::fromLatin1(c), name);
+    return {};
+}
+
 bool readableBeforeLogin(const char* table)
 {
     for (const QString& name : beforeLoginTables())
@@ -114,6 +180,8 @@ AuthorizerVerdict judgeGenericSql(int action, const char* arg1, const char* arg2
         if (qstricmp(arg1, "Users") == 0)
             return deny(QStringLiteral("operators are changed only through the operator list"));
         if (const ShopTable* t = isMainDatabase(database) ? shopTable(arg1) : nullptr) {
+            if (const QString kept = keptChange(action, arg1, arg2); !kept.isEmpty())
+                return deny(kept);
             // An UPDATE names each column it sets; an INSERT leaves the others at their defaults.
             if (action == SQLITE_UPDATE && t->fixedColumns.contains(text(arg2).toLower()))
                 return deny(QStringLiteral("the column %1 of %2 is written by the server only")

@@ -26,7 +26,9 @@ const QStringList& beforeLoginTables();
 
 // The rule for the client's generic SQL: reading and changing shop tables only. No DDL, ATTACH,
 // PRAGMA, transaction control, extension loading, server-private tables or sqlite_master; the
-// operators (Users) may be read but not changed; hidden columns read as NULL, and neither they nor
+// operators (Users) may be read but not changed; the tables and columns that hold money, uses,
+// points and stock (the journals, Member's numbers and money, Stock, transfers' audit flag) are
+// changed only by the server's methods; hidden columns read as NULL, and neither they nor
 // read-only columns can be set; sqlite_sequence may be read
 // (ident_current needs it). Before the login only the tables of beforeLoginTables() may be read and nothing
 // may be changed.

@@ -402,7 +402,7 @@ QList<TableSpec> buildShopTables()
 
     // Every notice off and every template empty: nothing is sent until the shop sets it up.
     t << Table("SMS_SYS", {I("net"), B("hysr"), B("hyjf"), B("hyxf"), B("dhjf"), T("hysr_nr"), T("hyjf_nr"),
-                           T("hyxf_nr"), T("dhjf_nr"), exact(V("SMS_Pass", 100))})
+                           T("hyxf_nr"), T("dhjf_nr"), hidden(exact(V("SMS_Pass", 100)))})
              .seed({}, {{"net", 0}});
     t << Table("SMS_Record", {Id(), TS("Date_Time"), T("Tel"), T("nr"), V("M_Name", 100), V("zt", 200),
                               V("U_Name", 50), I("sl"), V("bz", 50)})

@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupNotice.h"
+#include "tests/fixtures/DirectDb.h"
 #include "tests/fixtures/OperatorPacket.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tests/fixtures/SettingsHome.h"
@@ -202,12 +203,20 @@ protected:
         ClientTest::TearDown();
         server.reset();
     }
-    // Runs statements that must succeed.
+    // Runs statements that must succeed. What only the server's methods may change (balances,
+    // journals, stock) goes into the file itself, as earlier bookings would have left it.
     void exec(const QStringList& statements)
     {
-        for (const QString& sql : statements)
-            ASSERT_TRUE(Exec_SQL(sql)) << sql.toStdString() << "\n"
-                                       << messageTexts().join('\n').toStdString();
+        for (const QString& sql : statements) {
+            QString text;
+            const int result = _Server->Exe_SQL(text, sql);
+            if (result != 0 && (text.contains(QLatin1String("kept by the server")) ||
+                                text.contains(QLatin1String("by the server only")))) {
+                zd::test::DirectDb(databaseFileOf(*server)).exec(sql);
+                continue;
+            }
+            ASSERT_EQ(result, 0) << sql.toStdString() << "\n" << text.toStdString();
+        }
     }
     void exec(const QString& statement) { exec(QStringList{statement}); }
     // The first value the query reads, as text; "<none>" when it reads no row.

@@ -211,8 +211,10 @@ TEST_F(client_Proxy, CallsOfARequestScopeCarryItsId)
 TEST_F(client_Proxy, ARepeatedBillSaveAnswersItsFirstBillNumber)
 {
     ASSERT_TRUE(loginAdmin());
-    ASSERT_TRUE(Exec_SQL("insert into Member (Member_ID, Member_Name, Member_zt, Member_Money) "
-                         "values ('R1', 'r', 0, 100)"));
+    // A balance only the server's methods may move: put into the file as earlier bookings left it.
+    zd::test::DirectDb(databaseFileOf(*server))
+        .exec("insert into Member (Member_ID, Member_Name, Member_zt, Member_Money) values ('R1', 'r', 0, "
+              "100)");
     zd::test::BillInput bill;
     bill.header.memberId = QStringLiteral("R1");
     bill.header.ys = bill.header.ss = bill.header.czk = 30;

@@ -161,12 +161,16 @@ QCborValue updateUsers(CallContext& context, CallArgs& args)
             const QString oldName = checkEdit(call, edit);
             writeEdit(call.db(), edit, oldName, stored);
             // A renamed operator keeps the logins of his client runs.
-            call.afterCommit([&context, oldName, newName = edit.name] {
-                followInSessions(context, [&](store::Connection& sessions) {
-                    if (!oldName.isEmpty())
-                        renameSessionsOf(sessions, oldName, newName);
+            call.afterCommit(
+                [&context, oldName, newName = edit.name, newPassword = !edit.password.isEmpty()] {
+                    followInSessions(context, [&](store::Connection& sessions) {
+                        if (!oldName.isEmpty())
+                            renameSessionsOf(sessions, oldName, newName);
+                        // A new password ends his logins, but not the editor's own.
+                        if (!oldName.isEmpty() && newPassword)
+                            forgetSessionsOf(sessions, newName, context.session.connectionId);
+                    });
                 });
-            });
             return ResultCode::Ok;
         });
 }

@@ -80,12 +80,12 @@ void readLines(const PacketReader& p, int kind, const char* nameField, const cha
         BillLine line;
         line.kind = kind;
         line.key = p.integer(row, "ID");
-        line.code = p.text(row, "T_ID").trimmed();
-        line.name = p.text(row, nameField);
+        line.code = p.text(row, "T_ID", 20, what + QStringLiteral("编号")).trimmed();
+        line.name = p.text(row, nameField, kind == kLineService ? 100 : 50, what + QStringLiteral("名称"));
         line.price = p.currency(row, "dj");
         line.listPrice = p.hasField(listField) ? p.currency(row, listField) : line.price;
         line.count = p.number(row, "sl");
-        line.staff = p.text(row, "tcbz");
+        line.staff = p.text(row, "tcbz", 200, QStringLiteral("服务员工"));
         if (line.code.isEmpty())
             throw Refusal(what + QStringLiteral("编号不能为空！"));
         refuseNegative(line.price < Currency(),
@@ -106,11 +106,11 @@ void readPackageUses(const PacketReader& p, QList<BillLine>& out)
         line.kind = p.integer(row, "Package_LX") == 1 ? kLinePackageProduct : kLinePackageService;
         line.key = p.integer(row, "ID");
         line.packageRow = line.key;
-        line.code = p.text(row, "S_ID").trimmed();
-        line.name = p.text(row, "S_Name");
+        line.code = p.text(row, "S_ID", 20, QStringLiteral("套餐项目编号")).trimmed();
+        line.name = p.text(row, "S_Name", 100, QStringLiteral("套餐项目名称"));
         line.price = p.currency(row, "Package_DJ");
         line.count = p.integer(row, "Package_XFCS");
-        line.staff = p.text(row, "ygtc");
+        line.staff = p.text(row, "ygtc", 200, QStringLiteral("服务员工"));
         out.append(line);
     }
 }
@@ -132,13 +132,14 @@ Bill readBill(const DedicatedCall& call)
     bill.memberId = head.text(0, "Member_ID").trimmed();
     head.requireFields({"CZK", "Wx", "Zfb"});
     bill.tender = readTender(head);
-    bill.remark = head.text(0, "NR");
+    bill.remark = head.text(0, "NR", 100, QStringLiteral("消费备注"));
     bill.points = head.integer(0, "Consumption_Integral");
     refuseNegative(bill.points < 0, QStringLiteral("本单消费积分"));
-    bill.guestName = head.text(0, "Temp_M_Name").trimmed();
-    bill.guestTel = head.text(0, "Temp_M_Tel").trimmed();
-    bill.guestAddress = head.text(0, "Temp_M_Add").trimmed();
-    bill.guestNote = head.text(0, "Temp_M_Bz").trimmed();
+    // The walk-in's name is cut to its 20 characters, as his account row always had it.
+    bill.guestName = head.text(0, "Temp_M_Name").trimmed().left(20);
+    bill.guestTel = head.text(0, "Temp_M_Tel", 50, QStringLiteral("散客电话")).trimmed();
+    bill.guestAddress = head.text(0, "Temp_M_Add", 100, QStringLiteral("散客地址")).trimmed();
+    bill.guestNote = head.text(0, "Temp_M_Bz", 100, QStringLiteral("散客备注")).trimmed();
     bill.lines = readAllLines(call);
     return bill;
 }
@@ -162,8 +163,9 @@ QList<Commission> readCommissions(const DedicatedCall& call)
     const PacketReader p = call.packet("V_Ygtc", QStringLiteral("员工提成"));
     QList<Commission> out;
     for (int row = 0; row < p.rowCount(); ++row)
-        out.append(Commission{p.integer(row, "ID"), p.text(row, "Staff_name"), p.currency(row, "tcje"),
-                              p.text(row, "bz"), p.text(row, "T_id"), p.integer(row, "zt"),
+        out.append(Commission{p.integer(row, "ID"), p.text(row, "Staff_name", 50, QStringLiteral("提成员工")),
+                              p.currency(row, "tcje"), p.text(row, "bz", 300, QStringLiteral("提成说明")),
+                              p.text(row, "T_id", 20, QStringLiteral("提成项目编号")), p.integer(row, "zt"),
                               p.hasField("tclx") ? p.integer(row, "tclx") : 2,
                               p.hasField("tcbl") ? p.number(row, "tcbl") : 0.0});
     return out;
@@ -254,9 +256,8 @@ QString bookBill(store::Connection& db, const Bill& bill, const QList<Commission
     const QString number = nextNumber(db, NumberKind::Bill, actor.chainId, at);
     const Posting posting{bill.memberId,           number,     JournalKind::Checkout, false, t, Currency(),
                           billNote(bill.memberId), bill.remark};
-    writeAccount(
-        db, actor, posting, now,
-        {bill.isWalkIn() ? 0 : bill.points, bill.guestName.left(20), bill.guestTel, bill.guestAddress});
+    writeAccount(db, actor, posting, now,
+                 {bill.isWalkIn() ? 0 : bill.points, bill.guestName, bill.guestTel, bill.guestAddress});
     postJournal(db, actor, posting, now);
 
     QList<BillLine> lines = bill.lines;

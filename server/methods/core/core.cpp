@@ -145,9 +145,15 @@ QCborValue czydl(CallContext& context, CallArgs& args)
         [&](DedicatedCall& call) {
             // The name as the operator list holds it, whatever case the login typed.
             recordSession(sessionsOf(context), appId, op->name, serverTimestamp());
-            call.afterCommit([&session = call.session(), admitted = op->name, seen] {
+            call.afterCommit([&session = call.session(), &args, admitted = op->name, seen] {
+                // A new secret for every login: the run's earlier login ends with it.
+                QByteArray hash;
+                args.setSessionSecret(
+                    sessionBook().admit(session.connectionId, admitted, &hash, SessionBook::Clock::now()));
+                session.secretHash = hash;
                 session.operatorName = admitted;
                 session.operatorsSeen = seen;
+                session.loginLost = false;
             });
             if (!op->storedPassword.isEmpty())
                 return int(ResultCode::Ok);
@@ -175,6 +181,8 @@ QCborValue changePassword(CallContext& context, CallArgs& args)
             // Against the form the old password was verified with: a change made meanwhile wins.
             if (!replaceStoredPassword(call.db(), op->rowid, op->storedPassword, stored))
                 throw Refusal(QStringLiteral("初始密码错误！"), ResultCode::WrongPassword);
+            // His logins on other runs end: whoever held one must know the new password.
+            call.afterCommit([&context, name = op->name] { forgetOtherLogins(context, name); });
             return int(ResultCode::Ok);
         });
 }

@@ -17,6 +17,24 @@ bool isRefund(JournalKind kind)
     return kind == JournalKind::StoredValueRefund || kind == JournalKind::PackageRefund;
 }
 
+// Sums that leave the range of money would break every later read of the member.
+void refuseOutOfRange(store::Connection& db, const QString& memberId)
+{
+    store::Statement s(db, QStringLiteral("SELECT Member_Money, Member_YS, Member_SS, Member_YH, Member_xfje "
+                                          "FROM Member WHERE Member_ID = ?"));
+    s.bind(1, memberId);
+    while (s.step()) {
+        for (int i = 0; i < 5; ++i) {
+            try {
+                moneyOf(s.value(i));
+            } catch (const std::exception&) {
+                throw Refusal(QStringLiteral("会员“") + memberId +
+                              QStringLiteral("”的金额累计将超出可记录的范围，本次操作未执行！"));
+            }
+        }
+    }
+}
+
 void moveMemberAggregates(store::Connection& db, const Posting& p)
 {
     const int s = p.sign();
@@ -33,6 +51,7 @@ void moveMemberAggregates(store::Connection& db, const Posting& p)
          storedMoney(t.yh * s), storedMoney(spent * s), p.memberId});
     if (changed == 0)
         throw Refusal(QStringLiteral("会员“") + p.memberId + QStringLiteral("”不存在！"));
+    refuseOutOfRange(db, p.memberId);
     const std::optional<MemberState> after = findMember(db, p.memberId);
     if (after->balance < Currency())
         throw Refusal(QStringLiteral("会员“") + p.memberId + QStringLiteral("”卡内金额不足（余额") +

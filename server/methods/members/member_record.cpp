@@ -24,6 +24,7 @@ namespace {
 
 const QString kRechargePrefix = QStringLiteral("储值卡交费;");
 const QString kRefundPrefix = QStringLiteral("储值退费;");
+constexpr int kDescriptionWidth = 100;
 
 Currency nonNegative(const PacketReader& packet, const char* field, const QString& caption)
 {
@@ -33,20 +34,14 @@ Currency nonNegative(const PacketReader& packet, const char* field, const QStrin
     return value;
 }
 
-// The tender of a member payment: the member windows take no stored value for it.
+// The tender of a member payment, checked as a bill's is: the member windows take no stored
+// value for it.
 Tender readPaymentTender(const PacketReader& p)
 {
     Tender t = readTender(p);
     t.czk = Currency();
+    checkBillTender(t);
     return t;
-}
-
-// Refuses a text wider than its column instead of cutting it.
-QString fitting(const QString& text, int width, const QString& caption)
-{
-    if (text.size() > width)
-        throw Refusal(QStringLiteral("%1超过%2个字符，请修改！").arg(caption, QString::number(width)));
-    return text;
 }
 
 // A payment with its record (Member_Account) and journal row, which move the member's
@@ -104,14 +99,14 @@ struct MemberFields
 MemberFields readMemberFields(const PacketReader& p)
 {
     MemberFields f;
-    f.id = fitting(p.text(0, "Member_id").trimmed(), 20, QStringLiteral("会员卡号"));
+    f.id = fitWidth(p.text(0, "Member_id").trimmed(), 20, QStringLiteral("会员卡号"));
     if (f.id.isEmpty())
         throw Refusal(QStringLiteral("会员卡号不能为空！"));
-    f.name = fitting(p.text(0, "Member_Name").trimmed(), 100, QStringLiteral("会员姓名"));
+    f.name = fitWidth(p.text(0, "Member_Name").trimmed(), 100, QStringLiteral("会员姓名"));
     if (f.name.isEmpty())
         throw Refusal(QStringLiteral("会员姓名不能为空！"));
-    f.sex = fitting(p.text(0, "Member_XB"), 20, QStringLiteral("性别"));
-    f.birthday = fitting(p.text(0, "hysr").trimmed(), 20, QStringLiteral("会员生日"));
+    f.sex = fitWidth(p.text(0, "Member_XB"), 20, QStringLiteral("性别"));
+    f.birthday = fitWidth(p.text(0, "hysr").trimmed(), 20, QStringLiteral("会员生日"));
     f.birthdayKind = f.birthday.isEmpty() ? 3 : p.integer(0, "srzt");
     if (f.birthdayKind != 0 && f.birthdayKind != 1 && f.birthdayKind != 3)
         throw Refusal(QStringLiteral("生日类型srzt应为0（公历）、1（农历）或3（无）！"));
@@ -120,16 +115,16 @@ MemberFields readMemberFields(const PacketReader& p)
     f.status = p.integer(0, "Member_zt");
     if (f.status < 0 || f.status > 2)
         throw Refusal(QStringLiteral("会员状态应为0（可用）、1（禁用）或2（到期）！"));
-    f.tel = fitting(p.text(0, "Member_Tel"), 50, QStringLiteral("联系电话"));
-    f.endDate = fitting(p.text(0, "Member_EndDate").trimmed(), 20, QStringLiteral("到期日期"));
-    f.skin = fitting(p.text(0, "Member_Skin"), 500, QStringLiteral("皮肤状况"));
-    f.nursing = fitting(p.text(0, "Member_Nursing"), 500, QStringLiteral("护理计划"));
-    f.remark = fitting(p.text(0, "Member_bz"), 500, QStringLiteral("备注信息"));
-    f.innerNumber = fitting(p.text(0, "Member_U_ID").trimmed(), 20, QStringLiteral("ID卡内号"));
+    f.tel = fitWidth(p.text(0, "Member_Tel"), 50, QStringLiteral("联系电话"));
+    f.endDate = fitWidth(p.text(0, "Member_EndDate").trimmed(), 20, QStringLiteral("到期日期"));
+    f.skin = fitWidth(p.text(0, "Member_Skin"), 500, QStringLiteral("皮肤状况"));
+    f.nursing = fitWidth(p.text(0, "Member_Nursing"), 500, QStringLiteral("护理计划"));
+    f.remark = fitWidth(p.text(0, "Member_bz"), 500, QStringLiteral("备注信息"));
+    f.innerNumber = fitWidth(p.text(0, "Member_U_ID").trimmed(), 20, QStringLiteral("ID卡内号"));
     // The member import sends no binding.
     if (p.hasField("OpenID")) {
-        f.openId = fitting(p.text(0, "OpenID").trimmed(), 50, QStringLiteral("OpenID"));
-        f.nickName = fitting(p.text(0, "NickName"), 50, QStringLiteral("微信呢称"));
+        f.openId = fitWidth(p.text(0, "OpenID").trimmed(), 50, QStringLiteral("OpenID"));
+        f.nickName = fitWidth(p.text(0, "NickName"), 50, QStringLiteral("微信呢称"));
     }
     if (f.openId.isEmpty())
         f.nickName.clear();
@@ -177,13 +172,13 @@ Registration readRegistration(const PacketReader& p, const PacketReader& rows)
     Registration r;
     r.isNew = zt == 0;
     r.fields = readMemberFields(p);
-    r.password = fitting(p.text(0, "Member_Pass").trimmed(), 20, QStringLiteral("消费密码"));
+    r.password = fitWidth(p.text(0, "Member_Pass").trimmed(), 20, QStringLiteral("消费密码"));
     if (!r.isNew)
         return r;
     p.requireFields({"Staff_Name", "Card_Name", "Czk_Sj", "Package_Sj", "ys", "ss", "yh", "Member_Integral",
                      "Member_Money", "jsr_id", "jsr_name", "Account_Bz", "ssxj", "DJQ", "XYK", "NR", "jsr_jf",
                      "jsr_je"});
-    r.staff = fitting(p.text(0, "Staff_Name").trimmed(), 50, QStringLiteral("美容顾问"));
+    r.staff = fitWidth(p.text(0, "Staff_Name").trimmed(), 50, QStringLiteral("美容顾问"));
     if (r.staff.isEmpty())
         r.staff = QStringLiteral("无");
     r.cardName = p.text(0, "Card_Name").trimmed();
@@ -200,15 +195,16 @@ Registration readRegistration(const PacketReader& p, const PacketReader& rows)
         throw Refusal(QStringLiteral("应收金额与销售价格、套餐售价之和不符！"));
     r.referrerId = p.text(0, "jsr_id").trimmed();
     r.referrerName = r.referrerId.isEmpty() ? QString() : p.text(0, "jsr_name");
-    r.accountBz = fitting(p.text(0, "Account_Bz"), 100, QStringLiteral("交费备注"));
-    r.nr = p.text(0, "NR");
+    r.accountBz = fitWidth(p.text(0, "Account_Bz"), 100, QStringLiteral("交费备注"));
+    // The description is the client's own text, cut to its field as the client cuts it.
+    r.nr = p.text(0, "NR").left(kDescriptionWidth);
     rows.requireFields({"S_ID", "Package_CS", "Package_DJ", "BZ", "Package_LX", "Package_ZQ"});
     for (int i = 0; i < rows.rowCount(); ++i) {
         PackageRow row{rows.text(i, "S_ID").trimmed(),
                        rows.integer(i, "Package_CS"),
                        rows.currency(i, "Package_DJ"),
                        rows.integer(i, "Package_ZQ"),
-                       fitting(rows.text(i, "BZ"), 100, QStringLiteral("套餐备注")),
+                       fitWidth(rows.text(i, "BZ"), 100, QStringLiteral("套餐备注")),
                        rows.integer(i, "Package_LX")};
         if (row.id.isEmpty())
             throw Refusal(QStringLiteral("套餐项目编号不能为空！"));
@@ -324,7 +320,7 @@ void registerMember(store::Connection& db, const Actor& actor, const Registratio
          f.innerNumber,
          now,
          r.referrerId,
-         fitting(r.referrerName, 50, QStringLiteral("介绍人")),
+         fitWidth(r.referrerName, 50, QStringLiteral("介绍人")),
          f.openId,
          f.nickName,
          actor.chainId,
@@ -412,10 +408,10 @@ CardMoney readCardMoney(const PacketReader& p, const QString& prefix)
     m.t = readPaymentTender(p);
     m.charged = nonNegative(p, "Czk_Sj", QStringLiteral("金额"));
     m.amount = nonNegative(p, "Member_Money", QStringLiteral("金额"));
-    m.bz = fitting(p.text(0, "bz"), 100, QStringLiteral("备注"));
+    m.bz = fitWidth(p.text(0, "bz"), 100, QStringLiteral("备注"));
     if (!m.bz.startsWith(prefix))
-        m.bz = fitting(prefix + m.bz, 100, QStringLiteral("备注"));
-    m.nr = p.text(0, "NR");
+        m.bz = fitWidth(prefix + m.bz, 100, QStringLiteral("备注"));
+    m.nr = p.text(0, "NR").left(kDescriptionWidth);
     return m;
 }
 

@@ -95,20 +95,20 @@ void bookFixture(SqlServer& server, int members, double balance)
         QStringLiteral("insert into Product (P_ID, P_Name, P_S_Price) values ('P1', 'y', 1)"),
     };
     for (const QString& s : sql)
-        ASSERT_EQ(server.exec(s).code, 0) << s.toStdString();
+        ASSERT_EQ(server.seed(s).code, 0) << s.toStdString();
     for (int i = 0; i < members; ++i) {
         const QString id = QStringLiteral("D%1").arg(i);
         const QString money = QString::number(balance, 'f', 2);
         ASSERT_EQ(
             server
-                .exec(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_zt, Member_Money) "
+                .seed(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_zt, Member_Money) "
                                      "values ('%1', 'm', 0, %2)")
                           .arg(id, money))
                 .code,
             0);
         ASSERT_EQ(
             server
-                .exec(QStringLiteral("insert into Member_Account_FKJL (Member_ID, Fk_zt, Member_Money, SS, "
+                .seed(QStringLiteral("insert into Member_Account_FKJL (Member_ID, Fk_zt, Member_Money, SS, "
                                      "xj) values ('%1', 0, %2, %2, %2)")
                           .arg(id, money))
                 .code,

@@ -110,11 +110,7 @@ protected:
         ASSERT_EQ(a.result.toInteger(-1), 0) << a.params.at(0).toString().toStdString();
     }
 
-    void exec(const QString& sql)
-    {
-        const zd::test::SqlAnswer a = server.exec(sql);
-        ASSERT_EQ(a.code, 0) << sql.toStdString() << ": " << a.message.toStdString();
-    }
+    void exec(const QString& sql) { zd::test::execOrFail(server, sql); }
     void exec(const char* sql) { exec(u8(sql)); }
     QVariant scalar(const QString& sql) { return zd::test::scalarOf(server, sql); }
     QVariant scalar(const char* sql) { return scalar(u8(sql)); }
@@ -371,6 +367,11 @@ TEST_F(server_consumption, ARefusedBillLeavesNothingBehind)
          nullptr, nullptr, "实收金额不能大于"},
         {"a commission without its line", [](BillInput& b) { b.commissions[0].key = 42; }, nullptr, nullptr,
          "找不到对应的消费项目"},
+        {"1e20 pieces, whose void would not be the exact inverse",
+         [](BillInput& b) { b.products[0].count = 1e20; }, nullptr, nullptr, "超出范围"},
+        {"an amount past any bill", [](BillInput& b) { b.header.xyk = 2e10; }, nullptr, nullptr, "超出范围"},
+        {"a remark of 1 MiB", [](BillInput& b) { b.header.remark = QString(1 << 20, u'x'); }, nullptr,
+         nullptr, "超过100个字符"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

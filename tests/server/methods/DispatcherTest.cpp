@@ -70,8 +70,12 @@ TEST_F(server_Dispatcher, MethodWithoutHandlerAnswersOneAndSaysSo)
         ASSERT_EQ(params.size(), in.size()) << spec.name.toStdString();
         EXPECT_EQ(params.at(0).toString(), Dispatcher::notAvailableText(spec.name));
         EXPECT_TRUE(params.at(0).toString().contains(spec.name));
+        // Every parameter comes back as sent, but a password, which comes back empty.
         for (int i = 1; i < in.size(); ++i) {
-            EXPECT_EQ(params.at(i), in.at(i)) << spec.name.toStdString() << " " << i;
+            const bool password =
+                !spec.params[i].isVar && spec.params[i].name.contains(QLatin1String("Pass"));
+            EXPECT_EQ(params.at(i), password ? QCborValue(QString()) : in.at(i))
+                << spec.name.toStdString() << " " << i;
         }
         EXPECT_FALSE(out.failure.isEmpty());
         ++checked;

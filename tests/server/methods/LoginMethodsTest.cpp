@@ -45,12 +45,14 @@ void expectNoHash(const CallAnswer& a, const QStringList& hashes, const QString&
 class ClientRun
 {
 public:
-    ClientRun(quint16 port, const QString& id) : id_(id)
+    // A new connection of a run presents the secret of its login, as the client does.
+    ClientRun(quint16 port, const QString& id, const QString& secret = {}) : id_(id), secret_(secret)
     {
-        transport_.open(QStringLiteral("127.0.0.1"), port, id, kPassword);
+        transport_.open(QStringLiteral("127.0.0.1"), port, id, kPassword, secret);
     }
 
     const QString& id() const { return id_; }
+    const QString& secret() const { return secret_; }
 
     CallAnswer call(const char* method, const QCborArray& afterResultStr, const QString& request = {})
     {
@@ -58,6 +60,8 @@ public:
         for (const QCborValue& v : afterResultStr)
             all.append(v);
         const CallAnswer a = transport_.call(zd::serverMethod(QString::fromLatin1(method)), all, request);
+        if (!a.session.isEmpty())
+            secret_ = a.session;
         lastMessage = a.params.at(0).toString();
         expectNoHash(a, {}, QString::fromLatin1(method));
         return a;
@@ -81,6 +85,7 @@ public:
 
 private:
     QString id_;
+    QString secret_;
     zd::ClientTransport transport_;
 };
 
@@ -111,8 +116,9 @@ protected:
     void reconnect(std::unique_ptr<ClientRun>& run)
     {
         const QString id = run->id();
+        const QString secret = run->secret();
         run.reset();
-        run = std::make_unique<ClientRun>(server_->port(), id);
+        run = std::make_unique<ClientRun>(server_->port(), id, secret);
     }
 
     // Written straight into the file, with the stored form the server keeps.
@@ -786,8 +792,8 @@ TEST_F(server_login, GenericSqlBeforeTheLoginReadsOnlyTheStartupTables)
     EXPECT_EQ(other->exec(bed), 1);
 }
 
-// A login belongs to the client run's connection id, so a run that connects again (a dropped link,
-// a restarted server) keeps it; an operator deleted meanwhile is not admitted again.
+// A run that connects again after a dropped link and presents its login's secret keeps the login;
+// an operator deleted meanwhile is not admitted again.
 TEST_F(server_login, LoginSurvivesANewConnectionOfTheSameRun)
 {
     addOperator("00002", "Anna", "pw-a");

@@ -561,4 +561,69 @@ TEST_F(server_member_record, ARefundReturnsNoMoreThanTheCardGivesUp)
     expectBalancesFromJournal();
 }
 
+// Every money method checks its amounts as the bill save does; a refusal says why and books nothing.
+TEST_F(server_member_record, BadMoneyPacketsAreRefusedAndBookNothing)
+{
+    ASSERT_EQ(save(registration("00005", "张三")), 0) << lastMessage.toStdString();
+    ASSERT_EQ(recharge(cardMoney("00005", 500, 500)), 0) << lastMessage.toStdString();
+    const auto with = [](Fields f, std::initializer_list<std::pair<const char*, QVariant>> changes) {
+        for (const auto& [name, value] : changes)
+            set(f, name, value);
+        return f;
+    };
+    const Fields card = with(registration("00007", "乙"), {{"Czk_Sj", 100.0}, {"ys", 100.0}});
+    const struct
+    {
+        const char* what;
+        const char* method;
+        Fields header;
+        const char* message;
+    } cases[] = {
+        {"an overpaid recharge", "Update_Member_Card_Money",
+         with(cardMoney("00005", 1000, 1000), {{"ss", 1200.0}, {"ssxj", 1200.0}}), "实收金额不能大于"},
+        {"recharge tenders that do not add up", "Update_Member_Card_Money",
+         with(cardMoney("00005", 1000, 1000), {{"ssxj", 500.0}}), "不符"},
+        {"a recharge of 6e14", "Update_Member_Card_Money", cardMoney("00005", 6e14, 6e14), "超出范围"},
+        {"a recharge remark of 1 MiB", "Update_Member_Card_Money",
+         with(cardMoney("00005", 10, 10), {{"bz", QString(1 << 20, u'x')}}), "超过100个字符"},
+        {"refund tenders that do not add up", "Update_Member_Card_Money_TF",
+         with(refund("00005", 100, 100), {{"ssxj", 50.0}}), "不符"},
+        {"an overpaid refund", "Update_Member_Card_Money_TF",
+         with(refund("00005", 100, 100), {{"ss", 150.0}, {"ssxj", 150.0}}), "实收金额不能大于"},
+        {"an overpaid registration", "Update_Hyxx", with(card, {{"ss", 150.0}, {"ssxj", 150.0}}),
+         "实收金额不能大于"},
+        {"registration tenders that do not add up", "Update_Hyxx",
+         with(card, {{"ss", 100.0}, {"ssxj", 40.0}}), "不符"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        const QList<DataPacket> packets = QByteArray(c.method) == "Update_Hyxx"
+                                              ? QList<DataPacket>{oneRow(c.header), packageRows({})}
+                                          : QByteArray(c.method) == "Update_Member_Card_Money"
+                                              ? QList<DataPacket>{oneRow(c.header), staffRows({})}
+                                              : QList<DataPacket>{oneRow(c.header)};
+        EXPECT_NE(call(c.method, packets), 0);
+        EXPECT_TRUE(lastMessage.contains(u8(c.message))) << lastMessage.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before) << "nothing booked";
+    }
+    // Both amounts 0, and more credited than charged, stay as the dialog allows them.
+    EXPECT_EQ(recharge(cardMoney("00005", 0, 0)), 0) << lastMessage.toStdString();
+    EXPECT_EQ(recharge(cardMoney("00005", 1200, 1000)), 0) << lastMessage.toStdString();
+    expectBalancesFromJournal();
+}
+
+// A sum past what money can hold is refused, and the member stays readable.
+TEST_F(server_member_record, ABalancePastTheRangeOfMoneyIsRefused)
+{
+    ASSERT_EQ(save(registration("00005", "张三")), 0) << lastMessage.toStdString();
+    zd::test::DirectDb(server.dbPath())
+        .exec(u8("UPDATE Member SET Member_Money = 922337000000000 WHERE Member_ID = '00005'"));
+    EXPECT_NE(recharge(cardMoney("00005", 9e9, 9e9)), 0);
+    EXPECT_TRUE(lastMessage.contains(u8("超出可记录的范围"))) << lastMessage.toStdString();
+    EXPECT_EQ(money(u8("select Member_Money from Member where Member_ID='00005'")),
+              Currency(922337000000000LL));
+    EXPECT_EQ(scalar(u8("select count(*) from Member_Account_FKJL where Member_ID='00005'")).toInt(), 0);
+}
+
 } // namespace

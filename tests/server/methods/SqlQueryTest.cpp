@@ -454,7 +454,7 @@ TEST_F(server_sqlQueries, EveryClientQueryGivesTypedPacketsOnNewDatabase)
 TEST_F(server_sqlQueries, EveryClientQueryGivesTypedRowsOnFilledDatabase)
 {
     ASSERT_TRUE(server.ready()) << server.log().toStdString();
-    const SqlAnswer fill = server.exec(zd::test::shopRowsBatch());
+    const SqlAnswer fill = server.seed(zd::test::shopRowsBatch());
     ASSERT_EQ(fill.code, 0) << fill.message.toStdString();
     runClientQueries(server, true);
 }
@@ -464,7 +464,7 @@ TEST_F(server_sqlQueries, EveryClientQueryGivesTypedRowsOnFilledDatabase)
 TEST_F(server_sqlQueries, ValuesArriveInTheirFieldTypes)
 {
     ASSERT_TRUE(server.ready()) << server.log().toStdString();
-    ASSERT_EQ(server.exec(zd::test::shopRowsBatch()).code, 0);
+    ASSERT_EQ(server.seed(zd::test::shopRowsBatch()).code, 0);
     const struct
     {
         const char* sql;

@@ -43,6 +43,9 @@ public:
     // GetSearchData: the packet is decoded and checked the way the client reads it.
     SqlAnswer query(const QString& sql);
     SqlAnswer exec(const QString& sql);
+    // exec() for a test's own rows: what only the server's methods may change (balances,
+    // journals, stock) goes into the file itself, as earlier bookings would have left it.
+    SqlAnswer seed(const QString& sql);
     // Any method with Result_Str first; the parameters after it; a non-empty request id travels
     // with the call.
     CallAnswer call(const QString& method, const QCborArray& paramsAfterResultStr,

@@ -96,7 +96,7 @@ TEST(server_sqlStartup, PreparationMarksExpiredMembersAndRepeatsWithoutChange)
     };
     for (const auto& m : members) {
         const SqlAnswer a =
-            server.exec(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_zt, "
+            server.seed(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_zt, "
                                        "Member_EndDate) values ('%1', 'x', %2, '%3')")
                             .arg(QString::fromLatin1(m.id), QString::number(m.zt), m.endDate));
         ASSERT_EQ(a.code, 0) << a.message.toStdString();
@@ -124,7 +124,7 @@ TEST(server_sqlStartup, FailedPreparationAnswersNotStoredAndChangesNothing)
     for (const char* id : {"E1", "E2"})
         ASSERT_EQ(
             server
-                .exec(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_zt, Member_EndDate) "
+                .seed(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_zt, Member_EndDate) "
                                      "values ('%1', 'x', 0, '2001-01-01')")
                           .arg(QString::fromLatin1(id)))
                 .code,

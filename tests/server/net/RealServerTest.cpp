@@ -366,7 +366,9 @@ TEST_F(server_Real, LogNamesConnectionsAndFailuresButNoPassword)
     EXPECT_THROW(t->call("TServerMethods1.X\n2024-01-01 forged %1 line", QCborArray{}), ServerError);
     echo(*t, "sync"); // the log lines of earlier calls are written before this answer
     const QString log = server->log();
-    EXPECT_TRUE(log.contains("opened by " + kUser)) << log.toStdString();
+    // A connection id is named by its short hash only: the log hands out no id.
+    EXPECT_TRUE(log.contains("opened by " + zd::connectionTag(kUser))) << log.toStdString();
+    EXPECT_FALSE(log.contains(kUser)) << log.toStdString();
     EXPECT_TRUE(log.contains("127.0.0.1:")) << log.toStdString();
     EXPECT_TRUE(log.contains("refused")) << log.toStdString();
     EXPECT_TRUE(log.contains("TServerMethods1.Exe_SQL")) << log.toStdString();

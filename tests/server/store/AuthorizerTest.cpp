@@ -98,7 +98,7 @@ TEST_F(store_Authorizer, RefusesEverythingButReadingAndChangingShopTables)
 TEST_F(store_Authorizer, LetsPlainStatementsOnShopTablesThrough)
 {
     const char* allowed[] = {
-        "INSERT INTO Member (Member_ID, Member_Name, Member_EndDate) VALUES ('00001', '张三', '')",
+        "INSERT INTO Member_Temp (Member_Name, Member_Tel) VALUES ('张三', '')",
         "UPDATE Member SET Member_Tel = '13800000000' WHERE Member_ID = '00001'",
         "SELECT m.Member_ID, c.Chain_Name FROM Member m LEFT JOIN Chain c ON c.Chain_ID = m.Chain_ID",
         "SELECT * FROM Member WHERE Member_ID IN (SELECT Member_ID FROM Member_Package)",
@@ -107,7 +107,7 @@ TEST_F(store_Authorizer, LetsPlainStatementsOnShopTablesThrough)
         "SELECT seq FROM sqlite_sequence WHERE name = 'Services_Lb'",
         "SELECT count(*) FROM Users",
         "SELECT upper(Chain_Name), abs(-1), round(1.23456, 4) FROM Chain",
-        "DELETE FROM Member WHERE Member_ID = '00001'",
+        "DELETE FROM Member_Temp WHERE Member_Name = '张三'",
     };
     for (const char* sql : allowed)
         EXPECT_NO_THROW(runArmed(sql)) << sql << ": " << db().errorText().toStdString();
@@ -206,10 +206,10 @@ TEST_F(store_Authorizer, GuardDisarmsOnEveryPathAndLeavesTransactionsToTheServer
     Transaction tx(db());
     {
         GenericSqlGuard guard(db(), GenericAccess::Operator);
-        execute(db(), "INSERT INTO Member (Member_ID) VALUES ('00009')");
+        execute(db(), "INSERT INTO Member_Temp (Member_Name) VALUES ('00009')");
         tx.commit();
     }
-    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM Member").toInt(), 1);
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM Member_Temp").toInt(), 1);
 }
 
 } // namespace

@@ -101,7 +101,7 @@ TEST(store_SchemaDeclaration, ColumnsCarryTheirTypesAndRules)
         {"Member", "Member_JoinDate", SqlType::VarChar, 20, false, false, false, false},
         {"Sys_Parameter", "IC_MM", SqlType::VarChar, 100, false, true, false, false},
         {"Sys_Parameter", "Stock", SqlType::Bit, 0, false, false, false, false},
-        {"SMS_SYS", "SMS_Pass", SqlType::VarChar, 100, false, true, false, false},
+        {"SMS_SYS", "SMS_Pass", SqlType::VarChar, 100, false, true, true, false},
         {"U_Jbtj", "XJ", SqlType::Money, 0, false, false, false, true},
         {"Services_Lb", "id", SqlType::Int, 0, true, false, false, false},
         {"Users", "id", SqlType::VarChar, 50, false, false, false, false},
@@ -140,7 +140,7 @@ TEST(store_SchemaDeclaration, ColumnsCarryTheirTypesAndRules)
     EXPECT_EQ(exact,
               QStringList({"Member.Member_Pass", "SMS_SYS.SMS_Pass", "Sys_Parameter.IC_MM", "Users.U_Pass"}));
     hidden.sort();
-    EXPECT_EQ(hidden, QStringList({"Member.Member_Pass", "Users.U_Pass"}));
+    EXPECT_EQ(hidden, QStringList({"Member.Member_Pass", "SMS_SYS.SMS_Pass", "Users.U_Pass"}));
     EXPECT_EQ(readOnly, QStringList({"Member.Member_HasPass"}));
 }
 
