@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -72,9 +73,10 @@ PhotoStrip::PhotoStrip(QPoint frameOrigin, QPoint pictureOrigin, QPoint titleOri
 
 void PhotoStrip::setPhotos(const QList<AlbumPhoto>& photos)
 {
-    qDeleteAll(m_content->children());
+    // Forgotten first: the pictures are filtered while they are destroyed.
     m_frames.clear();
     m_pictures.clear();
+    qDeleteAll(m_content->children());
     for (int i = 0; i < photos.size(); ++i) {
         const int dx = i * kStep;
         auto* frame = new QFrame(m_content);
@@ -111,7 +113,10 @@ void PhotoStrip::select(int index)
 
 bool PhotoStrip::eventFilter(QObject* watched, QEvent* event)
 {
-    const int index = int(m_pictures.indexOf(static_cast<QLabel*>(watched)));
+    // Compared as objects: a picture being destroyed is no longer a QLabel.
+    const auto found = std::find_if(m_pictures.cbegin(), m_pictures.cend(),
+                                    [watched](const QLabel* p) { return p == watched; });
+    const int index = found == m_pictures.cend() ? -1 : int(found - m_pictures.cbegin());
     if (index >= 0) {
         if (event->type() == QEvent::MouseButtonPress) {
             select(index);
