@@ -370,6 +370,10 @@ def main():
     (home / "Marovi_Zaduva_Server.ini").write_text(f"[server]\nport={port}\n", encoding="utf-8")
 
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "DISPLAY", "WAYLAND"))}
+    if "ASAN_OPTIONS" in env:
+        # The X keyboard library copies atom names with strndup from the end of a reply, which
+        # the strict string check reports although the copy stays inside its length.
+        env["ASAN_OPTIONS"] += ":strict_string_checks=0"
     env.update({"ZADUVA_HOME": str(home), "XDG_RUNTIME_DIR": str(runtime), "QT_QPA_PLATFORM": "xcb",
                 "LANG": "C.UTF-8"})
     d = Desk(artefacts)
