@@ -23,7 +23,9 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$REPORTS/ubsan
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 
 status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" || status=$?
+# The keyboard walk drives the release client on a real X display; the X libraries under it are
+# not built for the sanitizers, so it runs in the release suite only.
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" -LE walk || status=$?
 if compgen -G "$REPORTS/*" >/dev/null; then
   for f in "$REPORTS"/*; do
     echo "=== $f"
