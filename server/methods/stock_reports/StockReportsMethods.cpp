@@ -7,6 +7,7 @@ namespace zd::server {
 void registerStockReportsMethods(Dispatcher& d)
 {
     registerStockDocumentMethods(d);
+    registerStockTransferMethods(d);
     registerStockCostMethods(d);
     registerShiftMethods(d);
 }

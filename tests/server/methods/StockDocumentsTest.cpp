@@ -55,6 +55,57 @@ QCborArray documentParams(int kind, const QString& supplier, const QList<Line>& 
     return {header.toCbor(), body.toCbor()};
 }
 
+struct Transfer
+{
+    const char* product;
+    const char* shipping;
+    const char* receiving;
+    double quantity;
+};
+
+// The transfer lines as the entry page sends them.
+QCborArray transferParams(const QList<Transfer>& lines)
+{
+    zd::DataPacket body;
+    body.fields = {
+        {"Chain_Name_C", zd::FieldType::String, 100}, {"Chain_Name_R", zd::FieldType::String, 100},
+        {"P_ID", zd::FieldType::String, 20},          {"P_NAME", zd::FieldType::String, 50},
+        {"P_Unit", zd::FieldType::String, 20},        {"P_Specification", zd::FieldType::String, 20},
+        {"P_S_Price", zd::FieldType::Currency, 0},    {"SL", zd::FieldType::Float, 0},
+        {"ZJE", zd::FieldType::Currency, 0},          {"Chain_ID_C", zd::FieldType::String, 20},
+        {"Chain_ID_R", zd::FieldType::String, 20}};
+    for (const Transfer& t : lines)
+        body.rows.append(zd::PacketRow{u8("任意"), u8("任意"), QString::fromLatin1(t.product), QString(),
+                                       QString(), QString(), QVariant::fromValue(zd::Currency()), t.quantity,
+                                       QVariant::fromValue(zd::Currency()), QString::fromLatin1(t.shipping),
+                                       QString::fromLatin1(t.receiving)});
+    return {QStringLiteral("admin"), body.toCbor()};
+}
+
+struct Count
+{
+    const char* product;
+    qint64 stockId;
+    double booked;
+    double counted;
+};
+
+// The count list as the stocktaking window sends it.
+QCborArray countParams(const QList<Count>& lines)
+{
+    zd::DataPacket body;
+    body.fields = {{"p_id", zd::FieldType::String, 50}, {"p_name", zd::FieldType::String, 100},
+                   {"lb", zd::FieldType::String, 50},   {"tm", zd::FieldType::String, 20},
+                   {"dw", zd::FieldType::String, 20},   {"kcsl", zd::FieldType::Float, 0},
+                   {"pdsl", zd::FieldType::Float, 0},   {"tsl", zd::FieldType::Float, 0},
+                   {"bz", zd::FieldType::String, 200},  {"id", zd::FieldType::Integer, 0}};
+    for (const Count& c : lines)
+        body.rows.append(zd::PacketRow{QString::fromLatin1(c.product), QString(), QString(), QString(),
+                                       QString(), c.booked, c.counted, c.counted - c.booked, QString(),
+                                       c.stockId});
+    return {QStringLiteral("admin"), QStringLiteral("09"), u8("任意"), body.toCbor()};
+}
+
 // Two branches, three products, zero-stock sales off; a branch clerk of "02" with every stock
 // right and a head-office clerk without the purchase (3) and cost-edit (10) rights.
 const char* const kFixture[] = {
@@ -123,6 +174,32 @@ protected:
                                               zd::Currency::fromDouble(price).raw()});
         message = a.params.at(0).toString();
         return a.result.toInteger(-1);
+    }
+
+    qint64 transfer(const QList<Transfer>& lines)
+    {
+        const zd::CallAnswer a = server.call(QStringLiteral("Update_Stock_Exchange"), transferParams(lines));
+        message = a.params.at(0).toString();
+        return a.result.toInteger(-1);
+    }
+    qint64 audit(qint64 id, const QString& request = {})
+    {
+        const zd::CallAnswer a = server.call(QStringLiteral("Update_Stock_Exchange_Sh"),
+                                             {QStringLiteral("x"), QString::number(id)}, request);
+        message = a.params.at(0).toString();
+        return a.result.toInteger(-1);
+    }
+    qint64 stocktake(const QList<Count>& lines)
+    {
+        const zd::CallAnswer a = server.call(QStringLiteral("Update_Stock_Kcpd"), countParams(lines));
+        message = a.params.at(0).toString();
+        return a.result.toInteger(-1);
+    }
+    qint64 stockId(const char* product, const char* chain)
+    {
+        return scalar(QStringLiteral("select id from Stock where P_ID='%1' and Chain_ID='%2'")
+                          .arg(QLatin1String(product), QLatin1String(chain)))
+            .toLongLong();
     }
 
     QVariant scalar(const QString& sql) { return zd::test::scalarOf(server, sql); }
@@ -379,6 +456,127 @@ TEST_F(server_stock, TheCostEditLandsWithItsLogLineOrNotAtAll)
         EXPECT_EQ(zd::test::dumpThroughQueries(server), before) << "neither the cost nor a log line";
         logIn("admin");
     }
+}
+
+TEST_F(server_stock, ATransferMovesStockOnlyWhenTheReceivingBranchAuditsIt)
+{
+    zd::test::execOrFail(server, u8("insert into Chain (Chain_ID, Chain_Name) values ('03', '西店')"));
+    addOperator("third", "03", u8("西店"), QStringLiteral("1111111111"));
+    ASSERT_EQ(book(2, {{"P1", "01", 5, 10}}), 0) << message.toStdString();
+    ASSERT_EQ(book(2, {{"P1", "02", 8, 2}}), 0) << message.toStdString();
+
+    {
+        SCOPED_TRACE("refused lines store nothing");
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        EXPECT_NE(transfer({{"P1", "01", "02", 3}, {"P1", "01", "02", 0}}), 0);
+        EXPECT_TRUE(message.contains(u8("数量必须大于0"))) << message.toStdString();
+        EXPECT_NE(transfer({{"P1", "01", "01", 3}}), 0);
+        EXPECT_TRUE(message.contains(u8("不能相同"))) << message.toStdString();
+        EXPECT_NE(transfer({{"P1", "01", "09", 3}}), 0);
+        EXPECT_TRUE(message.contains(u8("不存在"))) << message.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before);
+    }
+
+    ASSERT_EQ(transfer({{"P1", "01", "02", 3}}), 0) << message.toStdString();
+    const qint64 id = scalar("select max(id) from Stock_Exchange").toLongLong();
+    EXPECT_EQ(scalar("select U_Name+'|'+Chain_Name_C+'|'+Chain_Name_R+'|'+cast(zt as varchar) from "
+                     "Stock_Exchange")
+                  .toString(),
+              u8("admin|总店|东店|0"));
+    EXPECT_DOUBLE_EQ(stockOf("P1", "01"), 10) << "entering a transfer moves nothing";
+    EXPECT_DOUBLE_EQ(stockOf("P1", "02"), 2);
+
+    for (const char* who : {"admin", "third"}) {
+        SCOPED_TRACE(who);
+        logIn(who);
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        EXPECT_NE(audit(id), 0) << "only the receiving branch audits";
+        EXPECT_TRUE(message.contains(u8("调入分店"))) << message.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before);
+    }
+
+    logIn("clerk");
+    const QString request = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_EQ(audit(id, request), 0) << message.toStdString();
+    EXPECT_DOUBLE_EQ(stockOf("P1", "01"), 7);
+    EXPECT_DOUBLE_EQ(stockOf("P1", "02"), 5);
+    EXPECT_DOUBLE_EQ(costOf("P1", "02"), 6.2) << "2 @ 8 + 3 @ the shipping cost 5";
+    EXPECT_DOUBLE_EQ(costOf("P1", "01"), 5);
+    EXPECT_EQ(scalar("select count(*) from StockChange where zt in (4,5) and dj=5").toInt(), 2);
+    EXPECT_EQ(scalar("select zt from Stock_Exchange").toInt(), 1);
+    expectLedgerExplainsStock();
+
+    const QByteArray audited = zd::test::dumpThroughQueries(server);
+    EXPECT_EQ(audit(id, request), 0) << "a retried audit answers as before";
+    EXPECT_NE(audit(id), 0);
+    EXPECT_TRUE(message.contains(u8("已经审核过"))) << message.toStdString();
+    EXPECT_EQ(zd::test::dumpThroughQueries(server), audited) << "a second audit moves nothing";
+
+    // A branch clerk ships from his own branch whatever the line names, and cannot ship more
+    // than he holds once audited.
+    ASSERT_EQ(transfer({{"P1", "01", "03", 9}}), 0) << message.toStdString();
+    EXPECT_EQ(scalar("select Chain_ID_C from Stock_Exchange where id=(select max(id) from Stock_Exchange)")
+                  .toString(),
+              QStringLiteral("02"));
+    logIn("third");
+    EXPECT_NE(audit(id + 1), 0);
+    EXPECT_TRUE(message.contains(u8("库存不足"))) << message.toStdString();
+    EXPECT_EQ(scalar("select zt from Stock_Exchange where id=" + QString::number(id + 1)).toInt(), 0)
+        << "the refused audit leaves the record unaudited";
+    expectLedgerExplainsStock();
+}
+
+TEST_F(server_stock, AStocktakeSetsTheCountAndBooksTheDifferenceFromNow)
+{
+    ASSERT_EQ(book(2, {{"P3", "01", 2, 10}, {"P2", "01", 30, 4}}), 0) << message.toStdString();
+    ASSERT_EQ(book(2, {{"P3", "02", 2, 6}}), 0) << message.toStdString();
+    // The count began at 10; a sale of 2 lands before it is sent.
+    zd::test::BillInput b;
+    b.header.memberId = u8("无");
+    b.header.ys = b.header.ss = b.header.ssxj = 20;
+    b.products = {{1, QStringLiteral("P3"), u8("面膜"), 10, 2, QString()}};
+    const zd::CallAnswer sale =
+        server.call(QStringLiteral("Update_Save_Consumption"), zd::test::saveParams(b));
+    ASSERT_EQ(sale.result.toInteger(-1), 0) << sale.params.at(0).toString().toStdString();
+
+    struct Case
+    {
+        const char* what;
+        QList<Count> lines;
+        const char* message;
+        const char* login = nullptr;
+    };
+    const Case refused[] = {
+        {"a negative count",
+         {{"P2", stockId("P2", "01"), 4, 1}, {"P3", stockId("P3", "01"), 10, -1}},
+         "负数"},
+        {"another branch's stock row", {{"P3", stockId("P3", "02"), 6, 5}}, "没有库存记录"},
+        {"an id of another product", {{"P2", stockId("P3", "01"), 10, 5}}, "没有库存记录"},
+        {"the head office's row from a branch clerk",
+         {{"P3", stockId("P3", "01"), 10, 5}},
+         "没有库存记录",
+         "clerk"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        if (c.login)
+            logIn(c.login);
+        const QByteArray before = zd::test::dumpThroughQueries(server);
+        EXPECT_NE(stocktake(c.lines), 0);
+        EXPECT_TRUE(message.contains(u8(c.message))) << message.toStdString();
+        EXPECT_EQ(zd::test::dumpThroughQueries(server), before);
+        logIn("admin");
+    }
+
+    ASSERT_EQ(stocktake({{"P3", stockId("P3", "01"), 10, 7}, {"P2", stockId("P2", "01"), 4, 4}}), 0)
+        << message.toStdString();
+    EXPECT_DOUBLE_EQ(stockOf("P3", "01"), 7) << "the stock is what was counted";
+    EXPECT_DOUBLE_EQ(numberOf(scalar("select sl from StockChange where zt=8 and p_id='P3'")), -1)
+        << "the difference from the 8 held after the sale, not from the 10 shown when counting";
+    EXPECT_DOUBLE_EQ(numberOf(scalar("select sl from StockChange where zt=8 and p_id='P2'")), 0);
+    EXPECT_DOUBLE_EQ(stockOf("P3", "02"), 6) << "another branch's stock is untouched";
+    EXPECT_DOUBLE_EQ(costOf("P3", "01"), 2);
+    expectLedgerExplainsStock();
 }
 
 } // namespace
