@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/masterdata/CategoryView.h"
+#include "client/core/CategoryView.h"
 
 #include <QWidget>
 

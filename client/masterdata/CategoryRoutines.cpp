@@ -20,11 +20,6 @@ QString itemTable(const QString& table)
 
 namespace CategorySql {
 
-QString load(const QString& table)
-{
-    return QStringLiteral("select id,Father_Num,Child_Num,NoteName from ") + table;
-}
-
 QString largestNumbers(const QString& table)
 {
     return largestCodeSql(table, QStringLiteral("Child_Num"));
@@ -61,20 +56,6 @@ QString itemCount(const QString& table, const QString& code)
 }
 
 } // namespace CategorySql
-
-bool loadCategoryTree(const QString& table, CategoryTree& tree)
-{
-    zd::ClientDataSet ds;
-    if (!Select_SQL(CategorySql::load(table), ds))
-        return false;
-    QList<CategoryRow> rows;
-    for (ds.first(); !ds.eof(); ds.next()) {
-        rows.append({ds.fieldByName(u"id").asInteger(), ds.fieldByName(u"Father_Num").asString(),
-                     ds.fieldByName(u"Child_Num").asString(), ds.fieldByName(u"NoteName").asString()});
-    }
-    tree.load(rows);
-    return true;
-}
 
 QString nextCategoryCode(const QString& table)
 {

@@ -1,26 +1,12 @@
 #pragma once
 
-#include "client/masterdata/CategoryTree.h"
+#include "client/core/CategoryTree.h"
 
 #include <QString>
 #include <optional>
 
-// The server side of the category trees. The table is "Services_Lb" or "Product_Lb"; every
+// The category editors' statements. The table is "Services_Lb" or "Product_Lb"; every
 // failed query or statement has shown the call layer's message.
-
-inline const QString kServicesLb = QStringLiteral("Services_Lb");
-inline const QString kProductLb = QStringLiteral("Product_Lb");
-
-// Every row of the table into the tree; a failed query leaves the tree as it was.
-bool loadCategoryTree(const QString& table, CategoryTree& tree);
-inline bool LoadTree_FWlx(CategoryTree& tree)
-{
-    return loadCategoryTree(kServicesLb, tree);
-}
-inline bool LoadTree_Splx(CategoryTree& tree)
-{
-    return loadCategoryTree(kProductLb, tree);
-}
 
 // The code of a new category: eight digits, one above both the table's identity and its largest
 // all-digit code, so that a code taken by an imported or a deleted row is never offered again.
@@ -44,7 +30,6 @@ std::optional<qint64> categoryItemCount(const QString& table, const QString& cod
 
 // The statements and queries above, as they are sent.
 namespace CategorySql {
-QString load(const QString& table);
 QString largestNumbers(const QString& table);
 QString insert(const QString& table, const QString& parentCode, const QString& code, const QString& caption);
 QString idOf(const QString& table, const QString& code);

@@ -4,7 +4,7 @@
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/masterdata/CategoryPicker.h"
-#include "client/masterdata/CategoryView.h"
+#include "client/core/CategoryView.h"
 #include "client/masterdata/MasterList.h"
 #include "client/masterdata/TF_Product_TZ.h"
 #include "client/masterdata/TFsl.h"

@@ -4,7 +4,7 @@
 #include "client/core/GridRoutines.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
-#include "client/masterdata/CategoryView.h"
+#include "client/core/CategoryView.h"
 #include "client/masterdata/MasterList.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"

@@ -2,11 +2,17 @@
 
 #include "client/core/WindowTable.h"
 #include "client/stock_reports/TF_Set_Provide.h"
+#include "client/stock_reports/TF_Stock.h"
 #include "client/stock_reports/TF_Stock_Beginning.h"
+#include "client/stock_reports/TF_Stock_Exchange.h"
 #include "client/stock_reports/TF_Stock_Select.h"
+#include "client/stock_reports/TF_cgjhtj.h"
 #include "client/stock_reports/TF_jb.h"
 #include "client/stock_reports/TF_jbjl.h"
+#include "client/stock_reports/TF_kcpd.h"
+#include "client/stock_reports/TFjh.h"
 #include "client/stock_reports/TFspChange.h"
+#include "client/stock_reports/TFth.h"
 
 namespace {
 
@@ -22,6 +28,17 @@ QDialog* movementQuery(QWidget* parent)
 
 void registerStockReportsWindows()
 {
+    registerSectionFrame(QStringLiteral("TF_Stock"), [](QWidget* parent) { return new TF_Stock(parent); });
+    registerWindow(QStringLiteral("N9"), [](QWidget* parent) { return new TFjh(parent); });
+    registerWindow(QStringLiteral("N10"), [](QWidget* parent) { return new TFth(parent); });
+    registerWindow(QStringLiteral("N13"), [](QWidget* parent) {
+        return new TF_Stock_Exchange(parent, TF_Stock_Exchange::EntryPage);
+    });
+    registerWindow(QStringLiteral("N14"), [](QWidget* parent) {
+        return new TF_Stock_Exchange(parent, TF_Stock_Exchange::RecordPage);
+    });
+    registerWindow(QStringLiteral("N42"), [](QWidget* parent) { return new TF_cgjhtj(parent); });
+    registerWindow(QStringLiteral("N49"), [](QWidget* parent) { return new TF_kcpd(parent); });
     registerWindow(QStringLiteral("AdvShapeButton2"), [](QWidget* parent) { return new TF_jb(parent); });
     registerWindow(QStringLiteral("N20"), [](QWidget* parent) { return new TF_jbjl(parent); });
     registerWindow(QStringLiteral("N7"), [](QWidget* parent) { return new TF_Set_Provide(parent); });

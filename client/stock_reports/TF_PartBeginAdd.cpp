@@ -3,6 +3,7 @@
 #include "client/core/Loaders.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
+#include "client/stock_reports/StockDocument.h"
 #include "platform/data/Currency.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -31,13 +32,7 @@ TF_PartBeginAdd::TF_PartBeginAdd(QWidget* parent)
     layout->addLayout(buttonRow({BitBtn1, BitBtn2}));
 
     Load_Chain(ComboBox1, C_List);
-    if (Chain_ID != u"01"_s) {
-        const int own = ComboBox1->findText(Chain_Name);
-        ComboBox1->setCurrentIndex(own);
-        ComboBox1->setEnabled(own < 0);
-    } else {
-        ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-    }
+    chooseOwnBranch(ComboBox1);
 
     connect(Edit1, &QLineEdit::textChanged, this, &TF_PartBeginAdd::valueFromCost);
     connect(Edit2, &QLineEdit::textChanged, this, &TF_PartBeginAdd::valueFromCost);

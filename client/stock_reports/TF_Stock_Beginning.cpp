@@ -6,6 +6,7 @@
 #include "client/core/WindowKit.h"
 #include "client/core/pCCU.h"
 #include "client/payments/RetryRequest.h"
+#include "client/stock_reports/StockDocument.h"
 #include "client/stock_reports/TF_PartBeginAdd.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
@@ -26,35 +27,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString kAllProducts = u"所有产品"_s;
-
-// The packets of Update_Stock: the header and the line, with the fields of the stock documents.
-void prepareDocument(zd::ClientDataSet& header, zd::ClientDataSet& lines)
-{
-    header.close();
-    header.clearFieldDefs();
-    header.addFieldDef(u"zt"_s, zd::FieldType::Integer);
-    header.addFieldDef(u"U_Name"_s, zd::FieldType::String, 50);
-    header.addFieldDef(u"dw_id"_s, zd::FieldType::String, 20);
-    header.createDataSet();
-    lines.close();
-    lines.clearFieldDefs();
-    lines.addFieldDef(u"p_id"_s, zd::FieldType::String, 50);
-    lines.addFieldDef(u"p_Name"_s, zd::FieldType::String, 100);
-    lines.addFieldDef(u"dj"_s, zd::FieldType::Currency);
-    lines.addFieldDef(u"sl"_s, zd::FieldType::Float);
-    lines.addFieldDef(u"zje"_s, zd::FieldType::Currency);
-    lines.addFieldDef(u"Chain_Name"_s, zd::FieldType::String, 100);
-    lines.addFieldDef(u"p_Unit"_s, zd::FieldType::String, 50);
-    lines.addFieldDef(u"Product_Lb"_s, zd::FieldType::String, 50);
-    lines.addFieldDef(u"Chain_ID"_s, zd::FieldType::String, 20);
-    lines.createDataSet();
-}
-
-} // namespace
-
 QString stockBeginningSql(const QString& category, const QString& search, const QString& chainId)
 {
     QString sql =
@@ -71,18 +43,6 @@ QString stockBeginningSql(const QString& category, const QString& search, const 
     if (chainId != u"01"_s)
         sql += u" and b.Chain_ID="_s + QuotedStr(chainId);
     return sql;
-}
-
-void loadProductCategoryNames(QComboBox* box)
-{
-    zd::ClientDataSet names;
-    if (!Select_SQL(u"select NoteName from Product_Lb where Product_Lb<>'0'"_s, names))
-        return;
-    box->clear();
-    box->addItem(kAllProducts);
-    for (names.first(); !names.eof(); names.next())
-        box->addItem(names.fieldByName(u"NoteName").asString());
-    box->setCurrentIndex(0);
 }
 
 TF_Stock_Beginning::TF_Stock_Beginning(QWidget* parent)

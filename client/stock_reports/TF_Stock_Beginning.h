@@ -17,8 +17,6 @@ class DataGrid;
 // once with an empty branch when none does; an operator of a branch but "01" sees only his
 // branch's rows. "所有产品" lifts the category condition.
 QString stockBeginningSql(const QString& category, const QString& search, const QString& chainId);
-// Fills the list with "所有产品" and the names of the product categories, the first chosen.
-void loadProductCategoryNames(QComboBox* box);
 
 // "期初建账": books the opening stock of one product in one branch at a time.
 class TF_Stock_Beginning : public QDialog

@@ -7,6 +7,7 @@
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/core/pCCU.h"
+#include "client/stock_reports/CategoryChooser.h"
 #include "client/stock_reports/TF_ChangeCB.h"
 #include "client/stock_reports/TFspChange.h"
 #include "platform/data/ClientDataSet.h"
@@ -43,6 +44,8 @@ QString stockSelectSql(const StockFilter& filter, const QString& chainId)
         "isnull(b.P_SL,0)*isnull(b.P_CBJ,0) as zcb,isnull(b.P_SL,0)*a.P_S_Price as zxs from Product a "
         "left join Stock b on a.P_ID=b.P_ID left join Product_Lb c on a.Product_Lb=c.Child_Num "
         "where isnull(b.id,0)<>0"_s;
+    if (!filter.categories.isEmpty())
+        sql += u" and a.Product_Lb in ("_s + filter.categories + u')';
     if (!filter.search.trimmed().isEmpty())
         sql += u" and ("_s + containsSql(u"a.p_id"_s, filter.search) + u" or "_s +
                containsSql(u"a.p_name"_s, filter.search) + u" or "_s +
@@ -60,7 +63,8 @@ QString stockSelectSql(const StockFilter& filter, const QString& chainId)
 }
 
 TF_Stock_Select::TF_Stock_Select(QWidget* parent)
-    : QDialog(parent), Edit1(makeControl<QLineEdit>("Edit1")),
+    : QDialog(parent), Category(makeControl<CategoryChooser>("Category")),
+      Edit1(makeControl<QLineEdit>("Edit1")),
       CheckBox1(makeControl<QCheckBox>("CheckBox1", u"显示禁用产品"_s)),
       CheckBox2(makeControl<QCheckBox>("CheckBox2", u"显示0库存产品"_s)),
       Label3(makeControl<QLabel>("Label3", u"所属分店："_s)), ComboBox1(makeControl<QComboBox>("ComboBox1")),
@@ -78,9 +82,9 @@ TF_Stock_Select::TF_Stock_Select(QWidget* parent)
     Edit1->setToolTip(u"可以输入产品编号、名称、名称简码查询"_s);
 
     auto* filter = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{new QLabel(u"产品编号或名称："_s), Edit1, CheckBox1, CheckBox2,
-                                         Label3, ComboBox1, BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             new QLabel(u"产品类型："_s), Category, new QLabel(u"产品编号或名称："_s), Edit1, CheckBox1,
+             CheckBox2, Label3, ComboBox1, BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5})
         filter->addWidget(w);
     filter->addStretch();
 
@@ -151,6 +155,10 @@ TF_Stock_Select::TF_Stock_Select(QWidget* parent)
 
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Stock_Select::query);
     connect(Edit1, &QLineEdit::returnPressed, this, &TF_Stock_Select::query);
+    connect(Category, &CategoryChooser::chosen, this, [this] {
+        query();
+        Edit1->setFocus();
+    });
     connect(CheckBox1, &QCheckBox::clicked, this, &TF_Stock_Select::query);
     connect(CheckBox2, &QCheckBox::clicked, this, &TF_Stock_Select::query);
     connect(ComboBox1, &QComboBox::activated, this, &TF_Stock_Select::query);
@@ -166,6 +174,7 @@ void TF_Stock_Select::query()
 {
     zd::HourglassGuard hourglass;
     StockFilter filter;
+    filter.categories = Category->inList();
     filter.search = Edit1->text();
     filter.showDisabled = CheckBox1->isChecked();
     filter.showEmpty = CheckBox2->isChecked();

@@ -11,6 +11,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class CategoryChooser;
 namespace zd {
 class ClientDataSet;
 class DataGrid;
@@ -19,6 +20,8 @@ class DataGrid;
 // What the stock query filters by.
 struct StockFilter
 {
+    // The quoted codes of the chosen category and those below it; empty for every category.
+    QString categories;
     QString search;
     bool showDisabled = false;
     bool showEmpty = false;
@@ -37,16 +40,17 @@ class TF_Stock_Select : public QDialog
 public:
     explicit TF_Stock_Select(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;     // 产品编号或名称
-    QCheckBox* CheckBox1; // 显示禁用产品
-    QCheckBox* CheckBox2; // 显示0库存产品
-    QLabel* Label3;       // 所属分店
-    QComboBox* ComboBox1; // 所属分店
-    QPushButton* BitBtn1; // 查询
-    QPushButton* BitBtn2; // 明细
-    QPushButton* BitBtn3; // 打印
-    QPushButton* BitBtn4; // 导出
-    QPushButton* BitBtn5; // 退出
+    CategoryChooser* Category; // 产品类型
+    QLineEdit* Edit1;          // 产品编号或名称
+    QCheckBox* CheckBox1;      // 显示禁用产品
+    QCheckBox* CheckBox2;      // 显示0库存产品
+    QLabel* Label3;            // 所属分店
+    QComboBox* ComboBox1;      // 所属分店
+    QPushButton* BitBtn1;      // 查询
+    QPushButton* BitBtn2;      // 明细
+    QPushButton* BitBtn3;      // 打印
+    QPushButton* BitBtn4;      // 导出
+    QPushButton* BitBtn5;      // 退出
     zd::DataGrid* DBGridEh1;
     zd::ClientDataSet* CDS_Stock;
     QMenu* PopupMenu1;

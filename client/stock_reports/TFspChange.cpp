@@ -4,6 +4,7 @@
 #include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
+#include "client/stock_reports/CategoryChooser.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
@@ -27,7 +28,8 @@ namespace {
 constexpr int kRightCosts = 8;
 }
 
-QString movementQuerySql(const QDate& from, const QDate& to, const QString& search, const QString& chainId)
+QString movementQuerySql(const QDate& from, const QDate& to, const QString& search, const QString& chainId,
+                         const QString& categories)
 {
     const QString format = QString::fromLatin1(kDateFormat);
     QString sql =
@@ -39,6 +41,8 @@ QString movementQuerySql(const QDate& from, const QDate& to, const QString& sear
         QuotedStr(from.toString(format)) + u" and a.Date_Time<"_s + QuotedStr(to.addDays(1).toString(format));
     if (chainId != u"01"_s)
         sql += u" and a.Chain_ID="_s + QuotedStr(chainId);
+    if (!categories.isEmpty())
+        sql += u" and b.Product_Lb in ("_s + categories + u')';
     if (!search.trimmed().isEmpty())
         sql += u" and ("_s + containsSql(u"b.P_ID"_s, search) + u" or "_s +
                containsSql(u"b.P_Name"_s, search) + u" or "_s + containsSql(u"b.P_Name_Code"_s, search) +
@@ -48,6 +52,7 @@ QString movementQuerySql(const QDate& from, const QDate& to, const QString& sear
 
 TFspChange::TFspChange(QWidget* parent)
     : QDialog(parent), Edit1(makeControl<QLineEdit>("Edit1")),
+      Category(makeControl<CategoryChooser>("Category")),
       DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1")),
       DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")),
       SpeedButton1(makeControl<QToolButton>("SpeedButton1")), PopupMenu1(nullptr),
@@ -79,7 +84,8 @@ TFspChange::TFspChange(QWidget* parent)
     auto* filter = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{
              new QLabel(u"产品编号："_s), Edit1, new QLabel(u"查询日期："_s), DateTimePicker1,
-             new QLabel(u"至"_s), DateTimePicker2, SpeedButton1, BitBtn1, BitBtn2, BitBtn3, BitBtn4})
+             new QLabel(u"至"_s), DateTimePicker2, SpeedButton1, new QLabel(u"产品类型："_s), Category,
+             BitBtn1, BitBtn2, BitBtn3, BitBtn4})
         filter->addWidget(w);
     filter->addStretch();
 
@@ -122,6 +128,10 @@ TFspChange::TFspChange(QWidget* parent)
     }
 
     connect(Edit1, &QLineEdit::returnPressed, this, &TFspChange::query);
+    connect(Category, &CategoryChooser::chosen, this, [this] {
+        query();
+        Edit1->setFocus();
+    });
     connect(BitBtn1, &QPushButton::clicked, this, &TFspChange::query);
     connect(BitBtn2, &QPushButton::clicked, this, &TFspChange::print);
     connect(BitBtn3, &QPushButton::clicked, this, &TFspChange::exportGrid);
@@ -132,7 +142,8 @@ TFspChange::TFspChange(QWidget* parent)
 void TFspChange::query()
 {
     zd::HourglassGuard hourglass;
-    Select_SQL(movementQuerySql(DateTimePicker1->date(), DateTimePicker2->date(), Edit1->text(), Chain_ID),
+    Select_SQL(movementQuerySql(DateTimePicker1->date(), DateTimePicker2->date(), Edit1->text(), Chain_ID,
+                                Category->inList()),
                *CDS_Change);
 }
 

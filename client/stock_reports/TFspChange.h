@@ -9,6 +9,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class CategoryChooser;
 class QToolButton;
 namespace zd {
 class ClientDataSet;
@@ -17,7 +18,9 @@ class DataGrid;
 
 // The movements of the days from..to (both included), newest first; a branch but "01" sees only
 // its own. The day range is a range of Date_Time, so that the ledger is read by its time index.
-QString movementQuerySql(const QDate& from, const QDate& to, const QString& search, const QString& chainId);
+// A category in-list (quoted codes) keeps the movements of those categories' products.
+QString movementQuerySql(const QDate& from, const QDate& to, const QString& search, const QString& chainId,
+                         const QString& categories = {});
 
 // "产品变动查询": the movement ledger by day range and search text. Its callers run the query.
 class TFspChange : public QDialog
@@ -26,7 +29,8 @@ class TFspChange : public QDialog
 public:
     explicit TFspChange(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1; // 产品编号
+    QLineEdit* Edit1;          // 产品编号
+    CategoryChooser* Category; // 产品类型
     QDateEdit* DateTimePicker1;
     QDateEdit* DateTimePicker2;
     QToolButton* SpeedButton1; // the date-range menu

@@ -1,4 +1,4 @@
-#include "client/masterdata/CategoryTree.h"
+#include "client/core/CategoryTree.h"
 
 #include <gtest/gtest.h>
 

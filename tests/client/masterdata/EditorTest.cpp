@@ -4,7 +4,7 @@
 #include "client/core/CommonRoutines.h"
 #include "client/masterdata/CategoryPicker.h"
 #include "client/masterdata/CategoryRoutines.h"
-#include "client/masterdata/CategoryView.h"
+#include "client/core/CategoryView.h"
 #include "client/masterdata/TF_B_Member_Type.h"
 #include "client/masterdata/TF_B_Member_Type_Add.h"
 #include "client/masterdata/TF_B_Services.h"

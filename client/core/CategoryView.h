@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/masterdata/CategoryTree.h"
+#include "client/core/CategoryTree.h"
 
 #include <QAbstractItemModel>
 #include <QTreeView>

@@ -1,6 +1,7 @@
-#include "client/masterdata/CategoryTree.h"
+#include "client/core/CategoryTree.h"
 
 #include "client/core/U_Public.h"
+#include "platform/data/ClientDataSet.h"
 
 #include <QHash>
 #include <QSet>
@@ -158,4 +159,27 @@ QString categoryInList(const CategoryNode* node)
     if (!node)
         return QString();
     return (GetString(node) + QLatin1Char(',') + QuotedStr(node->code())).mid(1);
+}
+
+namespace CategorySql {
+
+QString load(const QString& table)
+{
+    return QStringLiteral("select id,Father_Num,Child_Num,NoteName from ") + table;
+}
+
+} // namespace CategorySql
+
+bool loadCategoryTree(const QString& table, CategoryTree& tree)
+{
+    zd::ClientDataSet ds;
+    if (!Select_SQL(CategorySql::load(table), ds))
+        return false;
+    QList<CategoryRow> rows;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        rows.append({ds.fieldByName(u"id").asInteger(), ds.fieldByName(u"Father_Num").asString(),
+                     ds.fieldByName(u"Child_Num").asString(), ds.fieldByName(u"NoteName").asString()});
+    }
+    tree.load(rows);
+    return true;
 }

@@ -1,4 +1,4 @@
-#include "client/masterdata/CategoryView.h"
+#include "client/core/CategoryView.h"
 
 #include <QApplication>
 #include <QHeaderView>

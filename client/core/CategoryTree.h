@@ -91,3 +91,24 @@ QString GetString(const CategoryNode* node);
 // The in-list of the node and every category below it: GetString followed by the node's own
 // quoted code, without the leading comma ("'00000002','00000005','00000001'").
 QString categoryInList(const CategoryNode* node);
+
+// The server side of the trees: the table is "Services_Lb" or "Product_Lb".
+inline const QString kServicesLb = QStringLiteral("Services_Lb");
+inline const QString kProductLb = QStringLiteral("Product_Lb");
+
+// Every row of the table into the tree; a failed query has shown the call layer's message and
+// leaves the tree as it was.
+bool loadCategoryTree(const QString& table, CategoryTree& tree);
+inline bool LoadTree_FWlx(CategoryTree& tree)
+{
+    return loadCategoryTree(kServicesLb, tree);
+}
+inline bool LoadTree_Splx(CategoryTree& tree)
+{
+    return loadCategoryTree(kProductLb, tree);
+}
+
+namespace CategorySql {
+// The query loadCategoryTree runs.
+QString load(const QString& table);
+} // namespace CategorySql
