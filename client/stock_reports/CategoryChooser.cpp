@@ -23,6 +23,7 @@ CategoryChooser::CategoryChooser(QWidget* parent)
       CancelButton(makeControl<QPushButton>("CancelButton", u"取消"_s, Panel))
 {
     Edit->setReadOnly(true);
+    Edit->setMinimumWidth(110);
     Button->setText(u">"_s);
     OkButton->setAutoDefault(false);
     CancelButton->setAutoDefault(false);

@@ -172,6 +172,8 @@ TF_Stock_Exchange::TF_Stock_Exchange(QWidget* parent, Page page)
     } else {
         ComboBox1->setCurrentIndex(-1);
     }
+    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+        box->setMinimumWidth(110);
     for (QComboBox* box : {ComboBox3, ComboBox4}) {
         box->addItem(kAllBranches);
         for (int i = 0; i < ComboBox1->count(); ++i)
@@ -187,6 +189,9 @@ TF_Stock_Exchange::TF_Stock_Exchange(QWidget* parent, Page page)
     connect(CDS_Record, &zd::ClientDataSet::currentChanged, this, &TF_Stock_Exchange::updateRecordButtons);
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TF_Stock_Exchange::queryRecords);
     connect(ComboBox4, &QComboBox::currentIndexChanged, this, &TF_Stock_Exchange::queryRecords);
+    // Enter belongs to the fields, never to a default button.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     (page == EntryPage ? static_cast<QWidget*>(Edit1) : static_cast<QWidget*>(Edit3))->setFocus();
 }
 

@@ -148,6 +148,9 @@ TF_cgjhtj::TF_cgjhtj(QWidget* parent)
     connect(BitBtn3, &QPushButton::clicked, this, &TF_cgjhtj::exportGrid);
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGridEh1, &zd::DataGrid::cellDoubleClicked, this, [this] { showSupplier(); });
+    // Enter belongs to the fields, never to a default button.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
 }
 
 void TF_cgjhtj::query()

@@ -147,6 +147,9 @@ TF_kcpd::TF_kcpd(QWidget* parent)
     connect(BitBtn8, &QPushButton::clicked, Panel1, &QWidget::hide);
     connect(DBGridEh2, &zd::DataGrid::cellDoubleClicked, this, [this] { pickProduct(); });
     connect(DBGridEh1, &zd::DataGrid::cellDoubleClicked, this, [this] { pickProduct(); });
+    // Enter belongs to the fields, never to a default button.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     DBGridEh2->installEventFilter(this);
     Edit1->setFocus();
 }

@@ -120,6 +120,9 @@ TFjh::TFjh(int kind, QWidget* parent)
     for (QWidget* w :
          {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(ComboBox2), static_cast<QWidget*>(DBGridEh1)})
         w->installEventFilter(this);
+    // Enter belongs to the fields, never to a default button.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     Edit1->setFocus();
 }
 

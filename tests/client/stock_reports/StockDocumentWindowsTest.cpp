@@ -212,9 +212,11 @@ TEST_F(client_stock_documents, TransfersAreEnteredAuditedAndTheirButtonsFollowTh
     QTest::keyClick(&window, Qt::Key_F5);
     EXPECT_EQ(messageTexts(), QStringList{u8("请选择要调出的产品信息！")}) << "and no preview of no records";
 
+    window.show();
     window.Edit1->setText(u"P9"_s);
-    window.searchProducts();
+    QTest::keyClick(window.Edit1, Qt::Key_Return);
     EXPECT_EQ(window.Label_P_ID->text(), u"P9"_s) << "one match is picked at once";
+    EXPECT_TRUE(window.CDS_Exchange->isEmpty()) << "the Enter that searched confirms no line";
     window.ComboBox1->setCurrentText(u8("总店"));
     window.ComboBox2->setCurrentText(u8("总店"));
     MessageBox::clearRecords();
@@ -306,10 +308,12 @@ TEST_F(client_stock_documents, CountsOfOneProductAddUpAndTheCorrectionSetsTheSto
 {
     purchase("10", "4", "总店");
     TF_kcpd window;
+    window.show();
     for (const char* count : {"3", "2"}) {
         window.Edit1->setText(u"XMS"_s);
-        window.search();
+        QTest::keyClick(window.Edit1, Qt::Key_Return);
         EXPECT_EQ(window.Label3->text(), u"4"_s);
+        EXPECT_EQ(window.ClientDataSet1->recordCount(), count[0] == '3' ? 0 : 1) << "picked, not yet counted";
         EXPECT_EQ(window.Edit1->text(), u8("新面霜"));
         window.Edit2->setText(QString::fromLatin1(count));
         window.confirmCount();
@@ -322,7 +326,6 @@ TEST_F(client_stock_documents, CountsOfOneProductAddUpAndTheCorrectionSetsTheSto
     EXPECT_DOUBLE_EQ(numberOf(window.DBGridEh1->footerValue(window.DBGridEh1->findColumn(u"tsl"_s))), 1);
 
     // While counting, closing asks; No keeps the window.
-    window.show();
     MessageBox::clearRecords();
     MessageBox::setNextAnswer(MessageBox::No);
     window.reject();
