@@ -1,7 +1,7 @@
 #include "client/masterdata/CategoryPicker.h"
 
-#include "client/core/WindowKit.h"
 #include "client/core/CategoryView.h"
+#include "client/core/WindowKit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "client/masterdata/TF_B_Product_Add.h"
 
+#include "client/core/CategoryView.h"
 #include "client/core/Loaders.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/masterdata/CategoryPicker.h"
-#include "client/core/CategoryView.h"
 #include "client/masterdata/MasterList.h"
 #include "client/masterdata/TF_Product_TZ.h"
 #include "client/masterdata/TFsl.h"

@@ -1,10 +1,10 @@
 #include "client/masterdata/TF_Product_TZ.h"
 
+#include "client/core/CategoryView.h"
 #include "client/core/CommonRoutines.h"
 #include "client/core/GridRoutines.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
-#include "client/core/CategoryView.h"
 #include "client/masterdata/MasterList.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"

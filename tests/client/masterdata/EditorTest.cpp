@@ -1,10 +1,10 @@
 #include "tests/client/masterdata/MasterdataTestSupport.h"
 
+#include "client/core/CategoryView.h"
 #include "client/core/ClientHooks.h"
 #include "client/core/CommonRoutines.h"
 #include "client/masterdata/CategoryPicker.h"
 #include "client/masterdata/CategoryRoutines.h"
-#include "client/core/CategoryView.h"
 #include "client/masterdata/TF_B_Member_Type.h"
 #include "client/masterdata/TF_B_Member_Type_Add.h"
 #include "client/masterdata/TF_B_Services.h"

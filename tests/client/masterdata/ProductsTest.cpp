@@ -1,9 +1,9 @@
 #include "tests/client/masterdata/MasterdataTestSupport.h"
 
+#include "client/core/CategoryView.h"
 #include "client/masterdata/CategoryPanel.h"
 #include "client/masterdata/CategoryPicker.h"
 #include "client/masterdata/CategoryRoutines.h"
-#include "client/core/CategoryView.h"
 #include "client/masterdata/TF_B_Product.h"
 #include "client/masterdata/TF_B_Product_Add.h"
 #include "client/masterdata/TF_Product_TZ.h"
