@@ -2,6 +2,7 @@
 
 #include "client/checkout/TF_Consumption.h"
 #include "client/checkout/TF_Consumption_Ckyy.h"
+#include "client/core/CommonRoutines.h"
 #include "client/core/DM.h"
 #include "client/core/SysParameters.h"
 #include "client/core/U_Login.h"
