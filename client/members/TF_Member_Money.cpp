@@ -270,6 +270,7 @@ QWidget* TF_Member_Money::buildPaymentPage()
     connect(DBGridEh3->view(), &QAbstractItemView::doubleClicked, this, &TF_Member_Money::buyPackages);
     connect(CDS_Hyjf.get(), &zd::ClientDataSet::currentChanged, this, &TF_Member_Money::paymentMemberMoved);
     connect(CDS_Hyjf.get(), &zd::ClientDataSet::rowsReset, this, &TF_Member_Money::paymentMemberMoved);
+    paymentMemberMoved();
     return page;
 }
 
