@@ -1,5 +1,7 @@
 #include "common/DoublePoints.h"
 
+#include "common/Calendar.h"
+
 #include <QRegularExpression>
 
 namespace zd {
@@ -39,6 +41,15 @@ std::optional<bool> Double_Jf(int Double_zt, const QString& Double_Begin, const 
     default:
         return std::nullopt;
     }
+}
+
+bool IsBirthday(int Birthday_zt, const QString& Birthday, const QDate& today)
+{
+    if (Birthday_zt == 0)
+        return Birthday.endsWith(today.toString(QStringLiteral("MM-dd")));
+    if (Birthday_zt == 1)
+        return Birthday.endsWith(FormatDate(today, 1));
+    return false;
 }
 
 } // namespace zd

@@ -13,4 +13,8 @@ namespace zd {
 std::optional<bool> Double_Jf(int Double_zt, const QString& Double_Begin, const QString& Double_End,
                               const QString& Double_Week, const QDate& today);
 
+// Whether `today` is the member's birthday: a solar birthday (calendar 0) whose text ends with
+// today's "mm-dd", a lunar one (1) ending with today's lunar "MM-DD"; any other calendar never.
+bool IsBirthday(int Birthday_zt, const QString& Birthday, const QDate& today);
+
 } // namespace zd

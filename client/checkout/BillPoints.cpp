@@ -1,6 +1,6 @@
 #include "client/checkout/BillPoints.h"
 
-#include "common/Calendar.h"
+#include "common/DoublePoints.h"
 
 namespace {
 
@@ -10,15 +10,6 @@ zd::Currency kindPoints(const LinePointSums& sums, zd::Currency rate)
     const zd::Currency earning = sums.amount - sums.noPoints;
     // Both are counts of ten-thousandths, so their integer quotient is the whole part.
     return zd::Currency(earning.raw() / rate.raw()) + sums.piecePoints;
-}
-
-bool isBirthday(const PointsMember& member, const QDate& today)
-{
-    if (member.srzt == 0)
-        return member.birthday.endsWith(today.toString(QStringLiteral("MM-dd")));
-    if (member.srzt == 1)
-        return member.birthday.endsWith(FormatDate(today, 1));
-    return false;
 }
 
 } // namespace
@@ -38,7 +29,7 @@ std::optional<zd::Currency> billPoints(const LinePointSums& services, const Line
         points = zd::Currency();
     if (rules.doublePointsDay)
         points = points * 2;
-    if (!points.isZero() && rules.birthdayDoubles && isBirthday(member, today))
+    if (!points.isZero() && rules.birthdayDoubles && zd::IsBirthday(member.srzt, member.birthday, today))
         points = points * 2;
     return points;
 }

@@ -123,20 +123,6 @@ QString memberPackagesSql(const QString& memberId, bool withEndDate)
            m;
 }
 
-void setPackageItem(zd::ClientDataSet& target, const zd::RecordRef& row)
-{
-    const int lx = int(row.asInteger(u"Package_lx"));
-    target.fieldByName(u"xzzt").setAsBoolean(false);
-    target.fieldByName(u"ID").setAsInteger(row.asInteger(u"id"));
-    target.fieldByName(u"S_ID").setAsString(row.asString(u"S_id"));
-    target.fieldByName(u"S_Name").setAsString(row.asString(u"s_name"));
-    target.fieldByName(u"S_Price").setAsCurrency(row.asCurrency(u"s_price"));
-    target.fieldByName(u"Package_DJ").setAsCurrency(row.asCurrency(u"Package_dj"));
-    target.fieldByName(u"Package_SYCS").setAsInteger(row.asInteger(u"Package_SYCS"));
-    target.fieldByName(u"Package_LX").setAsInteger(lx);
-    target.fieldByName(u"Lx").setAsString(lx == 0 ? u"服务"_s : u"产品"_s);
-}
-
 QString memberPaymentsSql(const QString& memberId)
 {
     return u"select id,Date_Time,ys,ss,yh,ys-ss-yh as qk,bz,nr,xj,czk,xyk,djq,Member_Money,U_Name from "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/members/MemberPackages.h"
+
 #include <QDate>
 #include <QString>
 
@@ -20,10 +22,6 @@ QString walkInBillsSql(const QDate& from, const QDate& to);
 // The member's package items with uses left: `withEndDate` adds jzrq (the desk's package list),
 // otherwise the columns the bill's package rows are made from.
 QString memberPackagesSql(const QString& memberId, bool withEndDate);
-// Into the row being appended to a package list: the fields every list takes from a package
-// query row (id, S_id, s_name, s_price, Package_dj, Package_SYCS, Package_lx), unticked, with its
-// kind's text "服务" or "产品".
-void setPackageItem(zd::ClientDataSet& target, const zd::RecordRef& row);
 
 // Payment records and points log of the member, newest first.
 QString memberPaymentsSql(const QString& memberId);

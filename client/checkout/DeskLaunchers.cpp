@@ -8,6 +8,7 @@
 #include "client/core/U_Login.h"
 #include "client/core/U_Print.h"
 #include "client/core/U_Public.h"
+#include "client/members/MemberPackages.h"
 #include "client/members/MembersWindows.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
@@ -72,28 +73,6 @@ QString label(const TF_Consumption& desk, int i)
     return desk.valueLabels.at(i)->text();
 }
 
-QString refundablePackagesSql(const QString& memberId)
-{
-    const QString m = QuotedStr(memberId);
-    const QString common = u"a.id,a.S_id,%1 as s_name,%2 as s_price,a.Package_SYCS,a.Package_dj,"
-                           "a.Package_cs*a.Package_dj as zje,a.Package_zq,a.bz,a.Package_lx"_s;
-    return u"select "_s + common.arg(u"b.S_Name"_s, u"b.S_Price"_s) +
-           u" from Member_Package a,Services b where a.S_id=b.S_ID and a.Package_lx=0 and a.Package_SYCS>0 "
-           u"and "
-           "a.Member_ID="_s +
-           m + u" union all select "_s + common.arg(u"b.P_Name"_s, u"b.P_S_Price"_s) +
-           u" from Member_Package a,Product b where a.S_id=b.P_ID and a.Package_lx=1 and a.Package_SYCS>0 "
-           u"and "
-           "a.Member_ID="_s +
-           m;
-}
-
-QString memberDebtsSql(const QString& memberId)
-{
-    return u"select Date_Time,BZ,YS,SS,YH,YS-SS-YH as QK,id,DJ_ID from Member_Account where Member_ID="_s +
-           QuotedStr(memberId) + u" and YS-SS-YH>0 and Consumption_ZT<>0 order by Date_Time"_s;
-}
-
 QString deleteReminderSql(qint64 id)
 {
     return u"delete from Member_Remind where id="_s + QString::number(id);
@@ -139,21 +118,8 @@ void hyhk_je(TF_Consumption& desk, const zd::ClientDataSet& list, zd::DataGrid* 
         zd::HourglassGuard hourglass;
         facts = {desk.memberId(), label(desk, 1), label(desk, 8), sum.format2() + u'元',
                  Get_knje(desk.memberId())};
-        zd::ClientDataSet found;
-        if (!Select_SQL(memberDebtsSql(desk.memberId()), found))
+        if (!loadMemberDebts(desk.memberId(), debts))
             return;
-        debts.addFieldDef(u"hkzt"_s, zd::FieldType::Boolean);
-        for (const zd::FieldDef& def : found.fieldDefs())
-            debts.addFieldDef(def.name, def.type, def.size);
-        debts.createDataSet();
-        for (int r = 0; r < found.recordCount(); ++r) {
-            debts.append();
-            debts.fieldByName(u"hkzt").setAsBoolean(false);
-            for (int f = 0; f < found.fieldCount(); ++f)
-                debts.field(f + 1).setValue(found.record(r).value(f));
-            debts.post();
-        }
-        debts.first();
     }
     if (!deskWindows().repayDebt(&desk, facts, debts))
         return;
@@ -252,32 +218,9 @@ void Button13Click(TF_Consumption& desk)
     if (!ready(desk, 11))
         return;
     const zd::Currency before = Get_knje(desk.memberId());
-    zd::ClientDataSet found;
-    if (!Select_SQL(refundablePackagesSql(desk.memberId()), found))
-        return;
     zd::ClientDataSet packages;
-    const std::tuple<const char*, zd::FieldType, int> fields[] = {
-        {"xzzt", zd::FieldType::Boolean, 0},       {"ID", zd::FieldType::Integer, 0},
-        {"S_ID", zd::FieldType::String, 20},       {"S_Name", zd::FieldType::String, 100},
-        {"S_Price", zd::FieldType::Float, 0},      {"Package_SYCS", zd::FieldType::Integer, 0},
-        {"Package_DJ", zd::FieldType::Float, 0},   {"ZJE", zd::FieldType::Float, 0},
-        {"Package_ZQ", zd::FieldType::Integer, 0}, {"BZ", zd::FieldType::String, 100},
-        {"Package_LX", zd::FieldType::Integer, 0}, {"Package_TFCS", zd::FieldType::Integer, 0},
-        {"Lx", zd::FieldType::String, 20}};
-    for (const auto& [name, type, size] : fields)
-        packages.addFieldDef(QString::fromLatin1(name), type, size);
-    packages.createDataSet();
-    for (int r = 0; r < found.recordCount(); ++r) {
-        const zd::RecordRef row = found.record(r);
-        packages.append();
-        setPackageItem(packages, row);
-        packages.fieldByName(u"ZJE").setAsCurrency(row.asCurrency(u"zje"));
-        packages.fieldByName(u"Package_ZQ").setAsInteger(row.asInteger(u"Package_zq"));
-        packages.fieldByName(u"BZ").setAsString(row.asString(u"bz"));
-        packages.fieldByName(u"Package_TFCS").setAsInteger(0);
-        packages.post();
-    }
-    packages.first();
+    if (!loadRefundablePackages(desk.memberId(), packages))
+        return;
     zd::Currency after = before;
     if (!deskWindows().refundPackages(&desk, packageFacts(desk, before), packages, &after))
         return;

@@ -22,20 +22,6 @@ void SpeedButton5Click(TF_Consumption& desk);
 // happens. After a save the member is read again and opened.
 void SpeedButton6Click(TF_Consumption& desk);
 
-// What the desk hands the package payment windows.
-struct PackageMoneyFacts
-{
-    QString memberId;
-    QString name;
-    QString cardType;
-    QString balanceText; // "0.00"
-    int srzt = 0;        // birthday calendar
-    QString csrq;        // birthday text
-    zd::Currency points;
-    QString phone;
-    zd::Currency knje;
-};
-
 // What the desk hands the manual points windows.
 struct PointsFacts
 {
@@ -44,16 +30,6 @@ struct PointsFacts
     QString consumedText; // the panel's cumulative consumption
     QString pointsText;   // the panel's points
     int points = 0;
-};
-
-// What the desk hands the debt repayment window.
-struct DebtFacts
-{
-    QString memberId;
-    QString name;
-    QString phone;
-    QString debtText; // the list's debt sum, two decimals and "元"
-    zd::Currency knje;
 };
 
 // The member windows the desk opens that their areas supply. A launcher whose window is not set

@@ -91,11 +91,6 @@ QString noteSql(const char* column, const QString& text, const QString& memberId
            u" where Member_ID="_s + QuotedStr(memberId);
 }
 
-QString balanceSql(const QString& memberId)
-{
-    return u"select Member_Money from Member where Member_ID="_s + QuotedStr(memberId);
-}
-
 QString statusText(qint64 status)
 {
     switch (status) {
@@ -206,14 +201,6 @@ QLabel* caption(const QString& text)
 }
 
 } // namespace
-
-zd::Currency Get_knje(const QString& m_id)
-{
-    zd::ClientDataSet cds;
-    if (!Select_SQL(balanceSql(m_id), cds) || cds.isEmpty())
-        return {};
-    return cds.fieldByName(u"Member_Money").asCurrency();
-}
 
 TF_Consumption::TF_Consumption(QWidget* parent)
     : QFrame(parent), Label28(makeControl<QLabel>("Label28", QStringLiteral("请输入会员卡号或姓名(F12)："))),

@@ -28,10 +28,6 @@ class DataGrid;
 class PopupNotice;
 } // namespace zd
 
-// The member's current balance, read fresh from the server; 0 when there is no such member or the
-// query failed (the call layer has shown why).
-zd::Currency Get_knje(const QString& m_id);
-
 // The consumption section: the member search, the member panel with its three notes, the
 // reservation count and the history pages below. The bill actions and the pages' lists are
 // supplied by other windows through registerAction and registerPageLoader.

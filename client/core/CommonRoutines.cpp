@@ -103,6 +103,16 @@ int Get_Hyjf(const QString& m_id)
                         QuotedStr(m_id));
 }
 
+zd::Currency Get_knje(const QString& m_id)
+{
+    zd::ClientDataSet cds;
+    if (!Select_SQL(QStringLiteral("select Member_Money from Member where Member_ID=") + QuotedStr(m_id),
+                    cds) ||
+        cds.isEmpty())
+        return {};
+    return cds.fieldByName(u"Member_Money").asCurrency();
+}
+
 QDateTime ChangeDateTime(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/Currency.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -40,6 +42,9 @@ QString containsCondition(const QStringList& columns, const QString& text);
 int GetTcSycs(const QString& m_id, const QString& s_id);
 // A member's points; 0 when there is no such member or on failure.
 int Get_Hyjf(const QString& m_id);
+// The member's current balance, read fresh from the server; 0 when there is no such member or the
+// query failed (the call layer has shown why).
+zd::Currency Get_knje(const QString& m_id);
 
 // "yyyy-mm-dd" with an optional " hh:nn" or " hh:nn:ss" (one or two digits in each part but the
 // year), "-" and ":" whatever the machine's settings. Throws DateTimeError on anything else,

@@ -14,6 +14,10 @@
 #include "client/members/TF_Member_Basic_Add.h"
 #include "client/members/TF_Member_Card_Money.h"
 #include "client/members/TF_Member_Card_Money_TF.h"
+#include "client/members/TF_Member_Money.h"
+#include "client/members/TF_Member_Money_HK.h"
+#include "client/members/TF_Member_Package_Money.h"
+#include "client/members/TF_Member_Package_MoneyTF.h"
 #include "client/members/TF_Member_Photo.h"
 #include "client/members/TF_Member_Remind.h"
 #include "client/members/TF_Member_Temp.h"
@@ -24,6 +28,7 @@
 #include "platform/ui/MoneyEdit.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 void registerMembersWindows()
@@ -33,6 +38,10 @@ void registerMembersWindows()
     registerWindow(QStringLiteral("AdvShapeButton1"),
                    [](QWidget* parent) { return new TF_Everyday(parent); });
     registerWindow(QStringLiteral("N37"), [](QWidget* parent) { return TF_jfsz::create(parent); });
+    // The members section and the menu open the whole payments window; the report section the
+    // journal alone.
+    registerWindow(QStringLiteral("N3"), [](QWidget* parent) { return new TF_Member_Money(parent, false); });
+    registerWindow(QStringLiteral("N17"), [](QWidget* parent) { return new TF_Member_Money(parent, true); });
     MemberEditorHooks& editor = memberEditorHooks();
     editor.pickSkin = [](QWidget* parent) -> std::optional<QString> {
         TFpflx picker(parent);
@@ -108,6 +117,45 @@ bool refundCard(QWidget* parent, const MemberMoneyFacts& member, zd::Currency* d
     if (deducted)
         *deducted = dialog.AdvEdit1->value();
     return true;
+}
+
+bool buyMemberPackages(QWidget* parent, const PackageMoneyFacts& member, zd::Currency* knjeAfter)
+{
+    TF_Member_Package_Money dialog(parent);
+    dialog.setPackageMember(member.memberId, member.name, member.cardType, member.knje);
+    dialog.Label_Knje->setText(member.balanceText);
+    dialog.srzt = member.srzt;
+    dialog.csrq = member.csrq;
+    dialog.lxdh = member.phone;
+    const bool saved = zd::execModal(dialog) == QDialog::Accepted;
+    if (knjeAfter)
+        *knjeAfter = dialog.knje;
+    return saved;
+}
+
+bool refundMemberPackages(QWidget* parent, const PackageMoneyFacts& member, const zd::ClientDataSet& packages,
+                          zd::Currency* knjeAfter)
+{
+    TF_Member_Package_MoneyTF dialog(parent);
+    dialog.setPackageMember(member.memberId, member.name, member.cardType, member.knje);
+    dialog.Label_Knje->setText(member.balanceText);
+    dialog.srzt = member.srzt;
+    dialog.csrq = member.csrq;
+    dialog.lxdh = member.phone;
+    dialog.setItems(packages);
+    const bool saved = zd::execModal(dialog) == QDialog::Accepted;
+    if (knjeAfter)
+        *knjeAfter = dialog.knje;
+    return saved;
+}
+
+bool repayMemberDebt(QWidget* parent, const DebtFacts& member, const zd::ClientDataSet& debts)
+{
+    TF_Member_Money_HK dialog(parent);
+    dialog.setDebtMember(member.memberId, member.name, member.phone, member.debtText);
+    dialog.knje = member.knje;
+    dialog.setDebts(debts);
+    return zd::execModal(dialog) == QDialog::Accepted;
 }
 
 bool changeMemberPoints(QWidget* parent, bool subtract, const QString& memberId, const QString& name,

@@ -44,6 +44,39 @@ bool rechargeCard(QWidget* parent, const MemberMoneyFacts& member, zd::Currency*
 // "储值退费": true after a save; `deducted` gets "卡内扣除：".
 bool refundCard(QWidget* parent, const MemberMoneyFacts& member, zd::Currency* deducted = nullptr);
 
+// What the desk and the payments window hand the package payment windows.
+struct PackageMoneyFacts
+{
+    QString memberId;
+    QString name;
+    QString cardType;
+    QString balanceText; // "0.00"
+    int srzt = 0;        // birthday calendar
+    QString csrq;        // birthday text
+    zd::Currency points;
+    QString phone;
+    zd::Currency knje;
+};
+
+// "套餐续费" / "套餐交费": true after a save; `knjeAfter` gets the balance read after it.
+bool buyMemberPackages(QWidget* parent, const PackageMoneyFacts& member, zd::Currency* knjeAfter = nullptr);
+// "套餐退费" with the member's refundable rows (loadRefundablePackages); as above.
+bool refundMemberPackages(QWidget* parent, const PackageMoneyFacts& member, const zd::ClientDataSet& packages,
+                          zd::Currency* knjeAfter = nullptr);
+
+// What the desk and the payments window hand the debt repayment window.
+struct DebtFacts
+{
+    QString memberId;
+    QString name;
+    QString phone;
+    QString debtText; // the list's debt sum, two decimals and "元"
+    zd::Currency knje;
+};
+
+// "会员回款" / "还款" with the member's debts (loadMemberDebts): true after a save.
+bool repayMemberDebt(QWidget* parent, const DebtFacts& member, const zd::ClientDataSet& debts);
+
 // "积分增加" / "积分减少": true after a save; `changed` gets the points added or taken.
 bool changeMemberPoints(QWidget* parent, bool subtract, const QString& memberId, const QString& name,
                         const QString& consumedText, const QString& pointsText, int points, int* changed);

@@ -8,6 +8,7 @@
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/members/MemberEditorHooks.h"
+#include "client/members/MemberPackages.h"
 #include "client/members/TF_SelectWeChatUser.h"
 #include "client/payments/TF_sf.h"
 #include "platform/data/ClientDataSet.h"
@@ -47,25 +48,6 @@ QString autoIdSql()
 QString cardTypeSql(const QString& name)
 {
     return QStringLiteral("select * from Card_Type where Card_Name=") + QuotedStr(name);
-}
-
-QString packageSql(const QString& id)
-{
-    return QStringLiteral("select Package_Value,Package_Price from Package where Package_id=") +
-           QuotedStr(id);
-}
-
-QString packageItemsSql(const QString& id)
-{
-    return QStringLiteral(
-               "select a.s_id,b.s_name,b.s_price,a.Package_cs,a.Package_dj,a.Package_cs*a.Package_dj "
-               "as zje,a.Package_zq,a.bz,a.Package_lx from Package_MX a,Services b where "
-               "a.s_id=b.s_id and a.Package_LX=0 and a.Package_id=") +
-           QuotedStr(id) +
-           QStringLiteral(" union all select a.s_id,b.p_name,b.p_s_price,a.Package_cs,a.Package_dj,"
-                          "a.Package_cs*a.Package_dj as zje,a.Package_zq,a.bz,a.Package_lx from Package_MX a,"
-                          "Product b where a.s_id=b.p_id and a.Package_LX=1 and a.Package_id=") +
-           QuotedStr(id);
 }
 
 QString referrerSql(const QString& text)
@@ -378,31 +360,9 @@ void TF_Member_Basic_Add::buildIdPanel()
 // The package rows and their grid.
 void TF_Member_Basic_Add::buildPackageGrid()
 {
-    defineFields(*CDS_Tcxx, {{"S_ID", FT::String, 20},
-                             {"S_Name", FT::String, 100},
-                             {"S_Price", FT::Float, 0},
-                             {"Package_CS", FT::Integer, 0},
-                             {"Package_DJ", FT::Float, 0},
-                             {"ZJE", FT::Float, 0},
-                             {"BZ", FT::String, 100},
-                             {"Package_LX", FT::Integer, 0},
-                             {"Package_ZQ", FT::Integer, 0},
-                             {"Lx", FT::String, 20},
-                             {"Services_lb", FT::String, 50}});
+    definePurchaseItems(*CDS_Tcxx);
     DBGridEh1->setDataSet(CDS_Tcxx.get());
-    zd::GridColumn uses = titledColumn(QStringLiteral("Package_CS"), QStringLiteral("可用次数/数量"), 90);
-    uses.footerKind = zd::FooterKind::Sum;
-    zd::GridColumn total = titledColumn(QStringLiteral("ZJE"), QStringLiteral("合计"), 80);
-    total.footerKind = zd::FooterKind::Sum;
-    zd::GridColumn first = titledColumn(QStringLiteral("S_ID"), QStringLiteral("项目编号"), 80);
-    first.footerKind = zd::FooterKind::Text;
-    first.footerText = QStringLiteral("记录数：");
-    zd::GridColumn name = titledColumn(QStringLiteral("S_Name"), QStringLiteral("项目名称"), 120);
-    name.footerKind = zd::FooterKind::Count;
-    DBGridEh1->setColumns({first, name, titledColumn(QStringLiteral("S_Price"), QStringLiteral("原价"), 70),
-                           uses, titledColumn(QStringLiteral("Package_DJ"), QStringLiteral("优惠价"), 70),
-                           total, titledColumn(QStringLiteral("Lx"), QStringLiteral("类型"), 50),
-                           titledColumn(QStringLiteral("BZ"), QStringLiteral("备注"), 100)});
+    DBGridEh1->setColumns(purchaseItemColumns());
 }
 
 // The record Update_Hyxx receives.
@@ -602,30 +562,12 @@ void TF_Member_Basic_Add::packageChosen()
         return;
     }
     zd::ClientDataSet head;
-    if (Select_SQL(packageSql(id), head) && !head.isEmpty()) {
+    if (Select_SQL(packageHeadSql(id), head) && !head.isEmpty()) {
         Edit14->setValue(head.fieldByName(u"Package_Price").asCurrency());
         Label_Tczz->setText(QStringLiteral("套餐总值") +
                             shown(head.fieldByName(u"Package_Value").asCurrency()) + QStringLiteral("元"));
     }
-    zd::ClientDataSet items;
-    if (!Select_SQL(packageItemsSql(id), items))
-        return;
-    for (items.first(); !items.eof(); items.next()) {
-        CDS_Tcxx->append();
-        CDS_Tcxx->fieldByName(u"S_ID").setAsString(items.fieldByName(u"s_id").asString());
-        CDS_Tcxx->fieldByName(u"S_Name").setAsString(items.fieldByName(u"s_name").asString());
-        CDS_Tcxx->fieldByName(u"S_Price").setAsFloat(items.fieldByName(u"s_price").asFloat());
-        CDS_Tcxx->fieldByName(u"Package_CS").setAsInteger(items.fieldByName(u"Package_cs").asInteger());
-        CDS_Tcxx->fieldByName(u"Package_DJ").setAsFloat(items.fieldByName(u"Package_dj").asFloat());
-        CDS_Tcxx->fieldByName(u"ZJE").setAsFloat(items.fieldByName(u"zje").asFloat());
-        CDS_Tcxx->fieldByName(u"BZ").setAsString(items.fieldByName(u"bz").asString());
-        const qint64 type = items.fieldByName(u"Package_lx").asInteger();
-        CDS_Tcxx->fieldByName(u"Package_LX").setAsInteger(type);
-        CDS_Tcxx->fieldByName(u"Package_ZQ").setAsInteger(items.fieldByName(u"Package_zq").asInteger());
-        CDS_Tcxx->fieldByName(u"Lx").setAsString(type == 0 ? QStringLiteral("服务") : QStringLiteral("产品"));
-        CDS_Tcxx->post();
-    }
-    CDS_Tcxx->first();
+    appendPackageItems(id, *CDS_Tcxx);
 }
 
 void TF_Member_Basic_Add::editPackageRow(bool modify)

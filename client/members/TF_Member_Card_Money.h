@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/members/CommissionPanel.h"
 #include "client/payments/CardMoneyDialog.h"
 
 class QLineEdit;
@@ -26,12 +27,9 @@ public:
     zd::MoneyEdit* AdvEdit1; // credited
     zd::MoneyEdit* AdvEdit2; // charged
     QLineEdit* AdvEdit3;     // remark
-    QLineEdit* AdvEdit4;     // commission filter
     QPushButton* BitBtn3;    // "员工提成设置"
-    QWidget* Panel1;         // the commission panel
+    CommissionPanel* Panel1; // the commission panel
+    QLineEdit* AdvEdit4;     // commission filter
     zd::DataGrid* DBGridEh1;
-    std::unique_ptr<zd::ClientDataSet> ClientDataSet1; // commission rows
-
-private:
-    void loadStaff();
+    zd::ClientDataSet* ClientDataSet1; // commission rows
 };

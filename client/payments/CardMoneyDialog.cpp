@@ -1,10 +1,12 @@
 #include "client/payments/CardMoneyDialog.h"
 
+#include "client/core/CommonRoutines.h"
 #include "client/core/U_Print.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/payments/PayAttemptLog.h"
 #include "client/payments/TF_sf.h"
+#include "client/payments/TF_xfsf.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/ModalRun.h"
 
@@ -74,6 +76,11 @@ std::optional<TenderSplit> CardMoneyDialog::takeTender(zd::Currency amount, bool
     TF_sf tender(this);
     tender.setRefund(refund);
     tender.setReceivableInCash(amount);
+    return runTender(tender);
+}
+
+std::optional<TenderSplit> CardMoneyDialog::runTender(TenderDialog& tender)
+{
     // A code the customer paid for an attempt whose save was refused is not charged again.
     tender.holdScans(m_heldScans);
     if (zd::execModal(tender) != QDialog::Accepted) {
@@ -83,6 +90,24 @@ std::optional<TenderSplit> CardMoneyDialog::takeTender(zd::Currency amount, bool
     }
     m_heldScans = tender.scans();
     return tender.split();
+}
+
+std::optional<TenderSplit> CardMoneyDialog::takeCombinedTender(zd::Currency amount, zd::Currency balance,
+                                                               bool refund)
+{
+    TF_xfsf tender(this);
+    tender.setRefund(refund);
+    tender.setReceivableInCash(amount);
+    tender.czkje = balance;
+    tender.Tag = refund ? 1 : 0;
+    return runTender(tender);
+}
+
+void CardMoneyDialog::setValueCaption(QLabel* value, const QString& caption)
+{
+    if (auto* form = qobject_cast<QFormLayout*>(m_memberGroup->layout()))
+        if (auto* label = qobject_cast<QLabel*>(form->labelForField(value)))
+            label->setText(caption);
 }
 
 void CardMoneyDialog::fillHeader(const TenderSplit& split, const QString& bz, const QString& wxField,
@@ -109,7 +134,8 @@ void CardMoneyDialog::fillHeader(const TenderSplit& split, const QString& bz, co
     CDS_DJ->fieldByName(u"ssxj").setAsFloat(split.ssxj.toDouble());
     CDS_DJ->fieldByName(u"DJQ").setAsFloat(split.djq.toDouble());
     CDS_DJ->fieldByName(u"XYK").setAsFloat(split.xyk.toDouble());
-    CDS_DJ->fieldByName(u"hylx").setAsString(hylx);
+    if (zd::Field* type = CDS_DJ->findField(u"hylx"))
+        type->setAsString(hylx);
     CDS_DJ->fieldByName(wx).setAsCurrency(split.wx);
     CDS_DJ->fieldByName(zfb).setAsCurrency(split.zfb);
 }
@@ -152,6 +178,29 @@ THycz CardMoneyDialog::receiptRecord(zd::Currency czje, zd::Currency sjcr, const
     record.xj = split.ssxj;
     record.xyk = split.xyk;
     record.djq = split.djq;
+    record.bz = remark;
+    record.u_name = U_Name;
+    return record;
+}
+
+THycz_Tcjf CardMoneyDialog::packageReceiptRecord(zd::Currency tcje, zd::Currency jfje,
+                                                 const TenderSplit& split, const QString& remark) const
+{
+    THycz_Tcjf record;
+    record.hykh = memberId();
+    record.hymx = Label_Name->text();
+    record.hylx = hylx;
+    record.lxdh = lxdh;
+    record.czrq = QDateTime::currentDateTime().toString(QLatin1String(kDateTimeFormat));
+    record.hyjf = Get_Hyjf(memberId());
+    record.tcje = tcje;
+    record.jfje = jfje;
+    record.xj = split.ssxj;
+    record.czk = split.czk;
+    record.xyk = split.xyk;
+    record.djq = split.djq;
+    record.wx = split.wx;
+    record.zfb = split.zfb;
     record.bz = remark;
     record.u_name = U_Name;
     return record;

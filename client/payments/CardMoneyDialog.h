@@ -15,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TenderDialog;
 namespace zd {
 class ClientDataSet;
 }
@@ -54,8 +55,13 @@ protected:
     // The tender dialog for that amount; none when it was cancelled. Each dialog decides itself
     // when no tender is taken (all amounts 0).
     std::optional<TenderSplit> takeTender(zd::Currency amount, bool refund);
+    // The combined-payment dialog with stored value for that amount, `balance` its czkje: checked
+    // for a payment, not for a refund (which pays back and never scans).
+    std::optional<TenderSplit> takeCombinedTender(zd::Currency amount, zd::Currency balance, bool refund);
+    // The caption beside one of the four member value labels, for a dialog that shows other values.
+    void setValueCaption(QLabel* value, const QString& caption);
     // The header with the tender's amounts, the remark after its kind prefix and the rest common
-    // to both; the caller sets the fields of its own kind.
+    // to both (hylx where the header has it); the caller sets the fields of its own kind.
     void fillHeader(const TenderSplit& split, const QString& bz, const QString& wxField,
                     const QString& zfbField);
     bool receiptWanted() const;
@@ -67,12 +73,18 @@ protected:
     THycz receiptRecord(zd::Currency czje, zd::Currency sjcr, const TenderSplit& split,
                         const QString& remark) const;
 
+    // The package receipt's record: the member's points read after the save.
+    THycz_Tcjf packageReceiptRecord(zd::Currency tcje, zd::Currency jfje, const TenderSplit& split,
+                                    const QString& remark) const;
+
     std::unique_ptr<zd::ClientDataSet> CDS_DJ;
     RetryRequest m_request;
     // The scans of the last tender that ended with OK, until a save books them.
     QList<CollectedScan> m_heldScans;
 
 private:
+    std::optional<TenderSplit> runTender(TenderDialog& tender);
+
     QGroupBox* m_memberGroup;
 };
 

@@ -462,6 +462,13 @@ QList<TableSpec> buildPrivateTables()
                true)
              .index({"Order_No"})
              .index({"Journal_ID"});
+    // The bills and payment records each debt repayment paid into (its journal row's DJ_ID), so
+    // that a bill with a repayment is never voided.
+    t << Table("srv_repaid_bill",
+               {Id(), V("Payment_No", 20), V("Member_ID", 20), I("Account_ID"), V("DJ_ID", 20), M("Amount")},
+               true)
+             .index({"DJ_ID"})
+             .index({"Payment_No"});
     return t;
 }
 
@@ -615,6 +622,7 @@ const QList<SchemaStep>& schemaSteps()
         {7, "the bill lines by operator and time and the members by joining time, for the shift figures",
          nullptr},
         {8, "the movement ledger indexed by branch and time for a branch's movement query", nullptr},
+        {10, "the bills each debt repayment paid into", nullptr},
     };
     return steps;
 }

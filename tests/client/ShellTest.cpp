@@ -309,7 +309,7 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
         {"N2", "anna", notice.arg("会员信息"), 0},
         {"N18", "anna", notice.arg("会员消费分析"), 0},
         {"F_Report1.AdvShapeButton9", "anna", notice.arg("员工业绩"), 0},
-        {"N3", "bo", {}, 1},
+        {"N18", "bo", {}, 1},
         // Backup and restore only check their rights.
         {"F_System1.AdvShapeButton1", "anna", {}, 0},
     };
@@ -319,7 +319,7 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
         zd::ModalRun::clearRecords();
         U_Name = c.user;
         if (U_Name == "bo")
-            refuseOnly(Rights::Member, 8);
+            refuseOnly(Rights::Report, 3);
         else
             refuseOnly(Rights::Stock, 20);
         ASSERT_EQ(windowFactory(c.entry), nullptr);
@@ -331,6 +331,17 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
             EXPECT_EQ(r.icon, zd::MessageBox::Icon::Information);
         }
     }
+
+    // A built window refused by its right is not created.
+    zd::MessageBox::clearRecords();
+    zd::ModalRun::clearRecords();
+    U_Name = "bo";
+    refuseOnly(Rights::Member, 8);
+    ASSERT_NE(windowFactory("N3"), nullptr);
+    runWindowEntry("N3", form.get());
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(popedomRuns(), 1);
+    EXPECT_EQ(zd::ModalRun::records().size(), 1u) << "the no-permission dialog alone";
 
     // Every entry of a window that nobody registered tells the operator once.
     U_Name = "admin";

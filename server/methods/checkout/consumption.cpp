@@ -447,6 +447,10 @@ QCborValue deleteConsumption(CallContext& context, CallArgs& args)
                                   QStringLiteral("SELECT 1 FROM Member_Account_FKJL WHERE DJ_ID = ? AND "
                                                  "Fk_zt = ? LIMIT 1"),
                                   {number, int(JournalKind::Repayment)})
+                    .isValid() ||
+                store::queryValue(
+                    db, QStringLiteral("SELECT 1 FROM srv_repaid_bill WHERE Account_ID = ? LIMIT 1"),
+                    {bill->id})
                     .isValid();
             if (repaid)
                 throw Refusal(QStringLiteral("本单欠款已有还款，不能作废！"));

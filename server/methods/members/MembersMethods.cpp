@@ -8,6 +8,7 @@ void registerMembersMethods(Dispatcher& d)
 {
     registerMemberPassMethods(d);
     registerMemberRecordMethods(d);
+    registerMemberPackageMethods(d);
     registerMemberPointsMethods(d);
     registerMemberPhotoMethods(d);
 }

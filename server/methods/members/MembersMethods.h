@@ -9,6 +9,8 @@ class Dispatcher;
 void registerMemberPassMethods(Dispatcher& dispatcher);
 // Registration, modification, recharge and refund.
 void registerMemberRecordMethods(Dispatcher& dispatcher);
+// Package purchase and refund, debt repayment.
+void registerMemberPackageMethods(Dispatcher& dispatcher);
 // Manual points.
 void registerMemberPointsMethods(Dispatcher& dispatcher);
 // The photo album.

@@ -8,6 +8,7 @@
 #include "server/methods/ledger/Numbers.h"
 #include "server/methods/ledger/Points.h"
 #include "server/methods/ledger/Tender.h"
+#include "server/methods/members/MemberPayments.h"
 #include "server/methods/members/MembersMethods.h"
 #include "server/store/Connection.h"
 #include "server/store/MemberPasswords.h"
@@ -42,21 +43,6 @@ Tender readPaymentTender(const PacketReader& p)
     t.czk = Currency();
     checkBillTender(t);
     return t;
-}
-
-// A payment with its record (Member_Account) and journal row, which move the member's
-// aggregates; every posting gets the payment's number.
-QString bookPayment(store::Connection& db, const Actor& actor, QList<Posting> parts, const QDateTime& at)
-{
-    store::Connection::ServerScope server(db);
-    const QString now = timestampOf(at);
-    const QString number = nextNumber(db, NumberKind::Payment, actor.chainId, at);
-    for (Posting& p : parts) {
-        p.number = number;
-        writeAccount(db, actor, p, now);
-        postJournal(db, actor, p, now);
-    }
-    return number;
 }
 
 // The follower's row says whom he is bound to; a follower is bound to one member at most.
@@ -483,6 +469,19 @@ QCborValue updateMemberCardMoneyTF(CallContext& context, CallArgs& args)
 }
 
 } // namespace
+
+QString bookPayment(store::Connection& db, const Actor& actor, QList<Posting> parts, const QDateTime& at)
+{
+    store::Connection::ServerScope server(db);
+    const QString now = timestampOf(at);
+    const QString number = nextNumber(db, NumberKind::Payment, actor.chainId, at);
+    for (Posting& p : parts) {
+        p.number = number;
+        writeAccount(db, actor, p, now);
+        postJournal(db, actor, p, now);
+    }
+    return number;
+}
 
 void registerMemberRecordMethods(Dispatcher& d)
 {

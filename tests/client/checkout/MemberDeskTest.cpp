@@ -1,7 +1,9 @@
 #include "tests/client/members/MemberFixture.h"
 
+#include "client/checkout/DeskLaunchers.h"
 #include "client/checkout/TF_Consumption.h"
 #include "client/checkout/TF_Consumption_Ckyy.h"
+#include "client/core/CommonRoutines.h"
 #include "client/core/DM.h"
 #include "client/core/SysParameters.h"
 #include "client/core/U_Login.h"
@@ -20,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <utility>
 
 using namespace zd::test;
 
@@ -476,14 +479,12 @@ TEST_F(client_MemberDesk, BalanceIsReadFresh)
 
 TEST_F(client_MemberDesk, LaunchersWaitForTheirWindows)
 {
-    // Packages and repayment come with their areas.
-    for (QWidget* b : std::initializer_list<QWidget*>{desk->Button12, desk->Button13, desk->SpeedButton11,
-                                                      desk->SpeedButton16})
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    // Packages and repayment come with the members area, as every other launcher does.
     for (QWidget* b : std::initializer_list<QWidget*>{
-             desk->Button5, desk->Button16, desk->Button6, desk->SpeedButton5, desk->SpeedButton6,
-             desk->Button10, desk->Button11, desk->Button17, desk->Button18, desk->Button21,
-             desk->SpeedButton7, desk->Button14, desk->Button15, desk->Button19, desk->Button20})
+             desk->Button12, desk->Button13, desk->SpeedButton11, desk->SpeedButton16, desk->Button5,
+             desk->Button16, desk->Button6, desk->SpeedButton5, desk->SpeedButton6, desk->Button10,
+             desk->Button11, desk->Button17, desk->Button18, desk->Button21, desk->SpeedButton7,
+             desk->Button14, desk->Button15, desk->Button19, desk->Button20})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(desk->PageControl1->count(), 7);
     EXPECT_EQ(desk->PageControl1->tabText(TF_Consumption::PageQtxx), "其它信息");
@@ -496,9 +497,12 @@ TEST_F(client_MemberDesk, LaunchersWaitForTheirWindows)
         EXPECT_FALSE(d.CDS_Hyjf->active()) << "the lists are closed before one is loaded";
         ++loads;
     });
+    // A launcher whose window is missing stays disabled.
+    const auto refundWindow = std::exchange(deskWindows().refundPackages, {});
     const FrameFactory factory = sectionFrameFactory(QStringLiteral("TF_Consumption"));
     ASSERT_TRUE(factory);
     std::unique_ptr<QWidget> frame(factory(nullptr));
+    deskWindows().refundPackages = refundWindow;
     auto* other = dynamic_cast<TF_Consumption*>(frame.get());
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->Button12->isEnabled());
