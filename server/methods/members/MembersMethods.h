@@ -13,5 +13,7 @@ void registerMemberRecordMethods(Dispatcher& dispatcher);
 void registerMemberPointsMethods(Dispatcher& dispatcher);
 // The photo album.
 void registerMemberPhotoMethods(Dispatcher& dispatcher);
+// The card change and the delete of a member.
+void registerMemberCardMethods(Dispatcher& dispatcher);
 
 } // namespace zd::server
