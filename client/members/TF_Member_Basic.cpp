@@ -187,8 +187,7 @@ TF_Member_Basic::TF_Member_Basic(QWidget* parent)
     CDS_Package->setObjectName(QStringLiteral("CDS_Package"));
     Edit1->setToolTip(QStringLiteral("可以输入会员卡号、姓名、名称简码查询"));
     Edit1->setPlaceholderText(Edit1->toolTip());
-    Label_Query->setFlat(true);
-    Label_Query->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
+    Label_Query->setProperty("link", true);
 
     QStringList cardIds;
     Load_Card_Name(ComboBox1, cardIds);

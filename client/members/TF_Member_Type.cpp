@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,7 +43,9 @@ TF_Member_Type::TF_Member_Type(QWidget* parent)
     form->addRow(QStringLiteral("会员卡类型："), Label_Type);
     auto* hint = new QLabel(QStringLiteral("本功能只修改会员卡的类型，修改后会员的积分、余额、套餐等不变。"));
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: blue"));
+    QPalette blue = hint->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    hint->setPalette(blue);
     form->addRow(hint);
     form->addRow(QStringLiteral("新的会员卡类型："), ComboBox1);
     auto* layout = new QVBoxLayout(this);
