@@ -99,6 +99,9 @@ QList<WindowEntry> buildEntries()
         entry("N48", kSystem, "软件帮助", 0, 0, none, 0, ""),
 
         entry("AdvShapeButton1", {}, "每日提醒", 0, 0, none, 0, "TF_Everyday"),
+        // The member list's import menu.
+        entry("TF_M_InputMerber_New", {}, "导入会员信息", Member, 6, none, 0, "TF_M_InputMerber_New"),
+        entry("TF_M_InputMember_Sycs", {}, "导入剩余次数", 0, 0, none, 0, "TF_M_InputMember_Sycs"),
         entry("AdvShapeButton2", {}, "交班", 0, 0, none, 0, "TF_jb"),
         entry("AdvShapeButton12", {}, "短信中心", 0, 0, none, 0, "TF_SMS"),
         entry("F_Report1.AdvShapeButton7", {}, "库存变动查询", Stock, 7, "F_Report1", 7, "TFspChange"),

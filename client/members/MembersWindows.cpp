@@ -11,6 +11,8 @@
 #include "client/members/TF_Integral_Dec.h"
 #include "client/members/TF_M_Query.h"
 #include "client/members/TF_M_RemindSet.h"
+#include "client/members/TF_Member.h"
+#include "client/members/TF_Member_Basic.h"
 #include "client/members/TF_Member_Basic_Add.h"
 #include "client/members/TF_Member_Card_Money.h"
 #include "client/members/TF_Member_Card_Money_TF.h"
@@ -33,6 +35,8 @@
 
 void registerMembersWindows()
 {
+    registerSectionFrame(QStringLiteral("TF_Member"), [](QWidget* parent) { return new TF_Member(parent); });
+    registerWindow(QStringLiteral("N2"), [](QWidget* parent) { return new TF_Member_Basic(parent); });
     registerWindow(QStringLiteral("N5"), [](QWidget* parent) { return new TF_Member_Temp(parent); });
     registerWindow(QStringLiteral("N4"), [](QWidget* parent) { return new TF_Member_Remind(parent); });
     registerWindow(QStringLiteral("AdvShapeButton1"),

@@ -974,7 +974,9 @@ void TF_Member_Basic_Add::setUpModification(const zd::ClientDataSet& m)
         DateTimePicker2->setDate(QDate::fromString(end, QLatin1String(kDateFormat)));
     Memo1->setPlainText(m.fieldByName(u"Member_Skin").asString());
     Memo2->setPlainText(m.fieldByName(u"Member_Nursing").asString());
-    Memo3->setPlainText(m.fieldByName(u"Member_bz").asString());
+    // The loss report's lines start with a line feed and a carriage return: one line break here.
+    Memo3->setPlainText(
+        m.fieldByName(u"Member_bz").asString().replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
     const QString openId = m.fieldByName(u"OpenID").asString();
     CheckBox3->setChecked(!openId.isEmpty());
     if (!openId.isEmpty()) {

@@ -306,7 +306,6 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
         int popedom;
     };
     const Case cases[] = {
-        {"N2", "anna", notice.arg("会员信息"), 0},
         {"N18", "anna", notice.arg("会员消费分析"), 0},
         {"F_Report1.AdvShapeButton9", "anna", notice.arg("员工业绩"), 0},
         {"N18", "bo", {}, 1},

@@ -11,6 +11,7 @@ void registerMembersMethods(Dispatcher& d)
     registerMemberPackageMethods(d);
     registerMemberPointsMethods(d);
     registerMemberPhotoMethods(d);
+    registerMemberCardMethods(d);
 }
 
 } // namespace zd::server

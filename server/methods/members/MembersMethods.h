@@ -15,5 +15,7 @@ void registerMemberPackageMethods(Dispatcher& dispatcher);
 void registerMemberPointsMethods(Dispatcher& dispatcher);
 // The photo album.
 void registerMemberPhotoMethods(Dispatcher& dispatcher);
+// The card change and the delete of a member.
+void registerMemberCardMethods(Dispatcher& dispatcher);
 
 } // namespace zd::server
