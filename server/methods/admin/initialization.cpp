@@ -202,8 +202,9 @@ void carryMembersOver(store::Connection& db, const Actor& actor, const QString& 
         p.number = nextNumber(db, NumberKind::Payment, actor.chainId, now);
         p.credited = o.balance;
         p.bz = kOpeningRemark;
-        p.nr =
-            QStringLiteral("余额%1，欠款%2，积分%3").arg(o.balance.format2(), o.debt.format2()).arg(o.points);
+        p.nr = QStringLiteral("结转储值%1，欠款%2，积分%3")
+                   .arg(o.balance.format2(), o.debt.format2())
+                   .arg(o.points);
         // Every tender column stays 0: no takings, no cash, nothing a shift or a statistic adds up.
         const QVariantList shared{
             o.memberId, when, storedMoney(o.debt), storedMoney(Currency()), storedMoney(Currency()), p.number,

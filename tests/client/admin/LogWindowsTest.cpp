@@ -98,6 +98,12 @@ TEST_F(client_AdminLog, AQueryTakesTheDaysBothInclusiveAndTheOperator)
         ASSERT_TRUE(w.CDS->active());
         EXPECT_EQ(w.CDS->recordCount(), c.rows);
     }
+    // Enter in the operator list queries too.
+    w.DateTimePicker1->setDate(t);
+    w.DateTimePicker2->setDate(t);
+    w.ComboBox1->setCurrentIndex(0);
+    QTest::keyClick(w.ComboBox1, Qt::Key_Return);
+    EXPECT_EQ(w.CDS->recordCount(), 2);
 }
 
 TEST_F(client_AdminLog, ClearingLeavesOneRowByTheOperatorWhoClearedIt)
