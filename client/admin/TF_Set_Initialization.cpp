@@ -50,7 +50,6 @@ TF_Set_Initialization::TF_Set_Initialization(QWidget* parent)
     dates->addStretch();
 
     auto* note = makeControl<QLabel>("Label1", u"初始化数据库之前请先备份数据库"_s);
-    note->setStyleSheet(u"color: #c00000;"_s);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 18, 24, 14);
