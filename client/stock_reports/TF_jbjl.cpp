@@ -35,10 +35,12 @@ QString summaryCondition(const QString& begin, const QString& end, const QString
            QStringLiteral(" and U_Name=") + QuotedStr(name);
 }
 
+// The rows a data clearing writes to carry balances and debts over are no takings of the shift.
 QString summarySql(const char* sums, const char* table, int kind, const QString& condition)
 {
     return QStringLiteral("select ") + QLatin1String(sums) + QStringLiteral(" from ") + QLatin1String(table) +
-           condition + QStringLiteral(" and Consumption_ZT=") + QString::number(kind);
+           condition + QStringLiteral(" and Consumption_ZT=") + QString::number(kind) +
+           QStringLiteral(" and BZ<>'期初结转;'");
 }
 
 QPushButton* toolButton(const char* name, const QString& caption)

@@ -2,6 +2,7 @@
 #include "server/methods/Dispatcher.h"
 #include "server/methods/Rights.h"
 #include "server/methods/WorkerStore.h"
+#include "server/methods/admin/AdminMethods.h"
 #include "server/methods/operators.h"
 #include "server/net/Log.h"
 #include "server/store/Connection.h"
@@ -224,6 +225,7 @@ void registerAdminMethods(Dispatcher& d)
 {
     d.handle(MethodId::Update_Users, updateUsers);
     d.handle(MethodId::Delete_Users, deleteUsers);
+    registerInitializationMethods(d);
 }
 
 } // namespace zd::server

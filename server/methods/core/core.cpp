@@ -8,6 +8,7 @@
 #include "server/store/Passwords.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
+#include "server/store/Upgrade.h"
 
 #include <QStringList>
 
@@ -107,11 +108,32 @@ QCborValue updateXtqsh(CallContext& context, CallArgs& args)
 // The upgrade window of a logged-in operator; a connection before its login changes nothing.
 QCborValue updateDateClient(CallContext& context, CallArgs& args)
 {
-    return runDedicated(context, args, {.failureLead = QStringLiteral("升级数据库失败"), .replay = false},
-                        [](DedicatedCall& call) {
-                            store::upgradeDatabase(call.db());
-                            return int(ResultCode::Ok);
-                        });
+    return runDedicated(
+        context, args, {.failureLead = QStringLiteral("升级数据库失败"), .replay = false},
+        [](DedicatedCall& call) {
+            store::Connection& db = call.db();
+            const int before = store::schemaVersion(db);
+            const int after = store::upgradeDatabase(db);
+            // A damaged file is named to the operator; the upgrade itself has already been undone
+            // or was not needed.
+            QStringList problems;
+            {
+                store::Connection::ServerScope server(db);
+                store::Statement check(db, QStringLiteral("PRAGMA integrity_check(20)"));
+                while (check.step())
+                    problems << check.text(0);
+            }
+            if (problems != QStringList{QStringLiteral("ok")})
+                throw Refusal(QStringLiteral("数据库完整性检查发现问题，请用备份恢复数据库：") +
+                              problems.join(QStringLiteral("；")));
+            call.args().setResultStr(
+                before == after
+                    ? QStringLiteral("数据库结构已核对，当前为第%1版；完整性检查通过。").arg(after)
+                    : QStringLiteral("数据库结构已由第%1版升级到第%2版；完整性检查通过。")
+                          .arg(before)
+                          .arg(after));
+            return int(ResultCode::Ok);
+        });
 }
 
 // Admits the operator on this connection when the password is his. Results besides Ok: Refused

@@ -255,6 +255,10 @@ TEST_F(client_Shift, TheHistoryListsTheLoginBranchAndSummarisesOneShift)
         "('M1','" +
             today + " 09:00:00',120,100,0,'admin','01',1),('M1','" + today +
             " 12:00:30',70,55,5,'admin','01',2)",
+        // A debt a data clearing carried over is none of the shift's.
+        "insert into Member_Account (Member_ID,Date_Time,YS,SS,YH,U_Name,Chain_ID,Consumption_ZT,BZ) values "
+        "('M2','" +
+            today + " 10:30:00',49.7,0,0,'admin','01',1,'期初结转;')",
     });
     TF_jbjl w;
     EXPECT_EQ(w.ComboBox1->itemText(0), QStringLiteral("所有操作员"));
