@@ -19,63 +19,46 @@ zd::bench::ShopServer& shop()
     return s;
 }
 
-void run(benchmark::State& state, const QString& sql)
+void server(benchmark::State& state, const QString& sql)
 {
     if (!zd::bench::shopReady(state, shop().error))
         return;
     shop().timeServer(state, sql);
 }
 
-void BM_DailyList_PacketInProcess(benchmark::State& state)
+void inProcess(benchmark::State& state, const QString& sql)
 {
     if (!zd::bench::shopReady(state, shop().error))
         return;
-    const QString sql = everydaySql(kToday, kDays, QStringLiteral("01"));
     for (auto _ : state)
         benchmark::DoNotOptimize(shop().packetBytes(sql));
 }
 
-void BM_Birthdays(benchmark::State& state)
-{
-    run(state, birthdaysDueSql(kToday, kDays.birthday));
-}
-
-void BM_Expiries(benchmark::State& state)
-{
-    run(state, expiriesDueSql(kToday, kDays.expiry));
-}
-
-void BM_ReturnVisits(benchmark::State& state)
-{
-    run(state, visitsDueSql(kToday, kDays.returnVisit, QStringLiteral("01"), true));
-}
-
-void BM_CareCycles(benchmark::State& state)
-{
-    run(state, nursingDueSql(kToday, kDays.nursing, QStringLiteral("01"), true));
-}
-
-void BM_OwnReminders(benchmark::State& state)
-{
-    run(state, ownRemindersDueSql(kToday));
-}
-
-void BM_DailyList(benchmark::State& state)
-{
-    run(state, everydaySql(kToday, kDays, QStringLiteral("01")));
-}
-
 } // namespace
-
-BENCHMARK(BM_Birthdays)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Expiries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReturnVisits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CareCycles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OwnReminders)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DailyList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DailyList_PacketInProcess)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const QString branch = QStringLiteral("01");
+    const struct
+    {
+        const char* name;
+        QString sql;
+    } lists[] = {
+        {"Birthdays", birthdaysDueSql(kToday, kDays.birthday)},
+        {"Expiries", expiriesDueSql(kToday, kDays.expiry)},
+        {"ReturnVisits", visitsDueSql(kToday, kDays.returnVisit, branch, true)},
+        {"CareCycles", nursingDueSql(kToday, kDays.nursing, branch, true)},
+        {"OwnReminders", ownRemindersDueSql(kToday)},
+        {"DailyList", everydaySql(kToday, kDays, branch)},
+    };
+    for (const auto& l : lists) {
+        const QString sql = l.sql;
+        benchmark::RegisterBenchmark((std::string("BM_") + l.name + "_Server").c_str(),
+                                     [sql](benchmark::State& s) { server(s, sql); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_") + l.name + "_PacketInProcess").c_str(),
+                                     [sql](benchmark::State& s) { inProcess(s, sql); })
+            ->Unit(benchmark::kMillisecond);
+    }
     return zd::bench::runBenchmarks(argc, argv);
 }

@@ -21,9 +21,9 @@ QString note(const char* what, int n)
 }
 
 // The days whose lines fall due between today and today + n, as a range of Date_Time per item,
-// which the lines' index by item and time serves once the services lead the join (the cross
-// join keeps that order; without statistics SQLite would read the branch's every line instead).
-// The exact rule follows it.
+// which the lines' index by item, branch and time serves once the services lead the join (the
+// cross join keeps that order; without statistics SQLite would read every line of the branch
+// instead). The exact rule follows it.
 QString dayRange(const QString& column, const QDate& today, int n)
 {
     return u"a.Date_Time>=convert(varchar(10),dateadd(day,-"_s + column + u","_s + day(today) +

@@ -30,8 +30,8 @@ protected:
 };
 
 // The return visits and care dates due as the reminder lists send them: each service with an
-// interval reads its lines of the few days that can fall due through the index by item and time,
-// instead of every bill line through the day rule.
+// interval reads the branch's lines of the few days that can fall due through the index by item,
+// branch and time, instead of every bill line of the branch through the day rule.
 TEST_F(server_DueListPlan, DueVisitsReadTheLinesByItemAndTime)
 {
     for (const char* column : {"S_HF", "S_Hlzq"}) {
@@ -50,8 +50,9 @@ TEST_F(server_DueListPlan, DueVisitsReadTheLinesByItemAndTime)
                 .arg(QLatin1String(column));
         const QString p = plan(query);
         EXPECT_TRUE(p.contains(QStringLiteral("SCAN b"))) << p.toStdString();
-        EXPECT_TRUE(p.contains(QStringLiteral("SEARCH a USING INDEX ix_Member_Consumption_T_ID_Date_Time "
-                                              "(T_ID=? AND Date_Time>? AND Date_Time<?)")))
+        EXPECT_TRUE(
+            p.contains(QStringLiteral("SEARCH a USING INDEX ix_Member_Consumption_T_ID_Chain_ID_Date_Time "
+                                      "(T_ID=? AND Chain_ID=? AND Date_Time>? AND Date_Time<?)")))
             << p.toStdString();
     }
 }
