@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/BenchSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/Messages.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace zd::bench {
@@ -108,5 +110,24 @@ struct ShopServer
             .size();
     }
 };
+
+// Registers BM_<name>_Server, the round trip with the server's processor time, and
+// BM_<name>_PacketInProcess, the same packet built in this process, for one query on the shop.
+inline void registerQuery(ShopServer& (*shop)(), const std::string& name, const QString& sql)
+{
+    benchmark::RegisterBenchmark(("BM_" + name + "_Server").c_str(), [shop, sql](benchmark::State& state) {
+        if (shopReady(state, shop().error))
+            shop().timeServer(state, sql);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_" + name + "_PacketInProcess").c_str(), [shop,
+                                                                               sql](benchmark::State& state) {
+        if (!shopReady(state, shop().error))
+            return;
+        qsizetype bytes = 0;
+        for (auto _ : state)
+            bytes = shop().packetBytes(sql);
+        state.counters["bytes"] = double(bytes);
+    })->Unit(benchmark::kMillisecond);
+}
 
 } // namespace zd::bench

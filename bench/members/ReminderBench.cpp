@@ -19,21 +19,6 @@ zd::bench::ShopServer& shop()
     return s;
 }
 
-void server(benchmark::State& state, const QString& sql)
-{
-    if (!zd::bench::shopReady(state, shop().error))
-        return;
-    shop().timeServer(state, sql);
-}
-
-void inProcess(benchmark::State& state, const QString& sql)
-{
-    if (!zd::bench::shopReady(state, shop().error))
-        return;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(shop().packetBytes(sql));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,14 +36,7 @@ int main(int argc, char** argv)
         {"OwnReminders", ownRemindersDueSql(kToday)},
         {"DailyList", everydaySql(kToday, kDays, branch)},
     };
-    for (const auto& l : lists) {
-        const QString sql = l.sql;
-        benchmark::RegisterBenchmark((std::string("BM_") + l.name + "_Server").c_str(),
-                                     [sql](benchmark::State& s) { server(s, sql); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("BM_") + l.name + "_PacketInProcess").c_str(),
-                                     [sql](benchmark::State& s) { inProcess(s, sql); })
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (const auto& l : lists)
+        zd::bench::registerQuery(&shop, l.name, l.sql);
     return zd::bench::runBenchmarks(argc, argv);
 }

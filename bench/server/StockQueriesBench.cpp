@@ -5,8 +5,6 @@
 
 #include <QDate>
 
-#include <functional>
-
 // The stock query and the movement query as their windows send them, on the generated shop
 // (100k members, 1M bill lines, their sale movements): through the real server into a dataset,
 // and the same packet built in process. The movement query over one day, a month and a year, for
@@ -57,35 +55,11 @@ QList<Query> queries()
     };
 }
 
-void server(benchmark::State& state, const QString& sql)
-{
-    if (!zd::bench::shopReady(state, shop().error))
-        return;
-    shop().timeServer(state, sql);
-}
-
-void inProcess(benchmark::State& state, const QString& sql)
-{
-    if (!zd::bench::shopReady(state, shop().error))
-        return;
-    qsizetype bytes = 0;
-    for (auto _ : state)
-        bytes = shop().packetBytes(sql);
-    state.counters["bytes"] = double(bytes);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (const Query& q : queries()) {
-        const QString sql = q.sql;
-        benchmark::RegisterBenchmark((std::string("BM_") + q.name + "_Server").c_str(),
-                                     [sql](benchmark::State& s) { server(s, sql); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("BM_") + q.name + "_PacketInProcess").c_str(),
-                                     [sql](benchmark::State& s) { inProcess(s, sql); })
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (const auto& q : queries())
+        zd::bench::registerQuery(&shop, q.name, q.sql);
     return zd::bench::runBenchmarks(argc, argv);
 }
