@@ -20,6 +20,17 @@ QString note(const char* what, int n)
     return QuotedStr(u"会员"_s + QString::fromUtf8(what) + u"提前"_s + QString::number(n) + u"天提醒"_s);
 }
 
+// The days whose lines fall due between today and today + n, as a range of Date_Time per item,
+// which the lines' index by item, branch and time serves once the services lead the join (the
+// cross join keeps that order; without statistics SQLite would read every line of the branch
+// instead). The exact rule follows it.
+QString dayRange(const QString& column, const QDate& today, int n)
+{
+    return u"a.Date_Time>=convert(varchar(10),dateadd(day,-"_s + column + u","_s + day(today) +
+           u"),120) and a.Date_Time<convert(varchar(10),dateadd(day,1-"_s + column + u","_s +
+           day(today.addDays(n)) + u"),120)"_s;
+}
+
 QString visitPart(const char* interval, const char* kind, const char* text, const char* what,
                   const QDate& today, int n, const QString& chainId, bool withItem)
 {
@@ -29,12 +40,12 @@ QString visitPart(const char* interval, const char* kind, const char* text, cons
     return u"select m.Member_ID as Member_id,m.Member_Name,m.Member_Tel,'"_s + QString::fromUtf8(kind) +
            u"' as lx,a.Date_Time as Remind_bz,"_s + (withItem ? after : u"b.S_Name+"_s + after) +
            u" as Remind_Content"_s + (withItem ? u",a.Date_Time,b.S_ID,b.S_Name"_s : QString()) +
-           u" from Member_Consumption a,Member m,Services b where a.Member_ID=m.Member_ID and a.T_ID=b.S_ID "
+           u" from Services b cross join Member_Consumption a,Member m where a.Member_ID=m.Member_ID and "
+           u"a.T_ID=b.S_ID "
            u"and a.zt in (1,3) and a.Chain_ID="_s +
-           QuotedStr(chainId) + u" and "_s + column +
-           u"<>0 and convert(varchar(10),cast(left(a.Date_Time,10) "
-           u"as datetime)+"_s +
-           column + u",120) between "_s + day(today) + u" and "_s + day(today.addDays(n));
+           QuotedStr(chainId) + u" and "_s + column + u"<>0 and "_s + dayRange(column, today, n) +
+           u" and convert(varchar(10),cast(left(a.Date_Time,10) as datetime)+"_s + column +
+           u",120) between "_s + day(today) + u" and "_s + day(today.addDays(n));
 }
 
 QString ownPart(int type, const char* kind, const QString& match)

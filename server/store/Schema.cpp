@@ -385,7 +385,8 @@ QList<TableSpec> buildShopTables()
              .index({"Date_Time"})
              .index({"T_ID", "zt"})
              .index({"Chain_ID"})
-             .index({"u_name", "Date_Time"});
+             .index({"u_name", "Date_Time"})
+             .index({"T_ID", "Chain_ID", "Date_Time"});
     t << Table("TempSave_Consumption", {Id(), V("Member_ID", 20), V("T_ID", 20), V("T_Name", 100), M("dj"),
                                         F("sl"), V("tcbz", 200), I("zt"), TS("Date_Time"), V("U_Name", 50)})
              .index({"Member_ID"});
@@ -622,7 +623,8 @@ const QList<SchemaStep>& schemaSteps()
         {7, "the bill lines by operator and time and the members by joining time, for the shift figures",
          nullptr},
         {8, "the movement ledger indexed by branch and time for a branch's movement query", nullptr},
-        {10, "the bills each debt repayment paid into", nullptr},
+        {9, "the bills each debt repayment paid into", nullptr},
+        {10, "the bill lines by item, branch and time, for the return-visit and care-cycle reminders", nullptr},
     };
     return steps;
 }

@@ -115,6 +115,22 @@ struct Person
     QString chainName;
 };
 
+struct StockTotals
+{
+    qint64 left = 0;
+    qint64 sold = 0;
+};
+
+// A product line's sale, booked in the ledger once the opening stock is known.
+struct Sale
+{
+    size_t product = 0;
+    size_t chain = 0;
+    int quantity = 0;
+    QString when;
+    QString number;
+};
+
 struct MemberTotals
 {
     qint64 ys = 0;
@@ -238,13 +254,15 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
     }
 
     std::vector<Item> products;
+    std::vector<qint64> costs;
+    // What each product has left in each branch at the end, [product * branches + branch]; the
+    // opening stock is that plus what the bills sell.
+    std::vector<StockTotals> stock;
     {
         Insert product(db,
                        "INSERT INTO Product (P_ID, P_Name, P_Name_Code, P_Tm, Product_Lb, P_Unit, "
                        "P_Specification, P_P_Price, P_S_Price, P_ZT, P_Set, P_BZ, P_Jfzt, P_Jf, ZJ_Price) "
                        "VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, 0, 0, '', 0, 0, ?)");
-        Insert stock(db,
-                     "INSERT INTO Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) VALUES (?, ?, ?, ?, ?)");
         const QStringList units = QString::fromUtf8("瓶 支 盒 片").split(u' ');
         for (int i = 1; i <= size.products; ++i) {
             const QString name = kProductWords[i % kProductWords.size()] + QString::number(i);
@@ -260,14 +278,10 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
                 .cents(item.cents)
                 .cents(cost)
                 .run();
-            for (const Person& c : chains)
-                stock.text(item.id)
-                    .text(c.chainId)
-                    .text(c.chainName)
-                    .real(rng.between(0, 200))
-                    .cents(cost)
-                    .run();
+            for (size_t c = 0; c < chains.size(); ++c)
+                stock.push_back({rng.between(0, 200), 0});
             products.push_back(item);
+            costs.push_back(cost);
         }
     }
 
@@ -321,6 +335,7 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
 
     // Bills first, so that each member's totals can be written with the member.
     std::vector<MemberTotals> totals(size_t(size.members));
+    std::vector<Sale> sales;
     {
         Insert bill(
             db, "INSERT INTO Member_Account (Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, NR, U_Name, "
@@ -345,6 +360,7 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
             const QString number =
                 QStringLiteral("XF%1%2").arg(day.toString(QStringLiteral("yyyyMMdd")), pad(daySequence, 4));
             const Person& chain = rng.pick(chains);
+            const size_t chainIndex = size_t(&chain - chains.data());
             const bool walkIn = rng.chance(10);
             const int member = rng.below(size.members);
             const QString memberId = walkIn ? QString::fromUtf8("无") : pad(member + 1, 6);
@@ -370,6 +386,11 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
                     .text(chain.chainName)
                     .run();
                 ++counts.billLines;
+                if (!service) {
+                    const size_t p = size_t(&item - products.data());
+                    stock[p * chains.size() + chainIndex].sold += quantity;
+                    sales.push_back({p, chainIndex, quantity, when, number});
+                }
                 if (worker) {
                     commission.text(worker->name)
                         .cents(item.cents * quantity / 10)
@@ -414,6 +435,64 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
                 totals[size_t(member)].ss += ss;
                 totals[size_t(member)].yh += yh;
             }
+        }
+    }
+
+    // The ledger as the server keeps it: an opening row per stock row the day before the first
+    // bill, then each product line's sale, so that P_SL is the sum of its rows.
+    {
+        Insert row(db, "INSERT INTO Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) VALUES (?, ?, ?, ?, ?)");
+        Insert move(db,
+                    "INSERT INTO StockChange (Date_Time, zt, ztsm, p_id, dj, sl, dzl, cb, u_name, kc_sl, "
+                    "Chain_ID, Chain_Name, DW_ID, Bill_ID) VALUES (?, ?, ?, ?, ?, ?, 1, ?, 'admin', ?, ?, ?, "
+                    "?, ?)");
+        const QString opening = QString::fromUtf8("期初建账");
+        const QString sale = QString::fromUtf8("产品销售");
+        const QString openingTime = stamp(firstDay.addDays(-1), 8 * 3600);
+        std::vector<qint64> held(stock.size());
+        for (size_t p = 0; p < products.size(); ++p) {
+            for (size_t c = 0; c < chains.size(); ++c) {
+                const size_t k = p * chains.size() + c;
+                held[k] = stock[k].left + stock[k].sold;
+                row.text(products[p].id)
+                    .text(chains[c].chainId)
+                    .text(chains[c].chainName)
+                    .real(double(stock[k].left))
+                    .cents(costs[p])
+                    .run();
+                move.text(openingTime)
+                    .whole(1)
+                    .text(opening)
+                    .text(products[p].id)
+                    .cents(costs[p])
+                    .real(double(held[k]))
+                    .cents(costs[p])
+                    .real(double(held[k]))
+                    .text(chains[c].chainId)
+                    .text(chains[c].chainName)
+                    .text(opening)
+                    .text(QString())
+                    .run();
+                ++counts.stockMovements;
+            }
+        }
+        for (const Sale& s : sales) {
+            const size_t k = s.product * chains.size() + s.chain;
+            held[k] -= s.quantity;
+            move.text(s.when)
+                .whole(6)
+                .text(sale)
+                .text(products[s.product].id)
+                .cents(products[s.product].cents)
+                .real(-s.quantity)
+                .cents(costs[s.product])
+                .real(double(held[k]))
+                .text(chains[s.chain].chainId)
+                .text(chains[s.chain].chainName)
+                .text(QString())
+                .text(s.number)
+                .run();
+            ++counts.stockMovements;
         }
     }
 

@@ -49,9 +49,9 @@ int main(int argc, char** argv)
     timer.start();
     try {
         const zd::tools::ShopCounts c = zd::tools::generateShop(path, seedValue, size);
-        std::printf("%lld members, %lld bills, %lld bill lines, %lld commission rows, %lld member packages "
-                    "in %.1f s\n",
-                    c.members, c.bills, c.billLines, c.commissions, c.memberPackages,
+        std::printf("%lld members, %lld bills, %lld bill lines, %lld commission rows, %lld member packages, "
+                    "%lld stock movements in %.1f s\n",
+                    c.members, c.bills, c.billLines, c.commissions, c.memberPackages, c.stockMovements,
                     timer.elapsed() / 1000.0);
     } catch (const zd::store::StoreError& e) {
         std::fprintf(stderr, "gen_shop: %s\n", e.what());

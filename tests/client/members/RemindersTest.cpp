@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 
+#include <algorithm>
+
 using namespace zd::test;
 
 namespace {
@@ -122,6 +124,93 @@ TEST_F(client_Reminders, ExpiriesVisitsAndOwnRemindersOfTheDay)
     const QStringList kinds = due(everydaySql(today, {0, 3, 2, 0}, "01"), "lx");
     EXPECT_EQ(kinds, (QStringList{u8("会员到期提醒"), u8("会员到期提醒"), u8("会员回访提醒"),
                                   u8("一次性提醒"), u8("每日提醒"), u8("每月提醒"), u8("每年提醒")}));
+}
+
+// The due visits and care dates are found through a Date_Time range per service; they must be
+// exactly the lines of the day rule "day of the line + interval between today and today + N",
+// written here as the plain rule, on every day around a year end, for range ends to the second,
+// a line without a time, several visits of one member and lines that never count.
+TEST_F(client_Reminders, DueVisitsAndCareDatesAreTheLinesOfTheDayRule)
+{
+    const char* lines[][5] = {
+        // member, service, kind, when, branch
+        {"V1", "S1", "1", "2025-12-24 00:00:00", "01"},
+        {"V1", "S1", "1", "2025-12-24 23:59:59", "01"},
+        {"V1", "S1", "1", "2025-12-25 10:00:00", "01"},
+        {"V1", "S1", "1", "2025-12-31 23:59:59", "01"},
+        {"V1", "S1", "1", "2026-01-01 00:00:00", "01"},
+        {"V1", "S1", "1", "2026-01-01 00:00:00", "01"},
+        {"V2", "S2", "1", "2025-12-31 12:00:00", "01"},
+        {"V2", "S2", "1", "2026-01-02", "01"},
+        {"V2", "S2", "3", "2025-12-30 08:00:00", "01"},
+        {"V3", "S3", "1", "2025-12-29 09:00:00", "01"},
+        {"V4", "S4", "1", "2025-12-02 18:00:00", "01"},
+        {"V4", "S4", "3", "2024-12-31 10:00:00", "01"},
+        {"V4", "S5", "1", "2025-12-24 10:00:00", "01"},
+        // A product line and another branch's line never count.
+        {"V5", "S1", "2", "2025-12-26 10:00:00", "01"},
+        {"V5", "S1", "1", "2025-12-26 10:00:00", "02"},
+    };
+    QStringList rows{memberRow("V1", "", 0),
+                     memberRow("V2", "", 0),
+                     memberRow("V3", "", 0),
+                     memberRow("V4", "", 0),
+                     memberRow("V5", "", 0),
+                     u8("insert into Services (S_ID,S_Name,S_ZT,S_Price,S_HF,S_Hlzq) values "
+                        "('S1','补水',0,50,7,30)"),
+                     u8("insert into Services (S_ID,S_Name,S_ZT,S_Price,S_HF,S_Hlzq) values "
+                        "('S2','洗发',0,30,1,0)"),
+                     u8("insert into Services (S_ID,S_Name,S_ZT,S_Price,S_HF,S_Hlzq) values "
+                        "('S3','按摩',0,80,0,3)"),
+                     u8("insert into Services (S_ID,S_Name,S_ZT,S_Price,S_HF,S_Hlzq) values "
+                        "('S4','美白',0,90,30,365)"),
+                     u8("insert into Services (S_ID,S_Name,S_ZT,S_Price,S_HF,S_Hlzq) values "
+                        "('S5','足疗',0,60,-2,0)")};
+    for (const auto& l : lines)
+        rows << QStringLiteral("insert into Member_Consumption (Consumption_id,Member_ID,T_ID,T_Name,zt,"
+                               "Date_Time,Chain_ID) values ('B','%1','%2','x',%3,'%4','%5')")
+                    .arg(QLatin1String(l[0]), QLatin1String(l[1]), QLatin1String(l[2]), QLatin1String(l[3]),
+                         QLatin1String(l[4]));
+    exec(rows);
+
+    auto listed = [this](const QString& sql, const char* id) {
+        zd::ClientDataSet cds;
+        EXPECT_TRUE(Select_SQL(sql, cds)) << messageTexts().join('|').toStdString() << sql.toStdString();
+        const QStringList members = columnOf(cds, "Member_id");
+        const QStringList times = columnOf(cds, "Date_Time");
+        const QStringList items = columnOf(cds, id);
+        QStringList out;
+        for (int i = 0; i < members.size(); ++i)
+            out << members[i] + u'|' + times[i] + u'|' + items[i];
+        return sorted(out).join(QStringLiteral(", ")).toStdString();
+    };
+    int found = 0;
+    for (const char* column : {"S_HF", "S_Hlzq"}) {
+        for (QDate today(2025, 12, 22); today <= QDate(2026, 1, 8); today = today.addDays(1)) {
+            for (int n : {0, 1, 3, 7}) {
+                const QString rule =
+                    QStringLiteral("select m.Member_ID,a.Date_Time,b.S_ID from Member_Consumption a,Member m,"
+                                   "Services b where a.Member_ID=m.Member_ID and a.T_ID=b.S_ID and a.zt in "
+                                   "(1,3) and a.Chain_ID='01' and b.%1<>0 and convert(varchar(10),cast("
+                                   "left(a.Date_Time,10) as datetime)+b.%1,120) between '%2' and '%3'")
+                        .arg(QLatin1String(column), today.toString(u"yyyy-MM-dd"),
+                             today.addDays(n).toString(u"yyyy-MM-dd"));
+                const QString sql = QLatin1String(column) == u"S_HF"
+                                        ? visitsDueSql(today, n, QStringLiteral("01"), true)
+                                        : nursingDueSql(today, n, QStringLiteral("01"), true);
+                const std::string want = listed(rule, "S_ID");
+                SCOPED_TRACE(std::string(column) + " " + today.toString(u"yyyy-MM-dd").toStdString() + " +" +
+                             std::to_string(n));
+                EXPECT_EQ(listed(sql, "S_ID"), want);
+                found += want.empty() ? 0 : int(std::count(want.begin(), want.end(), ',')) + 1;
+            }
+        }
+    }
+    EXPECT_GT(found, 100) << "the fixture's lines fall due in the days tried";
+    EXPECT_EQ(listed(visitsDueSql(QDate(2026, 1, 1), 0, QStringLiteral("01"), true), "S_ID"),
+              "V1|2025-12-25 10:00:00|S1, V2|2025-12-31 12:00:00|S2, V4|2025-12-02 18:00:00|S4");
+    EXPECT_EQ(listed(nursingDueSql(QDate(2026, 1, 1), 0, QStringLiteral("01"), true), "S_ID"),
+              "V3|2025-12-29 09:00:00|S3");
 }
 
 TEST_F(client_Reminders, TheEditorAddsAndChangesAReminderForTomorrow)

@@ -128,4 +128,54 @@ TEST_F(server_sqlShopGenerator, RowsKeepTheBookkeepingRules)
         EXPECT_EQ(scalar(db, c.sql), c.want) << c.sql;
 }
 
+// The stock ledger holds as the server keeps it: every stock row starts with its opening row, each
+// product line of a bill has its sale row, and the quantity is the sum of the rows.
+TEST_F(server_sqlShopGenerator, StockEqualsItsMovements)
+{
+    const zd::tools::ShopCounts counts = generateShop(path("shop.db"), 5, small());
+    const QString db = path("shop.db");
+    const qint64 productLines = scalar(db, "SELECT count(*) FROM Member_Consumption WHERE zt = 2");
+    ASSERT_GT(productLines, 100);
+    EXPECT_EQ(counts.stockMovements, 30 * 5 + productLines);
+    const struct
+    {
+        const char* sql;
+        qint64 want;
+    } cases[] = {
+        {"SELECT count(*) FROM StockChange", 30 * 5 + productLines},
+        {"SELECT count(*) FROM Stock s WHERE abs(s.P_SL - (SELECT ifnull(sum(c.sl), 0) FROM StockChange c "
+         "WHERE c.p_id = s.P_ID AND c.Chain_ID = s.Chain_ID)) > 0.000001",
+         0},
+        {"SELECT count(*) FROM Stock s WHERE s.P_SL <> (SELECT c.kc_sl FROM StockChange c WHERE c.p_id = "
+         "s.P_ID AND c.Chain_ID = s.Chain_ID ORDER BY c.id DESC LIMIT 1)",
+         0},
+        {"SELECT count(*) FROM StockChange c WHERE c.kc_sl <> (SELECT sum(d.sl) FROM StockChange d WHERE "
+         "d.p_id = c.p_id AND d.Chain_ID = c.Chain_ID AND d.id <= c.id)",
+         0},
+        {"SELECT count(*) FROM StockChange WHERE kc_sl < 0", 0},
+        // The opening row comes first and is the only one of its kind.
+        {"SELECT count(*) FROM Stock s WHERE (SELECT c.zt FROM StockChange c WHERE c.p_id = s.P_ID AND "
+         "c.Chain_ID = s.Chain_ID ORDER BY c.id LIMIT 1) <> 1",
+         0},
+        {"SELECT count(*) FROM (SELECT p_id, Chain_ID FROM StockChange WHERE zt = 1 GROUP BY p_id, Chain_ID "
+         "HAVING count(*) <> 1)",
+         0},
+        {"SELECT count(*) FROM StockChange WHERE zt = 1 AND (DW_ID <> '期初建账' OR ztsm <> '期初建账' OR "
+         "Date_Time >= '2023-01-01')",
+         0},
+        // Each product line has one sale row of its bill, branch, time, quantity and price.
+        {"SELECT count(*) FROM Member_Consumption m WHERE m.zt = 2 AND (SELECT count(*) FROM StockChange c "
+         "WHERE c.Bill_ID = m.Consumption_id AND c.p_id = m.T_ID AND c.Chain_ID = m.Chain_ID AND c.Date_Time "
+         "= m.Date_Time AND c.zt = 6 AND c.sl = -m.sl AND c.dj = m.dj) = 0",
+         0},
+        {"SELECT count(*) FROM StockChange c WHERE c.zt = 6 AND (c.ztsm <> '产品销售' OR c.DW_ID <> '' OR "
+         "c.dzl <> 1 OR c.cb <> (SELECT s.P_CBJ FROM Stock s WHERE s.P_ID = c.p_id AND s.Chain_ID = "
+         "c.Chain_ID))",
+         0},
+        {"SELECT count(*) FROM StockChange WHERE zt NOT IN (1, 6)", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(db, c.sql), c.want) << c.sql;
+}
+
 } // namespace
