@@ -9,6 +9,8 @@
 #include "client/members/TF_Everyday.h"
 #include "client/members/TF_Integral_Add.h"
 #include "client/members/TF_Integral_Dec.h"
+#include "client/members/TF_M_InputMember_Sycs.h"
+#include "client/members/TF_M_InputMerber_New.h"
 #include "client/members/TF_M_Query.h"
 #include "client/members/TF_M_RemindSet.h"
 #include "client/members/TF_Member_Basic_Add.h"
@@ -33,6 +35,11 @@ void registerMembersWindows()
     registerWindow(QStringLiteral("AdvShapeButton1"),
                    [](QWidget* parent) { return new TF_Everyday(parent); });
     registerWindow(QStringLiteral("N37"), [](QWidget* parent) { return TF_jfsz::create(parent); });
+    // Opened by name from the member list's "导入" menu, which checks their rights.
+    registerWindow(QStringLiteral("TF_M_InputMerber_New"),
+                   [](QWidget* parent) { return new TF_M_InputMerber_New(parent); });
+    registerWindow(QStringLiteral("TF_M_InputMember_Sycs"),
+                   [](QWidget* parent) { return new TF_M_InputMember_Sycs(parent); });
     MemberEditorHooks& editor = memberEditorHooks();
     editor.pickSkin = [](QWidget* parent) -> std::optional<QString> {
         TFpflx picker(parent);

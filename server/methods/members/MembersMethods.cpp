@@ -10,6 +10,7 @@ void registerMembersMethods(Dispatcher& d)
     registerMemberRecordMethods(d);
     registerMemberPointsMethods(d);
     registerMemberPhotoMethods(d);
+    registerMemberImportMethods(d);
 }
 
 } // namespace zd::server

@@ -13,5 +13,7 @@ void registerMemberRecordMethods(Dispatcher& dispatcher);
 void registerMemberPointsMethods(Dispatcher& dispatcher);
 // The photo album.
 void registerMemberPhotoMethods(Dispatcher& dispatcher);
+// Remaining uses imported from a workbook.
+void registerMemberImportMethods(Dispatcher& dispatcher);
 
 } // namespace zd::server
