@@ -98,13 +98,13 @@ TEST_F(client_ProductImport, ExactCaptionsMapThemselvesAndEachRowBooksItsOpening
         column("select P_ID+'|'+P_Name+'|'+P_Tm+'|'+Product_Lb+'|'+P_Unit+'|'+P_Specification+'|'+"
                "cast(P_P_Price as varchar(20))+'|'+cast(P_S_Price as varchar(20))+'|'+P_BZ from Product "
                "order by P_ID"),
-        QStringList({"P1|雪花膏|6901234567892|00000002|瓶|50g|20|45.5|新品", "P2|眼影||00000004|盒||30|0|",
-                     "P4|唇膏||00000004|支||10|25|"}))
+        QStringList({"P1|雪花膏|6901234567892|00000002|瓶|50g|20.00|45.50|新品",
+                     "P2|眼影||00000004|盒||30.00|0.00|", "P4|唇膏||00000004|支||10.00|25.00|"}))
         << "\"12元\" is 0; the category by caption or code; nothing after the empty row";
     // The opening stock of the operator's branch, also of quantity 0, through the stock ledger.
     EXPECT_EQ(column("select P_ID+'|'+Chain_ID+'|'+cast(P_SL as varchar(20))+'|'+cast(P_CBJ as varchar(20)) "
                      "from Stock order by P_ID"),
-              QStringList({"P1|01|12|18.5", "P2|01|0|0", "P4|01|0|9"}));
+              QStringList({"P1|01|12|18.50", "P2|01|0|0.00", "P4|01|0|9.00"}));
     EXPECT_EQ(
         column("select p_id+'|'+cast(zt as varchar(5))+'|'+ztsm+'|'+cast(sl as varchar(20))+'|'+"
                "cast(kc_sl as varchar(20))+'|'+u_name from StockChange order by p_id"),

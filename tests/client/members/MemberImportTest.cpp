@@ -105,10 +105,10 @@ TEST_F(client_MemberImport, EachRowRegistersAMemberAndTheSummaryCountsThem)
         << "a birthday as mm-dd of the solar calendar; letters in points are 0";
     // The balance lands on the card with its journal row, which takes no money at the desk.
     EXPECT_EQ(rows("select cast(Member_Money as varchar(20)) from Member where Member_ID='H001'"),
-              QStringList({"150.5"}));
+              QStringList({"150.50"}));
     EXPECT_EQ(rows("select BZ+'|'+cast(Member_Money as varchar(20))+'|'+cast(SS as varchar(20)) from "
                    "Member_Account_FKJL where Member_ID='H001'"),
-              QStringList({"导入会员时交费;|150.5|0"}));
+              QStringList({"导入会员时交费;|150.50|0.00"}));
     EXPECT_TRUE(MessageBox::records().isEmpty());
 }
 
@@ -154,7 +154,7 @@ TEST_F(client_MemberImport, RemainingUsesAreCheckedRowByRowAndBookedByTheOperato
         rows("select S_id+'|'+cast(Package_CS as varchar(9))+'|'+cast(Package_SYCS as varchar(9))+'|'+"
              "cast(Package_DJ as varchar(20))+'|'+BZ+'|'+U_Name+'|'+cast(Package_lx as varchar(2)) from "
              "Member_Package where Member_ID='H001' order by id"),
-        QStringList({"F1|10|10|88|导入|admin|0", "F1|3|3|88|导入|admin|0"}));
+        QStringList({"F1|10|10|88.00|导入|admin|0", "F1|3|3|88.00|导入|admin|0"}));
 }
 
 TEST_F(client_MemberImport, BothWindowsAreRegisteredByName)
