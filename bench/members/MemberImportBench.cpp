@@ -3,6 +3,7 @@
 #include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "client/members/TF_M_InputMerber_New.h"
+#include "common/ResultCodes.h"
 #include "platform/data/ClientDataSet.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tests/fixtures/SettingsHome.h"
@@ -21,6 +22,12 @@
 namespace {
 
 constexpr int kRows = 1000;
+
+// An operator without a password is admitted with a notice.
+bool admitted(int czydlResult)
+{
+    return czydlResult == zd::ResultCode::Ok || czydlResult == zd::ResultCode::AdmittedWithNotice;
+}
 
 struct Desk
 {
@@ -46,7 +53,7 @@ struct Desk
         QString text;
         if (!Select_SQL(QStringLiteral("select * from Users"), *DM->CDS_Czy) ||
             !DM->CDS_Czy->locate(u"U_Name", QStringLiteral("admin")) ||
-            _Server->czydl(text, QStringLiteral("admin"), sGUID, 0, QString()) != 0) {
+            !admitted(_Server->czydl(text, QStringLiteral("admin"), sGUID, 0, QString()))) {
             error = QStringLiteral("admin was not admitted: ") + text;
             return;
         }
