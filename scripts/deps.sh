@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev libsodium-dev libxlsxwriter-dev libfreexl-dev libzip-dev libcups2-dev cups
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-arphic-gbsn00lp
-  python3-openpyxl python3-xlwt poppler-utils
+  python3-openpyxl python3-xlwt libreoffice-calc-nogui poppler-utils
   xdotool
   xvfb xauth openbox imagemagick
   openssl libssl3 libssl-dev

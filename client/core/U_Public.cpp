@@ -386,6 +386,47 @@ bool callServer(const ServerCall& call)
     return true;
 }
 
+bool callServerQuietly(const ServerCall& call, QString& reason)
+{
+    try {
+        if (!Test_Net()) {
+            linkFailed();
+        }
+        const std::shared_ptr<TServerMethods1Client> server = _Server.get();
+        if (!server) {
+            linkFailed();
+        }
+        iRet = call(*server);
+    } catch (const std::exception& e) {
+        iRet = kLocalCallError;
+        reason = QStringLiteral("本地提示：\n") + errorText(e);
+        return false;
+    }
+    if (iRet != 0) {
+        reason = QStringLiteral("服务器返回提示！") + Result_Str;
+        return false;
+    }
+    return true;
+}
+
+bool selectQuietly(const QString& SQL_Str, zd::ClientDataSet& CDS_Select, QString& reason)
+{
+    zd::EncodedValue v1;
+    if (!callServerQuietly(
+            [&](TServerMethods1Client& server) { return server.GetSearchData(Result_Str, SQL_Str, v1); },
+            reason)) {
+        return false;
+    }
+    try {
+        CDS_Select.setIndexName(QString());
+        CDS_Select.loadPacketBytes(v1.bytes());
+    } catch (const std::exception& e) {
+        reason = QStringLiteral("本地提示：\n") + errorText(e);
+        return false;
+    }
+    return true;
+}
+
 void Xtcsh_Hydq()
 {
     callServer(&TServerMethods1Client::Update_Xtqsh);

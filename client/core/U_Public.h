@@ -136,6 +136,13 @@ bool callServer(int (TServerMethods1Client::*method)(QString&, Params...), Args&
 inline constexpr int kLocalCallError = std::numeric_limits<int>::min();
 int callServerResult(const ServerCall& call);
 
+// The call pattern without its hourglass and message boxes, for loops that log each outcome:
+// true for result 0; otherwise reason is "服务器返回提示！" and Result_Str, or "本地提示：", a line
+// break and the local error ("连接服务器失败！" when the server cannot be reached).
+bool callServerQuietly(const ServerCall& call, QString& reason);
+// A query the same way: its result into the dataset, or false with the reason.
+bool selectQuietly(const QString& SQL_Str, zd::ClientDataSet& CDS_Select, QString& reason);
+
 // The server's start-up preparation (Update_Xtqsh) in the call pattern; its outcome does not
 // stop the start-up.
 void Xtcsh_Hydq();

@@ -583,3 +583,9 @@ int TServerMethods1Client::Update_Stock_CBJ(QString& Result_Str, const QString& 
 {
     return integerCall(M::Update_Stock_CBJ, {var(Result_Str), in(P_ID), in(Chain_ID), in(P_CBJ)});
 }
+
+int TServerMethods1Client::Import_Member_Package(QString& Result_Str, const QString& Member_ID,
+                                                 const QString& S_ID, int Package_CS)
+{
+    return integerCall(M::Import_Member_Package, {var(Result_Str), in(Member_ID), in(S_ID), in(Package_CS)});
+}

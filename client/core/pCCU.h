@@ -209,6 +209,8 @@ public:
                          const QString& DJ_ID);
     int Update_Stock_CBJ(QString& Result_Str, const QString& P_ID, const QString& Chain_ID,
                          zd::Currency P_CBJ);
+    int Import_Member_Package(QString& Result_Str, const QString& Member_ID, const QString& S_ID,
+                              int Package_CS);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

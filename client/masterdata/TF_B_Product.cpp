@@ -3,8 +3,10 @@
 #include "client/core/U_Public.h"
 #include "client/masterdata/CategoryRoutines.h"
 #include "client/masterdata/TF_B_Product_Add.h"
+#include "client/masterdata/TF_M_Input_new.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QAction>
 
@@ -46,10 +48,13 @@ MasterListConfig TF_B_Product::configuration()
     return c;
 }
 
-TF_B_Product::TF_B_Product(QWidget* parent) : MasterList(configuration(), parent)
+TF_B_Product::TF_B_Product(QWidget* parent) : MasterList(configuration(), parent) {}
+
+// The list is not queried again afterwards.
+void TF_B_Product::importRecords()
 {
-    // The product import is not built yet: its button and key are there, disabled.
-    ToolButton6->setEnabled(false);
+    TF_M_Input_new window(this);
+    zd::execModal(window);
 }
 
 void TF_B_Product::remove()

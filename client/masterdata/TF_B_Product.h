@@ -15,4 +15,6 @@ public:
     // F4: the question, then Delete_Product with the operator and his branch; the row leaves the
     // grid only when the server deleted it.
     void remove() override;
+    // F7: the product import "导入产品信息".
+    void importRecords() override;
 };

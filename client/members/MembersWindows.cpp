@@ -9,6 +9,8 @@
 #include "client/members/TF_Everyday.h"
 #include "client/members/TF_Integral_Add.h"
 #include "client/members/TF_Integral_Dec.h"
+#include "client/members/TF_M_InputMember_Sycs.h"
+#include "client/members/TF_M_InputMerber_New.h"
 #include "client/members/TF_M_Query.h"
 #include "client/members/TF_M_RemindSet.h"
 #include "client/members/TF_Member.h"
@@ -46,6 +48,11 @@ void registerMembersWindows()
     // journal alone.
     registerWindow(QStringLiteral("N3"), [](QWidget* parent) { return new TF_Member_Money(parent, false); });
     registerWindow(QStringLiteral("N17"), [](QWidget* parent) { return new TF_Member_Money(parent, true); });
+    // Opened by name from the member list's "导入" menu, which checks their rights.
+    registerWindow(QStringLiteral("TF_M_InputMerber_New"),
+                   [](QWidget* parent) { return new TF_M_InputMerber_New(parent); });
+    registerWindow(QStringLiteral("TF_M_InputMember_Sycs"),
+                   [](QWidget* parent) { return new TF_M_InputMember_Sycs(parent); });
     MemberEditorHooks& editor = memberEditorHooks();
     editor.pickSkin = [](QWidget* parent) -> std::optional<QString> {
         TFpflx picker(parent);

@@ -74,9 +74,12 @@ struct FieldSpec
     int size;
 };
 
-void defineFields(zd::ClientDataSet& ds, std::initializer_list<FieldSpec> fields)
+void defineFields(zd::ClientDataSet& ds, std::initializer_list<FieldSpec> fields,
+                  std::initializer_list<FieldSpec> more = {})
 {
     for (const FieldSpec& f : fields)
+        ds.addFieldDef(QString::fromLatin1(f.name), f.type, f.size);
+    for (const FieldSpec& f : more)
         ds.addFieldDef(QString::fromLatin1(f.name), f.type, f.size);
     ds.createDataSet();
 }
@@ -151,7 +154,7 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget* parent)
     buildReferrerPanel();
     buildIdPanel();
     buildPackageGrid();
-    defineRecord();
+    defineRecord(*CDS_Dj, true);
     loadChoices();
     connectActions();
     // The card number first, its proposal selected so that a typed number replaces it.
@@ -365,52 +368,53 @@ void TF_Member_Basic_Add::buildPackageGrid()
     DBGridEh1->setColumns(purchaseItemColumns());
 }
 
-// The record Update_Hyxx receives.
-void TF_Member_Basic_Add::defineRecord()
+void TF_Member_Basic_Add::defineRecord(zd::ClientDataSet& record, bool withFollower)
 {
-    defineFields(*CDS_Dj, {{"zt", FT::Integer, 0},
-                           {"Member_id", FT::String, 20},
-                           {"Staff_Name", FT::String, 20},
-                           {"Card_id", FT::String, 20},
-                           {"Card_Name", FT::String, 50},
-                           {"Package_id", FT::String, 20},
-                           {"Package_Name", FT::String, 50},
-                           {"Czk_Sj", FT::Float, 0},
-                           {"Package_Sj", FT::Float, 0},
-                           {"ys", FT::Float, 0},
-                           {"ss", FT::Float, 0},
-                           {"hysr", FT::String, 20},
-                           {"srzt", FT::Integer, 0},
-                           {"Chain_ID", FT::String, 20},
-                           {"Chain_Name", FT::String, 100},
-                           {"U_Name", FT::String, 20},
-                           {"Member_Name", FT::String, 100},
-                           {"Member_XB", FT::String, 20},
-                           {"Member_Integral", FT::Integer, 0},
-                           {"Member_zt", FT::Integer, 0},
-                           {"Member_Tel", FT::String, 50},
-                           {"Member_EndDate", FT::String, 20},
-                           {"Member_Money", FT::Float, 0},
-                           {"Member_Skin", FT::String, 500},
-                           {"Member_Nursing", FT::String, 500},
-                           {"Member_bz", FT::String, 500},
-                           {"Member_U_ID", FT::String, 20},
-                           {"Member_Pass", FT::String, 20},
-                           {"jsr_id", FT::String, 20},
-                           {"jsr_name", FT::String, 50},
-                           {"yh", FT::Float, 0},
-                           {"Account_Bz", FT::String, 100},
-                           {"ssxj", FT::Float, 0},
-                           {"CZK", FT::Float, 0},
-                           {"DJQ", FT::Float, 0},
-                           {"XYK", FT::Float, 0},
-                           {"NR", FT::String, 100},
-                           {"jsr_jf", FT::Integer, 0},
-                           {"jsr_je", FT::Float, 0},
-                           {"wx", FT::Currency, 0},
-                           {"zfb", FT::Currency, 0},
-                           {"OpenID", FT::String, 50},
-                           {"NickName", FT::String, 50}});
+    defineFields(record,
+                 {{"zt", FT::Integer, 0},
+                  {"Member_id", FT::String, 20},
+                  {"Staff_Name", FT::String, 20},
+                  {"Card_id", FT::String, 20},
+                  {"Card_Name", FT::String, 50},
+                  {"Package_id", FT::String, 20},
+                  {"Package_Name", FT::String, 50},
+                  {"Czk_Sj", FT::Float, 0},
+                  {"Package_Sj", FT::Float, 0},
+                  {"ys", FT::Float, 0},
+                  {"ss", FT::Float, 0},
+                  {"hysr", FT::String, 20},
+                  {"srzt", FT::Integer, 0},
+                  {"Chain_ID", FT::String, 20},
+                  {"Chain_Name", FT::String, 100},
+                  {"U_Name", FT::String, 20},
+                  {"Member_Name", FT::String, 100},
+                  {"Member_XB", FT::String, 20},
+                  {"Member_Integral", FT::Integer, 0},
+                  {"Member_zt", FT::Integer, 0},
+                  {"Member_Tel", FT::String, 50},
+                  {"Member_EndDate", FT::String, 20},
+                  {"Member_Money", FT::Float, 0},
+                  {"Member_Skin", FT::String, 500},
+                  {"Member_Nursing", FT::String, 500},
+                  {"Member_bz", FT::String, 500},
+                  {"Member_U_ID", FT::String, 20},
+                  {"Member_Pass", FT::String, 20},
+                  {"jsr_id", FT::String, 20},
+                  {"jsr_name", FT::String, 50},
+                  {"yh", FT::Float, 0},
+                  {"Account_Bz", FT::String, 100},
+                  {"ssxj", FT::Float, 0},
+                  {"CZK", FT::Float, 0},
+                  {"DJQ", FT::Float, 0},
+                  {"XYK", FT::Float, 0},
+                  {"NR", FT::String, 100},
+                  {"jsr_jf", FT::Integer, 0},
+                  {"jsr_je", FT::Float, 0},
+                  {"wx", FT::Currency, 0},
+                  {"zfb", FT::Currency, 0}},
+                 withFollower ? std::initializer_list<FieldSpec>{{"OpenID", FT::String, 50},
+                                                                 {"NickName", FT::String, 50}}
+                              : std::initializer_list<FieldSpec>{});
 }
 
 // The creation steps, in order: lists, dates, proposal and the hooks' buttons.

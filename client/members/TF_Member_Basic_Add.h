@@ -35,6 +35,10 @@ public:
     explicit TF_Member_Basic_Add(QWidget* parent = nullptr);
     ~TF_Member_Basic_Add() override;
 
+    // The registration record Update_Hyxx receives (the member import sends it without the
+    // follower binding).
+    static void defineRecord(zd::ClientDataSet& record, bool withFollower);
+
     // The modification set-up every caller shares: the member's row (Str_Member or the member
     // list's query) into the controls, the mode switched to modification.
     void setUpModification(const zd::ClientDataSet& member);
@@ -149,7 +153,7 @@ private:
     void buildReferrerPanel();
     void buildIdPanel();
     void buildPackageGrid();
-    void defineRecord();
+
     void loadChoices();
     void connectActions();
     bool check();

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QLocale>
 #include <QXmlStreamReader>
 
 #include <freexl.h>
@@ -19,11 +18,12 @@ namespace {
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 
+// A spreadsheet shows 15 significant digits: 0.1+0.2 is "0.3", a 13-digit barcode stays whole.
 QString numberText(double value)
 {
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9007199254740992.0)
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::number(value, 'g', 15);
 }
 
 // ---- .xls through freexl -------------------------------------------------------------------
@@ -148,9 +148,11 @@ NumberKind builtInKind(int id)
     return NumberKind::Number;
 }
 
-// A format code's kind by its date and time letters outside quoted text, escapes and [...].
-NumberKind codeKind(const QString& code)
+// A format code's kind by its date and time letters outside quoted text, escapes and [...];
+// "General" (whose e is no era) is a number, as LibreOffice names its default format.
+NumberKind codeKind(QString code)
 {
+    code.remove(QStringLiteral("general"), Qt::CaseInsensitive);
     bool date = false;
     bool time = false;
     bool quoted = false;

@@ -10,8 +10,8 @@ namespace zd {
 
 // Reads the cells of a workbook as the texts a spreadsheet program shows for them: .xlsx
 // (Office Open XML) and .xls (BIFF5/8), told apart by the file's content, not its name. Numbers
-// are written in their shortest form (a whole number without a decimal point, so a phone number
-// stays a phone number), dates as "yyyy-mm-dd", times as "hh:mm:ss", Booleans as "TRUE"/"FALSE"
+// are written with at most 15 significant digits (a whole number without a decimal point, so a
+// phone number stays a phone number), dates as "yyyy-mm-dd", times as "hh:mm:ss", Booleans as "TRUE"/"FALSE"
 // (as 1 and 0 in an .xls, whose reader does not tell them from numbers).
 // A sheet is read whole when it is selected.
 class WorkbookReader

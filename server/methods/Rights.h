@@ -27,6 +27,8 @@ inline constexpr Right kBranchSettings{RightGroup::Basic_Settings, 10};
 // the member list and the prospective members (Member 1) or from the desk (M_Consume 1).
 inline constexpr Right kAddMember{RightGroup::Member, 1};
 inline constexpr Right kDeskAddMember{RightGroup::M_Consume, 1};
+// The member list's imports.
+inline constexpr Right kImportMembers{RightGroup::Member, 6};
 
 } // namespace rights
 

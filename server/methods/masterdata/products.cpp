@@ -3,12 +3,15 @@
 #include "server/methods/KeyedSave.h"
 #include "server/methods/Rights.h"
 #include "server/methods/ServerTime.h"
+#include "server/methods/ledger/Actor.h"
+#include "server/methods/ledger/Stock.h"
 #include "server/methods/masterdata/MasterdataMethods.h"
 #include "server/store/Connection.h"
 #include "server/store/Statement.h"
 
 #include <QSet>
 #include <QStringList>
+#include <optional>
 
 namespace zd::server {
 
@@ -24,12 +27,78 @@ struct Component
     double quantity = 0;
 };
 
+// What a workbook row brings besides the product: its category as the sheet names it and the
+// opening stock of the importing operator's branch.
+struct ImportedStock
+{
+    QString category;
+    double quantity = 0;
+    Currency cost;
+};
+
 struct ProductEdit
 {
     KeyedRow row;
     bool isSet = false;
     QList<Component> components;
+    std::optional<ImportedStock> imported;
 };
+
+// The import packet is the editor's with Splx, sl and cbj added; it only adds products.
+std::optional<ImportedStock> readImportedStock(const PacketReader& packet, const KeyedRow& row)
+{
+    if (!packet.hasField("sl"))
+        return std::nullopt;
+    packet.requireFields({"Splx", "sl", "cbj"});
+    if (!row.isNew)
+        throw Refusal(QStringLiteral("导入只能增加新产品！"));
+    ImportedStock s{packet.text(0, "Splx").trimmed(), packet.number(0, "sl"), packet.currency(0, "cbj")};
+    if (s.quantity < 0)
+        throw Refusal(QStringLiteral("库存数量不能为负数！"));
+    if (s.cost < Currency())
+        throw Refusal(QStringLiteral("成本均价不能为负数！"));
+    return s;
+}
+
+// A sheet names a category by its code or by its caption; a caption two categories share is
+// refused rather than guessed.
+QString categoryCode(store::Connection& db, const QString& text)
+{
+    if (text.isEmpty())
+        throw Refusal(QStringLiteral("产品类别不能为空！"));
+    store::Connection::ServerScope server(db);
+    const QVariant byCode =
+        store::queryValue(db, QStringLiteral("SELECT Child_Num FROM Product_Lb WHERE Child_Num = ?"), {text});
+    if (byCode.isValid())
+        return byCode.toString();
+    const QVariant count = store::queryValue(
+        db, QStringLiteral("SELECT COUNT(*) FROM Product_Lb WHERE TRIM(NoteName) = ?"), {text});
+    if (count.toLongLong() > 1)
+        throw Refusal(QStringLiteral("产品类别“") + text +
+                      QStringLiteral("”有多个同名类别，请填写类别编号！"));
+    const QVariant byName = store::queryValue(
+        db, QStringLiteral("SELECT Child_Num FROM Product_Lb WHERE TRIM(NoteName) = ?"), {text});
+    if (!byName.isValid())
+        throw Refusal(QStringLiteral("产品类别“") + text + QStringLiteral("”不存在！"));
+    return byName.toString();
+}
+
+// The imported product's opening stock in the operator's own branch, also of quantity 0, which
+// makes the product sellable there.
+void bookOpeningStock(DedicatedCall& call, const QString& productId, const ImportedStock& s)
+{
+    const Actor actor = actorOf(call);
+    const StockBranch branch = stockBranchOf(call.db(), actor, actor.chainId);
+    StockMove m;
+    m.productId = productId;
+    m.chainId = branch.id;
+    m.chainName = branch.name;
+    m.kind = StockKind::Opening;
+    m.quantity = s.quantity;
+    m.price = s.cost;
+    m.supplier = stockKindName(StockKind::Opening);
+    moveStock(call.db(), actor, m, serverTimestamp());
+}
 
 // The editor's product packet. P_Jfzt, P_Jf and ZJ_Price are not the editor's: they are kept.
 KeyedRow readProduct(const PacketReader& packet)
@@ -119,7 +188,9 @@ QCborValue updateProduct(CallContext& context, CallArgs& args)
     return runDedicated(
         context, args, {.failureLead = QStringLiteral("保存产品失败")},
         [&](DedicatedCall& call) {
-            edit.row = readProduct(call.packet("v0", QStringLiteral("产品")));
+            const PacketReader product = call.packet("v0", QStringLiteral("产品"));
+            edit.row = readProduct(product);
+            edit.imported = readImportedStock(product, edit.row);
             edit.isSet = edit.row.value(QStringLiteral("P_Set")).toInt() != 0;
             const PacketReader components = call.packet("v1", QStringLiteral("套装组合"));
             if (edit.isSet)
@@ -128,7 +199,15 @@ QCborValue updateProduct(CallContext& context, CallArgs& args)
         [&](DedicatedCall& call) {
             requireRight(call, {rights::kProductSettings});
             store::Connection& db = call.db();
+            if (edit.imported) {
+                const QString code = categoryCode(db, edit.imported->category);
+                for (auto& [column, value] : edit.row.values)
+                    if (column == QLatin1String("Product_Lb"))
+                        value = code;
+            }
             saveKeyed(call, kProducts, edit.row);
+            if (edit.imported)
+                bookOpeningStock(call, edit.row.key, *edit.imported);
             store::Connection::ServerScope server(db);
             if (edit.isSet)
                 checkSet(db, edit.row.key, edit.components);

@@ -12,6 +12,7 @@ void registerMembersMethods(Dispatcher& d)
     registerMemberPointsMethods(d);
     registerMemberPhotoMethods(d);
     registerMemberCardMethods(d);
+    registerMemberImportMethods(d);
 }
 
 } // namespace zd::server

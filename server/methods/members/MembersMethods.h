@@ -17,5 +17,7 @@ void registerMemberPointsMethods(Dispatcher& dispatcher);
 void registerMemberPhotoMethods(Dispatcher& dispatcher);
 // The card change and the delete of a member.
 void registerMemberCardMethods(Dispatcher& dispatcher);
+// Remaining uses imported from a workbook.
+void registerMemberImportMethods(Dispatcher& dispatcher);
 
 } // namespace zd::server

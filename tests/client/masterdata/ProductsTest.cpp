@@ -111,7 +111,7 @@ TEST_F(client_Products, TheListQueriesOnOpenAndFiltersByTreeAndBarcode)
         << "a missing category is listed with an empty caption";
     EXPECT_TRUE(w.ToolButton6->isVisible());
     EXPECT_EQ(w.ToolButton6->shortcut(), QKeySequence(Qt::Key_F7));
-    EXPECT_FALSE(w.ToolButton6->isEnabled()) << "the import is not there yet";
+    EXPECT_TRUE(w.ToolButton6->isEnabled());
 
     struct Case
     {

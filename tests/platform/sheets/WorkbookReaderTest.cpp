@@ -75,6 +75,62 @@ TEST_P(sheets_WorkbookReader, CellsReadAsASpreadsheetShowsThem)
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, sheets_WorkbookReader, ::testing::Values("xlsx", "xls"));
 
+// The cells an import reads, as four programs write them: openpyxl, xlwt, and LibreOffice Calc
+// saving the openpyxl workbook again in both formats. One test, so that Calc converts once.
+TEST(sheets_WorkbookProducers, CellsReadAsTheImportsExpectWhoeverWroteThem)
+{
+    const QList<MadeCell> made = {
+        {1, 1, QStringLiteral("产品编号"), {}},
+        {1, 2, QStringLiteral("条码"), {}},
+        {1, 3, QStringLiteral("售价"), {}},
+        {1, 4, QStringLiteral("会员生日"), {}},
+        {2, 1, QStringLiteral("A-01"), {}},
+        {2, 2, 6901234567892LL, {}},
+        {2, 3, 12.5, {}},
+        {2, 4, QDate(1985, 7, 9), QStringLiteral("yyyy-mm-dd")},
+        {3, 1, 42, {}},
+        {3, 2, QStringLiteral("产品编号"), {}}, // the same text again: one shared string
+        {3, 3, 0.1 + 0.2, {}},
+        {3, 5, QStringLiteral("12元"), {}},
+    };
+    QTemporaryDir dir;
+    QString error;
+    const QString openpyxl = dir.filePath(QStringLiteral("calc.xlsx"));
+    const QString calc = dir.filePath(QStringLiteral("calc"));
+    ASSERT_TRUE(makeWorkbook(openpyxl, made, &error)) << error.toStdString();
+    ASSERT_TRUE(makeWorkbook(dir.filePath(QStringLiteral("xlwt.xls")), made, &error)) << error.toStdString();
+    ASSERT_TRUE(convertWithCalc({openpyxl}, QStringLiteral("xls"), calc, &error)) << error.toStdString();
+    ASSERT_TRUE(convertWithCalc({openpyxl}, QStringLiteral("xlsx"), calc, &error)) << error.toStdString();
+
+    const struct
+    {
+        const char* what;
+        int row, column;
+        const char* text;
+    } cells[] = {
+        {"Chinese text", 0, 0, "产品编号"},
+        {"text", 1, 0, "A-01"},
+        {"13-digit barcode", 1, 1, "6901234567892"},
+        {"decimal", 1, 2, "12.5"},
+        {"date", 1, 3, "1985-07-09"},
+        {"whole number", 2, 0, "42"},
+        {"shared string used twice", 2, 1, "产品编号"},
+        {"15 significant digits", 2, 2, "0.3"},
+        {"empty cell", 2, 3, ""},
+        {"number with a unit", 2, 4, "12元"},
+        {"below the last row", 3, 0, ""},
+    };
+    for (const QString& file :
+         {openpyxl, dir.filePath(QStringLiteral("xlwt.xls")), dir.filePath(QStringLiteral("calc/calc.xlsx")),
+          dir.filePath(QStringLiteral("calc/calc.xls"))}) {
+        SCOPED_TRACE(file.toStdString());
+        WorkbookReader book;
+        ASSERT_TRUE(book.open(file)) << book.errorString().toStdString();
+        for (const auto& c : cells)
+            EXPECT_EQ(book.cellText(c.row, c.column), QString::fromUtf8(c.text)) << c.what;
+    }
+}
+
 class sheets_WorkbookDamage : public ::testing::Test
 {
 protected:
