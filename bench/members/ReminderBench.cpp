@@ -52,7 +52,7 @@ struct Shop
             return;
         }
         server = std::make_unique<zd::test::ServerProcess>(
-            QStringList{"--port", "0", "--db", path, "--password", kPassword});
+            QStringList{"--port", "0", "--db", path, "--password", kPassword, "--plain"});
         if (!server->waitReady()) {
             error = QStringLiteral("the server did not start: ") + server->log();
             return;
