@@ -583,3 +583,8 @@ int TServerMethods1Client::Update_Stock_CBJ(QString& Result_Str, const QString& 
 {
     return integerCall(M::Update_Stock_CBJ, {var(Result_Str), in(P_ID), in(Chain_ID), in(P_CBJ)});
 }
+
+int TServerMethods1Client::Logout(QString& Result_Str)
+{
+    return integerCall(M::Logout, {var(Result_Str)});
+}

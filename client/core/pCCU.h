@@ -209,6 +209,8 @@ public:
                          const QString& DJ_ID);
     int Update_Stock_CBJ(QString& Result_Str, const QString& P_ID, const QString& Chain_ID,
                          zd::Currency P_CBJ);
+    // Our own: ends the run's login on the server.
+    int Logout(QString& Result_Str);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

@@ -1,5 +1,6 @@
 #include "platform/wire/TlsStream.h"
 
+#include "platform/wire/OpenSslSupport.h"
 #include "platform/wire/TcpStream.h"
 #include "platform/wire/WireError.h"
 
@@ -19,17 +20,6 @@ namespace zd {
 
 namespace {
 
-QString opensslError()
-{
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0)
-        return QStringLiteral("unknown TLS error");
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return QString::fromLatin1(text);
-}
-
 QString fingerprintOf(X509* certificate)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -38,19 +28,6 @@ QString fingerprintOf(X509* certificate)
         return {};
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex(':').toUpper());
-}
-
-QByteArray pemOf(X509* certificate)
-{
-    BIO* out = BIO_new(BIO_s_mem());
-    QByteArray pem;
-    if (out && PEM_write_bio_X509(out, certificate)) {
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(out, &data);
-        pem = QByteArray(data, int(size));
-    }
-    BIO_free(out);
-    return pem;
 }
 
 bool isIpAddress(const QByteArray& host)
@@ -122,7 +99,7 @@ struct TlsStream::Private
             *error = QStringLiteral("the connection broke");
             return false;
         default:
-            *error = opensslError();
+            *error = openSslErrorText();
             return false;
         }
     }
@@ -141,19 +118,19 @@ std::unique_ptr<TlsStream> TlsStream::connect(const QString& host, quint16 port,
     d->tcp = TcpStream::connect(host, port, deadline);
     d->context = SSL_CTX_new(TLS_client_method());
     if (!d->context || !SSL_CTX_set_min_proto_version(d->context, TLS1_3_VERSION))
-        throw WireError(QStringLiteral("TLS cannot start: %1").arg(opensslError()));
+        throw WireError(QStringLiteral("TLS cannot start: %1").arg(openSslErrorText()));
     // A server that closes without close_notify ends the stream as a TCP close does.
     SSL_CTX_set_options(d->context, SSL_OP_IGNORE_UNEXPECTED_EOF);
     const QByteArray name = host.toUtf8();
     if (!trust.caFile.isEmpty()) {
         if (!SSL_CTX_load_verify_locations(d->context, QFile::encodeName(trust.caFile).constData(), nullptr))
             throw WireError(
-                QStringLiteral("cannot read the CA file %1: %2").arg(trust.caFile, opensslError()));
+                QStringLiteral("cannot read the CA file %1: %2").arg(trust.caFile, openSslErrorText()));
         SSL_CTX_set_verify(d->context, SSL_VERIFY_PEER, nullptr);
     }
     d->ssl = SSL_new(d->context);
     if (!d->ssl || !SSL_set_fd(d->ssl, d->tcp->descriptor()))
-        throw WireError(QStringLiteral("TLS cannot start: %1").arg(opensslError()));
+        throw WireError(QStringLiteral("TLS cannot start: %1").arg(openSslErrorText()));
     if (!isIpAddress(name))
         SSL_set_tlsext_host_name(d->ssl, name.constData());
     if (!trust.caFile.isEmpty()) {
@@ -183,7 +160,7 @@ std::unique_ptr<TlsStream> TlsStream::connect(const QString& host, quint16 port,
         X509* certificate = SSL_get1_peer_certificate(d->ssl);
         if (!certificate)
             throw WireError(QStringLiteral("the server at %1 shows no certificate").arg(where));
-        const PeerCertificate peer{fingerprintOf(certificate), pemOf(certificate)};
+        const PeerCertificate peer{fingerprintOf(certificate), pemText(certificate, PEM_write_bio_X509)};
         X509_free(certificate);
         if (!trust.pinned)
             throw TrustRefused(QStringLiteral("no certificate of the server at %1 is trusted").arg(where));

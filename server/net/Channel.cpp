@@ -1,5 +1,6 @@
 #include "server/net/Channel.h"
 
+#include "platform/wire/OpenSslSupport.h"
 #include "platform/wire/TlsStream.h"
 
 #include <QDir>
@@ -25,17 +26,6 @@
 namespace zd::server {
 
 namespace {
-
-QString opensslError()
-{
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0)
-        return QStringLiteral("the connection broke");
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return QString::fromLatin1(text);
-}
 
 class PlainChannel : public Channel
 {
@@ -99,7 +89,7 @@ public:
         case SSL_ERROR_WANT_WRITE:
             return Handshake::WantWrite;
         default:
-            *error = opensslError();
+            *error = zd::openSslErrorText();
             return Handshake::Failed;
         }
     }
@@ -179,19 +169,6 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes, mode_t mode,
     return ok;
 }
 
-template <typename T, typename Writer> QByteArray pemText(T* value, Writer write)
-{
-    BIO* out = BIO_new(BIO_s_mem());
-    QByteArray pem;
-    if (out && write(out, value)) {
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(out, &data);
-        pem = QByteArray(data, int(size));
-    }
-    BIO_free(out);
-    return pem;
-}
-
 int writeKey(BIO* out, EVP_PKEY* key)
 {
     return PEM_write_bio_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
@@ -221,7 +198,7 @@ std::shared_ptr<TlsContext> TlsContext::load(const QString& certificatePath, con
     zd::ignoreBrokenPipes();
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     auto fail = [&](const QString& what) {
-        *error = what + QStringLiteral(": ") + opensslError();
+        *error = what + QStringLiteral(": ") + zd::openSslErrorText();
         SSL_CTX_free(context);
         return nullptr;
     };
@@ -256,7 +233,7 @@ bool ensureSelfSignedCertificate(const QString& certificatePath, const QString& 
     X509* certificate = X509_new();
     auto done = [&](bool ok, const QString& what = {}) {
         if (!ok && !what.isEmpty())
-            *error = what + QStringLiteral(": ") + opensslError();
+            *error = what + QStringLiteral(": ") + zd::openSslErrorText();
         X509_free(certificate);
         EVP_PKEY_free(key);
         return ok;
@@ -288,8 +265,8 @@ bool ensureSelfSignedCertificate(const QString& certificatePath, const QString& 
     BN_free(number);
     if (!made)
         return done(false, QStringLiteral("cannot make a certificate"));
-    const QByteArray keyPem = pemText(key, writeKey);
-    const QByteArray certificatePem = pemText(certificate, PEM_write_bio_X509);
+    const QByteArray keyPem = zd::pemText(key, writeKey);
+    const QByteArray certificatePem = zd::pemText(certificate, PEM_write_bio_X509);
     QDir().mkpath(QFileInfo(keyPath).absolutePath());
     QDir().mkpath(QFileInfo(certificatePath).absolutePath());
     // The key first: a certificate without its key would be taken for a pair next time.

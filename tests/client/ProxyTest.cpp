@@ -89,6 +89,7 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::Log_Pay_Attempt, [](auto& s) { s.Log_Pay_Attempt(r, n, "", "", zd::Currency(), "", ""); }},
         {M::Link_Pay_Attempt, [](auto& s) { s.Link_Pay_Attempt(r, "", "", ""); }},
         {M::Update_Stock_CBJ, [](auto& s) { s.Update_Stock_CBJ(r, "", "", zd::Currency()); }},
+        {M::Logout, [](auto& s) { s.Logout(r); }},
     };
 }
 

@@ -89,6 +89,7 @@ inline const char* const kDeclared[][2] = {
      "Message: Text"},
     {"Link_Pay_Attempt", "var Result_Str: Text, Order_No: Text, Request_ID: Text, DJ_ID: Text"},
     {"Update_Stock_CBJ", "var Result_Str: Text, P_ID: Text, Chain_ID: Text, P_CBJ: Currency"},
+    {"Logout", "var Result_Str: Text"},
 };
 
 inline constexpr int kDeclaredCount = int(std::size(kDeclared));
