@@ -53,7 +53,7 @@ struct ShopServer
             return;
         }
         server = std::make_unique<zd::test::ServerProcess>(
-            QStringList{"--port", "0", "--db", path, "--password", password});
+            QStringList{"--port", "0", "--db", path, "--password", password, "--plain"});
         if (!server->waitReady()) {
             error = QStringLiteral("the server did not start: ") + server->log();
             return;

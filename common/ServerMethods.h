@@ -132,12 +132,15 @@ inline constexpr MethodParam Result_Str = var(ParamKind::Text, "Result_Str");
     /* Our own: every scan-to-pay attempt is kept, and linked to the journal row it paid. */                 \
     X(Log_Pay_Attempt, Integer, Result_Str, var(Integer, "ID"), in(Text, "Order_No"), in(Text, "Channel"),   \
       in(Currency, "Amount"), in(Text, "Outcome"), in(Text, "Message"))                                      \
-    X(Link_Pay_Attempt, Integer, Result_Str, in(Text, "Order_No"), in(Text, "Request_ID"), in(Text, "DJ_ID"))\
+    X(Link_Pay_Attempt, Integer, Result_Str, in(Text, "Order_No"), in(Text, "Request_ID"),                   \
+      in(Text, "DJ_ID"))                                                                                     \
     /* Our own: the cost edit and its log line land together. */                                             \
-    X(Update_Stock_CBJ, Integer, Result_Str, in(Text, "P_ID"), in(Text, "Chain_ID"), in(Currency, "P_CBJ"))   \
+    X(Update_Stock_CBJ, Integer, Result_Str, in(Text, "P_ID"), in(Text, "Chain_ID"), in(Currency, "P_CBJ"))  \
     /* Our own: imported remaining uses, checked and booked by the session's operator. */                    \
     X(Import_Member_Package, Integer, Result_Str, in(Text, "Member_ID"), in(Text, "S_ID"),                   \
-      in(Integer, "Package_CS"))
+      in(Integer, "Package_CS"))                                                                             \
+    /* Our own: the run's login ends when its operator logs out or the client closes. */                     \
+    X(Logout, Integer, Result_Str)
 
 // One id per method, in declaration order; Count is the number of methods.
 // clang-format off

@@ -70,6 +70,11 @@ int main(int argc, char** argv)
     zd::server::logLine(
         QStringLiteral("database %1, %2 workers, %3")
             .arg(config->databasePath, QString::number(config->workers), zd::store::sqliteDescription()));
+    if (config->plain)
+        zd::server::logLine(QStringLiteral("plain TCP without TLS, as asked"));
+    else
+        zd::server::logLine(QStringLiteral("TLS with the certificate %1, SHA-256 %2")
+                                .arg(config->certificatePath, server.certificateFingerprint()));
     zd::server::logLine(QStringLiteral("listening on %1").arg(server.port()));
     return app.exec();
 }

@@ -52,7 +52,7 @@ struct Shop
             error = QStringLiteral("cannot copy the shop to ") + path;
             return;
         }
-        server = std::make_unique<zd::test::ServerProcess>(QStringList{"--port", "0", "--db", path});
+        server = std::make_unique<zd::test::ServerProcess>(QStringList{"--port", "0", "--db", path, "--plain"});
         if (!server->waitReady()) {
             error = QStringLiteral("the server did not start: ") + server->log();
             return;

@@ -4,6 +4,7 @@
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/Messages.h"
 #include "platform/wire/TcpStream.h"
+#include "platform/wire/TlsStream.h"
 #include "platform/wire/WireError.h"
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
@@ -127,9 +128,22 @@ QString billBatch(int n)
 // A connection of this process to the bench server, logged in as admin: members and bills are
 // read only by a logged-in operator. The server counts connections per peer and learns of closed
 // ones only when it reads their end, so a refusal right after others closed is tried again.
-std::unique_ptr<zd::ClientTransport> connectTo(quint16 port, const QString& connectionId, QString* error)
+std::unique_ptr<zd::ClientTransport> connectTo(quint16 port, const QString& connectionId, QString* error,
+                                               const QString& pinned = {})
 {
-    auto transport = std::make_unique<zd::ClientTransport>();
+    // TLS when the server's fingerprint is given, as the client pins it.
+    auto transport =
+        pinned.isEmpty()
+            ? std::make_unique<zd::ClientTransport>()
+            : std::make_unique<zd::ClientTransport>([pinned](const QString& host, quint16 to,
+                                                             zd::Deadline deadline) {
+                  zd::TlsTrust trust;
+                  trust.pinned = [pinned](const zd::PeerCertificate& peer) {
+                      if (peer.fingerprint != pinned)
+                          throw zd::TrustRefused(QStringLiteral("not the bench server"));
+                  };
+                  return std::unique_ptr<zd::ByteStream>(zd::TlsStream::connect(host, to, trust, deadline));
+              });
     transport->setFrameLimit(512LL * 1024 * 1024);
     for (int attempt = 0;; ++attempt) {
         try {
@@ -163,6 +177,9 @@ struct Shop
     QString path;
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<zd::ClientTransport> transport;
+    // The same shop behind TLS, on a copy of its own, for the cost of the encryption.
+    std::unique_ptr<ServerProcess> tlsServer;
+    std::unique_ptr<zd::ClientTransport> tlsTransport;
     std::unique_ptr<zd::server::WorkerStore> local;
     QString error;
 
@@ -185,13 +202,26 @@ struct Shop
             error = QStringLiteral("cannot copy the shop to ") + path;
             return;
         }
+        const QString tlsPath = dir.filePath(QStringLiteral("shop-tls.db"));
+        if (!copyShop(path, tlsPath)) {
+            error = QStringLiteral("cannot copy the shop to ") + tlsPath;
+            return;
+        }
         server = std::make_unique<ServerProcess>(
-            QStringList{"--port", "0", "--db", path, "--password", kPassword});
-        if (!server->waitReady()) {
-            error = QStringLiteral("the server did not start: ") + server->log();
+            QStringList{"--port", "0", "--db", path, "--password", kPassword, "--plain"});
+        QProcessEnvironment tlsHome = QProcessEnvironment::systemEnvironment();
+        tlsHome.insert(QStringLiteral("ZADUVA_HOME"), dir.path());
+        tlsServer = std::make_unique<ServerProcess>(
+            QStringList{"--port", "0", "--db", tlsPath, "--password", kPassword}, tlsHome);
+        if (!server->waitReady() || !tlsServer->waitReady()) {
+            error = QStringLiteral("the server did not start: ") + server->log() + tlsServer->log();
             return;
         }
         transport = connectTo(server->port(), kConnectionId, &error);
+        if (error.isEmpty())
+            tlsTransport =
+                connectTo(tlsServer->port(), kConnectionId, &error,
+                          zd::certificateFileFingerprint(dir.filePath("Marovi_Zaduva_Server.crt")));
         local = zd::server::openWorkerStore(path);
     }
 };
@@ -372,14 +402,23 @@ void BM_PingPongThreads(benchmark::State& state)
     ::close(listener);
 }
 
-void BM_EchoString(benchmark::State& state)
+void echoOver(benchmark::State& state, zd::ClientTransport& transport)
 {
-    if (!ready(state))
-        return;
     const QString text(100, u'x');
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            shop().transport->call(zd::serverMethod(QStringLiteral("EchoString")), {text}));
+        benchmark::DoNotOptimize(transport.call(zd::serverMethod(QStringLiteral("EchoString")), {text}));
+}
+
+void BM_EchoString(benchmark::State& state)
+{
+    if (ready(state))
+        echoOver(state, *shop().transport);
+}
+
+void BM_EchoString_Tls(benchmark::State& state)
+{
+    if (ready(state))
+        echoOver(state, *shop().tlsTransport);
 }
 
 void BM_MemberLookup_Server(benchmark::State& state)
@@ -454,20 +493,30 @@ void BM_DeskByFragment_SqliteInProcess(benchmark::State& state)
     }
 }
 
-void BM_AllMembers_Server(benchmark::State& state)
+void allMembersOver(benchmark::State& state, zd::ClientTransport& transport)
 {
-    if (!ready(state))
-        return;
     qsizetype rows = 0;
     for (auto _ : state) {
         auto data = std::make_unique<zd::ClientDataSet>();
-        rows = serverRows(*shop().transport, allMembersQuery(), *data);
+        rows = serverRows(transport, allMembersQuery(), *data);
         // Into the dataset is the figure; freeing it afterwards is not.
         state.PauseTiming();
         data.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
+}
+
+void BM_AllMembers_Server(benchmark::State& state)
+{
+    if (ready(state))
+        allMembersOver(state, *shop().transport);
+}
+
+void BM_AllMembers_ServerTls(benchmark::State& state)
+{
+    if (ready(state))
+        allMembersOver(state, *shop().tlsTransport);
 }
 
 void BM_AllMembers_SqliteInProcess(benchmark::State& state)
@@ -574,6 +623,7 @@ void medians(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_PingPongFloor)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PingPongThreads)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EchoString)->Apply(medians)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EchoString_Tls)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TranslateMemberLookup)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TranslationCacheHit)->Apply(medians)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemberLookup_SqliteInProcess)->Apply(medians);
@@ -587,6 +637,7 @@ BENCHMARK(BM_DeskByFragment_Server)->Apply(medians);
 BENCHMARK(BM_AllMembers_SqliteInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_PacketInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_Server)->Apply(medians)->Iterations(3);
+BENCHMARK(BM_AllMembers_ServerTls)->Apply(medians)->Iterations(3);
 BENCHMARK(whileBusy<BM_PingPongFloor>)
     ->Name("Busy_PingPongFloor")
     ->Apply(medians)
@@ -739,6 +790,10 @@ void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const 
     printScaling("lookups", loads);
     printScaling("own rows", records);
     std::printf("  translation cache hit               %6.2f us (< 10)\n", cacheHit * 1e6);
+    // No target: what TLS costs on loopback, where the wire itself costs least.
+    std::printf("  EchoString over TLS / plain         %6.2f\n", ratio(r.seconds("BM_EchoString_Tls"), echo));
+    std::printf("  member list over TLS / plain        %6.2f\n",
+                ratio(r.seconds("BM_AllMembers_ServerTls"), list));
     std::printf("  lookup by number / EchoString       %6.2f  (<= 3)\n", ratio(lookup, echo));
     const double busyFloor = r.seconds("Busy_PingPongFloor");
     const double busyEcho = r.seconds("Busy_EchoString");

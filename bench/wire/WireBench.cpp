@@ -69,7 +69,7 @@ void BM_EchoRoundTrip(benchmark::State& state)
     QTemporaryDir dir;
     QProcess server;
     server.setProgram(QStringLiteral(ZD_SERVER_EXE));
-    server.setArguments({"--port", "0", "--db", dir.filePath("b.db"), "--password", "bench"});
+    server.setArguments({"--port", "0", "--db", dir.filePath("b.db"), "--password", "bench", "--plain"});
     server.setStandardErrorFile(dir.filePath("server.log"));
     server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     server.start();

@@ -256,6 +256,8 @@ void TF_Login::done(int result)
 {
     QDialog::done(result);
     if (result != QDialog::Accepted) {
+        // A cancelled handover ends the process with the last shift's login still open.
+        endServerLogin();
         zd::exitProcess(0);
     }
 }

@@ -1,6 +1,10 @@
 #include "client/core/ServerConnection.h"
 
+#include "client/core/ServerTrust.h"
+
 #include "platform/wire/WireError.h"
+
+ServerConnection::ServerConnection() : transport_(serverStreamFactory()) {}
 
 void ServerConnection::setParams(const QString& hostName, const QString& port, const QString& user,
                                  const QString& password)
@@ -56,6 +60,12 @@ void ServerConnection::open()
         throw zd::WireError(QStringLiteral("the port \"%1\" is not a TCP port").arg(portText));
     }
     transport_.open(host, quint16(port), user, password, session);
+}
+
+void ServerConnection::forgetSession()
+{
+    std::lock_guard lock(mutex_);
+    session_.clear();
 }
 
 void ServerConnection::close()

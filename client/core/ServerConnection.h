@@ -12,7 +12,7 @@
 class ServerConnection
 {
 public:
-    ServerConnection() = default;
+    ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
@@ -41,6 +41,8 @@ public:
     // True once since the last answer that said the server no longer admits this run's login
     // (idle end, restart, password change); the flag is taken by reading it.
     bool takeNotAdmitted() { return notAdmitted_.exchange(false); }
+    // After a logout: the secret admits nobody any more.
+    void forgetSession();
 
 private:
     zd::CallAnswer keepSession(zd::CallAnswer answer);

@@ -428,6 +428,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    endServerLogin();
     zd::exitProcess(0);
 }
 

@@ -147,9 +147,11 @@ void U_Login(int zt, bool& jbzt)
     if (!factory) {
         return;
     }
-    std::unique_ptr<QDialog> window(factory(Form1));
-    window->setProperty("Tag", zt);
+    // Before the window is made: its constructor reads the operator list, and an answer there that
+    // the run's login has ended must not open another login window inside this one.
     const bool outer = std::exchange(g_loginShown, true);
     const auto restore = qScopeGuard([outer] { g_loginShown = outer; });
+    std::unique_ptr<QDialog> window(factory(Form1));
+    window->setProperty("Tag", zt);
     jbzt = zd::execModal(*window) == QDialog::Accepted;
 }

@@ -187,6 +187,10 @@ bool Load_Server(const QString& HostName, const QString& port)
         }
         makeProxy();
         return true;
+    } catch (const zd::TrustRefused& e) {
+        // A server that may not be the shop's: the operator must know, not just retype the address.
+        showLocalError(e.message());
+        return false;
     } catch (...) {
         return false;
     }
@@ -285,6 +289,19 @@ bool Test_Net()
     } catch (...) {
         return false;
     }
+}
+
+void endServerLogin()
+{
+    if (!_Server || !DM || !DM->Con1 || !DM->Con1->connected())
+        return;
+    try {
+        QString text;
+        _Server->Logout(text);
+    } catch (const std::exception&) {
+        // Closing all the same: the server ends the login when it restarts or the login idles.
+    }
+    DM->Con1->forgetSession();
 }
 
 namespace {

@@ -103,6 +103,9 @@ bool serverAnswers(const QString& host, const QString& port, std::chrono::millis
 inline constexpr std::chrono::milliseconds kServerProbeLimit{1000};
 // The link test every server call begins with; reconnects once, silently, with a new proxy.
 bool Test_Net();
+// Ends the run's login on the server as the program closes, so that its secret admits nobody
+// after this; quietly, as the server may already be gone.
+void endServerLogin();
 
 // Runs a query on the server and loads its result (fields and rows) into the dataset; on any
 // failure shows the call layer's message and leaves the dataset as it was.

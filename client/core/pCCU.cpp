@@ -589,3 +589,8 @@ int TServerMethods1Client::Import_Member_Package(QString& Result_Str, const QStr
 {
     return integerCall(M::Import_Member_Package, {var(Result_Str), in(Member_ID), in(S_ID), in(Package_CS)});
 }
+
+int TServerMethods1Client::Logout(QString& Result_Str)
+{
+    return integerCall(M::Logout, {var(Result_Str)});
+}

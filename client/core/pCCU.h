@@ -211,6 +211,8 @@ public:
                          zd::Currency P_CBJ);
     int Import_Member_Package(QString& Result_Str, const QString& Member_ID, const QString& S_ID,
                               int Package_CS);
+    // Our own: ends the run's login on the server.
+    int Logout(QString& Result_Str);
 
 private:
     ServerMethodCommand& command(ServerMethodId id);

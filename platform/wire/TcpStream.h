@@ -24,10 +24,13 @@ public:
     qsizetype readSome(char* data, qsizetype size, Deadline deadline) override;
     // Sends the end of the stream after what was written; reading goes on. Raises WireError.
     void shutdownWrite();
+    // For a layer over the socket (TLS): the descriptor stays this object's.
+    int descriptor() const { return fd_; }
+    // Waits for poll() events until the deadline; raises WireError naming `what`.
+    void wait(short events, Deadline deadline, const char* what);
 
 private:
     explicit TcpStream(int fd) : fd_(fd) {}
-    void wait(short events, Deadline deadline, const char* what);
 
     int fd_;
 };

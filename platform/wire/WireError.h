@@ -19,6 +19,14 @@ private:
     QString message_;
 };
 
+// The server's certificate is not the trusted one: the operator must see why, not just that the
+// server cannot be reached.
+class TrustRefused : public WireError
+{
+public:
+    using WireError::WireError;
+};
+
 // The server answered a call with {"error": text}; the connection stays usable.
 class ServerError : public std::runtime_error
 {

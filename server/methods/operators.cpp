@@ -301,6 +301,17 @@ void forgetOtherLogins(CallContext& context, const QString& userName)
     }
 }
 
+void endLogin(CallContext& context)
+{
+    SessionState& session = context.session;
+    sessionBook().end(session.connectionId);
+    session.secretHash.clear();
+    session.operatorName.clear();
+    session.presentedSecret.clear();
+    store::execute(sessionsOf(context), QStringLiteral("DELETE FROM srv_session WHERE AppID = ?"),
+                   {session.connectionId});
+}
+
 const QString& admittedOperator(CallContext& context)
 {
     SessionState& session = context.session;

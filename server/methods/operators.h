@@ -164,6 +164,8 @@ void forgetSessionsOf(store::Connection& sessions, const QString& userName, cons
 // After a change of his password: his logins on every other run end; a failure to follow in the
 // session file is logged.
 void forgetOtherLogins(CallContext& context, const QString& userName);
+// Ends the login of this connection's client run, in the book and in the recorded logins.
+void endLogin(CallContext& context);
 
 // The operator admitted for the connection's client run; empty before its login and once the
 // login has ended. A new connection of the run (the link dropped) is admitted only when its

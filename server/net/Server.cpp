@@ -1,6 +1,7 @@
 #include "server/net/Server.h"
 
 #include "platform/wire/Messages.h"
+#include "platform/wire/TlsStream.h"
 #include "server/net/Log.h"
 #include "server/net/Opening.h"
 
@@ -80,29 +81,19 @@ struct Server::Link
     };
     int fd;
     std::atomic<int> phase{Idle};
+    std::unique_ptr<Channel> channel; // over fd; used by whoever has the session
 
     explicit Link(int descriptor) : fd(descriptor) {}
-    ~Link() { ::close(fd); }
+    ~Link()
+    {
+        channel.reset();
+        ::close(fd);
+    }
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
     // Sends what the socket takes now without waiting; -1 once the connection is broken.
-    qsizetype sendSome(const char* data, qsizetype size) const
-    {
-        qsizetype sent = 0;
-        while (sent < size) {
-            const ssize_t n = ::send(fd, data + sent, size_t(size - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                sent += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            else
-                return -1;
-        }
-        return sent;
-    }
+    qsizetype sendSome(const char* data, qsizetype size) const { return channel->sendSome(data, size); }
 };
 
 struct Server::Session
@@ -117,6 +108,7 @@ struct Server::Session
     // The part of an answer the socket did not take at once; nothing is read meanwhile.
     QByteArray unsent;
     bool closeWhenSent = false;
+    bool handshaking = false; // TLS until the handshake is done; the writer notifier may go on with it
     std::shared_ptr<SessionState> state;
     QString peerAddress; // counted in connectionsPerPeer_
 
@@ -140,6 +132,15 @@ Server::~Server()
 
 bool Server::start(QString* error)
 {
+    if (!config_.plain) {
+        if (config_.makeCertificate &&
+            !ensureSelfSignedCertificate(config_.certificatePath, config_.keyPath, error))
+            return false;
+        tls_ = TlsContext::load(config_.certificatePath, config_.keyPath, error);
+        if (!tls_)
+            return false;
+        fingerprint_ = zd::certificateFileFingerprint(config_.certificatePath);
+    }
     if (!pool_.start(config_.workers, config_.databasePath, workerInit_, error)) {
         return false;
     }
@@ -222,9 +223,17 @@ void Server::adopt(int descriptor)
     }
     ++fromPeer;
 
+    auto link = std::make_shared<Link>(descriptor);
+    link->channel = tls_ ? tlsChannel(*tls_, descriptor) : plainChannel(descriptor);
+    if (!link->channel) {
+        if (--fromPeer <= 0)
+            connectionsPerPeer_.remove(address);
+        return; // the link closes the descriptor
+    }
     const quint64 id = nextId_++;
     auto session = std::make_unique<Session>(std::min(config_.frameLimit, kOpeningFrameLimit));
-    session->link = std::make_shared<Link>(descriptor);
+    session->link = std::move(link);
+    session->handshaking = bool(tls_);
     session->peerAddress = address;
     session->state = std::make_shared<SessionState>();
     session->state->id = id;
@@ -250,8 +259,9 @@ void Server::closeUnopened(quint64 id)
     if (s.link->phase.load(std::memory_order_acquire) != Link::Idle || s.opened || s.closing) {
         return;
     }
-    logLine(QStringLiteral("connection %1 from %2 closed: not opened within %3 s")
+    logLine(QStringLiteral("connection %1 from %2 closed: %3 within %4 s")
                 .arg(QString::number(s.state->id), s.state->peer,
+                     s.handshaking ? QStringLiteral("no TLS handshake") : QStringLiteral("not opened"),
                      QString::number(config_.openingTimeoutSeconds)));
     close(id);
 }
@@ -323,6 +333,9 @@ void Server::pump(quint64 id)
     if (phase != Link::Idle) {
         return;
     }
+    if (!s.opened && !shakeHands(id)) {
+        return;
+    }
     while (!s.closing && s.unsent.isEmpty() && s.link->phase.load(std::memory_order_relaxed) == Link::Idle) {
         QByteArray body;
         switch (s.decoder.takeBody(&body)) {
@@ -336,14 +349,12 @@ void Server::pump(quint64 id)
             return;
         case FrameDecoder::Status::NeedMore: {
             char chunk[kReadChunk];
-            const ssize_t n = ::recv(s.link->fd, chunk, sizeof chunk, 0);
+            const qsizetype n = s.link->channel->receive(chunk, sizeof chunk);
             if (n > 0) {
                 s.decoder.append(QByteArrayView(chunk, n));
                 break;
             }
-            if (n < 0 && errno == EINTR)
-                break;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (n == Channel::kAgain) {
                 s.reader->setEnabled(true);
                 return;
             }
@@ -354,6 +365,37 @@ void Server::pump(quint64 id)
     }
 }
 
+bool Server::shakeHands(quint64 id)
+{
+    Session& s = *sessions_.at(id);
+    QString error;
+    switch (s.link->channel->handshake(&error)) {
+    case Channel::Handshake::Done:
+        if (s.handshaking) {
+            s.handshaking = false;
+            s.writer->setEnabled(false);
+            s.reader->setEnabled(true);
+        }
+        return true;
+    case Channel::Handshake::WantRead:
+        s.handshaking = true;
+        s.writer->setEnabled(false);
+        s.reader->setEnabled(true);
+        return false;
+    case Channel::Handshake::WantWrite:
+        s.handshaking = true;
+        s.reader->setEnabled(false);
+        s.writer->setEnabled(true);
+        return false;
+    case Channel::Handshake::Failed:
+        break;
+    }
+    logLine(QStringLiteral("connection %1 from %2 closed: TLS handshake failed: %3")
+                .arg(QString::number(s.state->id), s.state->peer, error));
+    close(id);
+    return false;
+}
+
 void Server::submit(Session& session, QByteArray body)
 {
     session.link->phase.store(Link::Busy, std::memory_order_release);
@@ -361,7 +403,7 @@ void Server::submit(Session& session, QByteArray body)
     std::shared_ptr<SessionState> state = session.state;
     std::shared_ptr<Link> link = session.link;
     // Bytes of a next frame already read: only the loop can go on with them.
-    const bool more = session.decoder.buffered() > 0;
+    const bool more = session.decoder.buffered() > 0 || session.link->channel->hasPending();
     pool_.submit([this, id, state, link, more, body = std::move(body)](WorkerContext& worker) {
         std::optional<CallRequest> call;
         Outcome outcome = guarded(*state, [&] { return process(*state, link, body, &call); });
@@ -453,6 +495,10 @@ void Server::writeRest(quint64 id)
         return;
     }
     Session& s = *it->second;
+    if (s.handshaking) {
+        pump(id);
+        return;
+    }
     const qsizetype n = s.link->sendSome(s.unsent.constData(), s.unsent.size());
     if (n < 0) {
         close(id);

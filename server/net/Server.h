@@ -3,6 +3,7 @@
 #include "platform/wire/Frame.h"
 #include "platform/wire/Messages.h"
 #include "server/net/CallContext.h"
+#include "server/net/Channel.h"
 #include "server/net/ServerConfig.h"
 #include "server/net/WorkerPool.h"
 
@@ -43,6 +44,8 @@ public:
     // Starts the workers and listens on the configured address; false and *error when either fails.
     bool start(QString* error);
     quint16 port() const { return tcp_.serverPort(); }
+    // The SHA-256 fingerprint of the certificate in use; empty for plain TCP.
+    const QString& certificateFingerprint() const { return fingerprint_; }
     const ServerConfig& config() const { return config_; }
 
 private:
@@ -59,6 +62,8 @@ private:
     void acceptPending();
     void adopt(int descriptor);
     void pump(quint64 id);
+    // Goes on with the TLS handshake; false while it waits for the socket or after it failed.
+    bool shakeHands(quint64 id);
     void writeRest(quint64 id);
     void submit(Session& session, QByteArray body);
     void closeUnopened(quint64 id);
@@ -81,7 +86,9 @@ private:
     CallHandler handler_;
     WorkerInit workerInit_;
     std::function<bool(const CallRequest&)> limitedCalls_;
-    QTcpServer tcp_; // binds and listens; the accepting is ours
+    QTcpServer tcp_;                  // binds and listens; the accepting is ours
+    std::shared_ptr<TlsContext> tls_; // null: plain TCP
+    QString fingerprint_;
 
     std::unique_ptr<QSocketNotifier> acceptor_;
     WorkerPool pool_;

@@ -57,6 +57,13 @@ const QCommandLineOption& sessionIdleOption()
     return o;
 }
 
+const QCommandLineOption& plainOption()
+{
+    static const QCommandLineOption o(QStringLiteral("plain"),
+                                      QStringLiteral("Plain TCP without TLS (tests of the bare protocol)."));
+    return o;
+}
+
 std::optional<qint64> number(const QString& text, qint64 low, qint64 high)
 {
     bool ok = false;
@@ -76,8 +83,8 @@ int defaultWorkers()
 
 void addServerOptions(QCommandLineParser& parser)
 {
-    parser.addOptions(
-        {portOption(), listenOption(), dbOption(), passwordOption(), workersOption(), sessionIdleOption()});
+    parser.addOptions({portOption(), listenOption(), dbOption(), passwordOption(), workersOption(),
+                       sessionIdleOption(), plainOption()});
 }
 
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
@@ -189,6 +196,16 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
         config.databasePath =
             dir.absoluteFilePath(file.isEmpty() ? QString::fromLatin1(kDefaultDatabase) : file);
     }
+    config.plain = parser.isSet(plainOption()) || ini.readBool(section, QStringLiteral("plain"), false);
+    const QString certificate = ini.readString(section, QStringLiteral("tls_certificate")).trimmed();
+    const QString key = ini.readString(section, QStringLiteral("tls_key")).trimmed();
+    if (certificate.isEmpty() != key.isEmpty()) {
+        return bad(QStringLiteral("tls_certificate and tls_key go together: name both or neither"));
+    }
+    config.makeCertificate = certificate.isEmpty();
+    config.certificatePath =
+        dir.absoluteFilePath(certificate.isEmpty() ? QString::fromLatin1(kServerCertificate) : certificate);
+    config.keyPath = dir.absoluteFilePath(key.isEmpty() ? QString::fromLatin1(kServerKey) : key);
     return config;
 }
 

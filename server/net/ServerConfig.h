@@ -13,6 +13,9 @@ namespace zd::server {
 inline constexpr char kServerIni[] = "Marovi_Zaduva_Server.ini";
 inline constexpr char kServerSection[] = "server";
 inline constexpr char kDefaultDatabase[] = "Marovi_Zaduva.db";
+// The certificate and key the server makes on its first start, in its settings folder.
+inline constexpr char kServerCertificate[] = "Marovi_Zaduva_Server.crt";
+inline constexpr char kServerKey[] = "Marovi_Zaduva_Server.key";
 // The default bound of a text or blob written through client SQL: far above any remark or
 // template; pictures go through their own method, under the store's general value limit.
 inline constexpr qint64 kDefaultSqlValueLimit = 1024 * 1024;
@@ -34,6 +37,11 @@ struct ServerConfig
     qint64 sqlValueLimit = kDefaultSqlValueLimit;
     // A login unused for this long ends; its client logs in again.
     qint64 sessionIdleSeconds = 12 * 3600;
+    // TLS with this certificate and key (PEM); plain TCP only when asked for by name.
+    QString certificatePath;
+    QString keyPath;
+    bool makeCertificate = true; // neither was named: made on the first start
+    bool plain = false;
 };
 
 // The number of cores, at least 2.
@@ -43,7 +51,7 @@ void addServerOptions(QCommandLineParser& parser);
 
 // The INI file kServerIni in folder, section [server] (port, listen, database, password, workers,
 // frame_limit, opening_timeout in seconds, peer_connections, sql_value_limit in bytes, session_idle in
-// seconds), then the options of
+// seconds, tls_certificate and tls_key, plain), then the options of
 // the parsed command line over it. A relative database in the INI is taken from folder, one on the command
 // line from the working folder. Nothing, and *error, when a value is out of range.
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,

@@ -1,5 +1,7 @@
 #include "ClientTestSupport.h"
 
+#include "client/core/ServerTrust.h"
+
 #include "platform/data/ClientDataSet.h"
 #include "platform/settings/IniFile.h"
 
@@ -361,6 +363,8 @@ TEST_F(client_CallLayer, OpenServerStartsTheLocalServerWhenNoneAnswersOnItsEndpo
     home->write("Marovi_Zaduva_Server.ini", "server", "port", port);
     home->write("Marovi_Zaduva_Server.ini", "server", "database", "local.db");
     pointAt(port.toUShort());
+    // The local server speaks TLS with the certificate it makes in the shared settings folder.
+    setPlainWireForTests(false);
     struct KillCopies
     {
         QString path;
@@ -403,4 +407,7 @@ TEST_F(client_CallLayer, OpenServerStartsTheLocalServerWhenNoneAnswersOnItsEndpo
         }
     }
     EXPECT_EQ(processesOf(copy).size(), 2);
+    // Trusted by that file, with no first-use pin that a new certificate of its own would break.
+    EXPECT_TRUE(QFile::exists(home->filePath(kLocalServerCertificate)));
+    EXPECT_EQ(home->read(kKnownServers, kKnownServersSection, "127.0.0.1:" + port), QString());
 }

@@ -3,6 +3,7 @@
 #include "client/AllWindows.h"
 #include "client/core/DM.h"
 #include "client/core/ServerConnection.h"
+#include "client/core/ServerTrust.h"
 #include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "common/ResultCodes.h"
@@ -73,6 +74,8 @@ protected:
         // A test that expects the end of the process sets its own handler.
         setExitHandler([](int code) { ADD_FAILURE() << "the process would have ended with code " << code; });
         home = std::make_unique<SettingsHome>();
+        // The test servers speak plain TCP; the TLS tests turn this off.
+        setPlainWireForTests(true);
         DM = new TDM;
         _Server.reset();
         sGUID.clear();
@@ -133,9 +136,12 @@ inline ::testing::AssertionResult logIn(const QString& name, const QString& pass
 
 // Every login window shown from now on is answered: the name typed, the password entered and the
 // login button clicked. A refused login leaves the window open, and the run ends there.
-inline void answerLoginWith(const QString& name, const QString& password = QString())
+// `shown` counts the windows when given.
+inline void answerLoginWith(const QString& name, const QString& password = QString(), int* shown = nullptr)
 {
-    ModalRun::setHandlerFor(QStringLiteral("TF_Login"), [name, password](QDialog& d) {
+    ModalRun::setHandlerFor(QStringLiteral("TF_Login"), [name, password, shown](QDialog& d) {
+        if (shown)
+            ++*shown;
         auto* list = d.findChild<QComboBox*>(QStringLiteral("AdvComboBox1"));
         auto* edit = d.findChild<QLineEdit*>(QStringLiteral("AdvEdit1"));
         auto* button = d.findChild<QPushButton*>(QStringLiteral("RzBmpButton1"));

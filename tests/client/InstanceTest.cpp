@@ -89,7 +89,10 @@ TEST_F(client_Instance, SecondClientProgramEndsWithoutConnecting)
 
 TEST_F(client_Instance, LockOfAKilledClientDoesNotBlockTheNextStart)
 {
-    TestServer server;
+    // The client program speaks TLS: a server with its certificate in the client's settings
+    // folder, which the client trusts as its local server's.
+    ServerProcess server({"--port", "0", "--db", "@DIR@/t.db", "--password",
+                          QString::fromLatin1(zd::kDefaultConnectionPassword), "--workers", "2"});
     ASSERT_TRUE(server.waitReady());
     pointAt(server.port());
     auto opened = [&] { return int(server.log().count(" opened by ")); };

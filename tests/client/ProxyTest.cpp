@@ -90,6 +90,7 @@ QList<std::pair<ServerMethodId, std::function<void(TServerMethods1Client&)>>> ev
         {M::Link_Pay_Attempt, [](auto& s) { s.Link_Pay_Attempt(r, "", "", ""); }},
         {M::Update_Stock_CBJ, [](auto& s) { s.Update_Stock_CBJ(r, "", "", zd::Currency()); }},
         {M::Import_Member_Package, [](auto& s) { s.Import_Member_Package(r, "", "", 0); }},
+        {M::Logout, [](auto& s) { s.Logout(r); }},
     };
 }
 

@@ -209,6 +209,21 @@ QCborValue changePassword(CallContext& context, CallArgs& args)
         });
 }
 
+// Ends the login of this connection's run: its secret admits no reconnect after this. Nobody's
+// right is asked, as a logout acts only on the caller's own login; without one it changes nothing.
+QCborValue logout(CallContext& context, CallArgs& args)
+{
+    return runDedicated(context, args,
+                        {.failureLead = QStringLiteral("注销登录失败"),
+                         .needsOperator = false,
+                         .replay = false,
+                         .writes = false},
+                        [&](DedicatedCall&) {
+                            endLogin(context);
+                            return int(ResultCode::Ok);
+                        });
+}
+
 // Only "admin" gets the hint; for anyone else the answer says nothing about his password. Asked
 // by the login window, before any login.
 QCborValue getPassEmpty(CallContext& context, CallArgs& args)
@@ -269,6 +284,7 @@ void registerCoreMethods(Dispatcher& d)
     d.handle(MethodId::FindWeChatLog, findWeChatLog);
     d.handle(MethodId::Change_Password, changePassword);
     d.handle(MethodId::Get_PassEmpty, getPassEmpty);
+    d.handle(MethodId::Logout, logout);
 }
 
 } // namespace zd::server

@@ -90,6 +90,7 @@ inline const char* const kDeclared[][2] = {
     {"Link_Pay_Attempt", "var Result_Str: Text, Order_No: Text, Request_ID: Text, DJ_ID: Text"},
     {"Update_Stock_CBJ", "var Result_Str: Text, P_ID: Text, Chain_ID: Text, P_CBJ: Currency"},
     {"Import_Member_Package", "var Result_Str: Text, Member_ID: Text, S_ID: Text, Package_CS: Integer"},
+    {"Logout", "var Result_Str: Text"},
 };
 
 inline constexpr int kDeclaredCount = int(std::size(kDeclared));

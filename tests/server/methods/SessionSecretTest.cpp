@@ -104,6 +104,7 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
         PasswordChanged, // another run of the operator changes his password
         OperatorDeleted, // admin deletes him
         Restart,         // the server starts again
+        Logout,          // the run logs out (its operator leaves, the client closes)
     };
     enum class Presents
     {
@@ -129,6 +130,7 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
         {"after a password change", "Anna", "pw-a", Between::PasswordChanged, Presents::Secret, false},
         {"after the operator's deletion", "Anna", "pw-a", Between::OperatorDeleted, Presents::Secret, false},
         {"after a server restart", "admin", "", Between::Restart, Presents::Secret, false},
+        {"after a logout", "admin", "", Between::Logout, Presents::Secret, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,6 +170,11 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
         case Between::Restart:
             r.link.reset();
             ASSERT_TRUE(server_->restart());
+            break;
+        case Between::Logout:
+            ASSERT_EQ(call(r, "Logout", {}).result.toInteger(-1), 0);
+            EXPECT_EQ(admitted(r), std::make_pair(false, false)) << "the logout's own connection";
+            EXPECT_EQ(call(r, "Logout", {}).result.toInteger(-1), 0) << "twice changes nothing";
             break;
         }
         const QString presented = c.presents == Presents::Secret        ? r.secret

@@ -383,8 +383,11 @@ TEST_F(server_Real, LogNamesConnectionsAndFailuresButNoPassword)
 TEST(server_RealStart, ReadsItsIniAndOptionsWin)
 {
     SettingsHome home;
-    for (const auto& [key, value] :
-         {std::pair{"port", "0"}, {"database", "shop.db"}, {"password", "from-ini"}, {"workers", "2"}})
+    for (const auto& [key, value] : {std::pair{"port", "0"},
+                                     {"database", "shop.db"},
+                                     {"password", "from-ini"},
+                                     {"workers", "2"},
+                                     {"plain", "1"}})
         home.write(kServerIni, "server", key, value);
     const struct
     {

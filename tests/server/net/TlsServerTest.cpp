@@ -1,0 +1,153 @@
+#include "platform/wire/ClientTransport.h"
+#include "platform/wire/TcpStream.h"
+#include "platform/wire/TlsStream.h"
+#include "platform/wire/WireError.h"
+
+#include "RawClient.h"
+#include "tests/fixtures/ServerProcess.h"
+#include "tests/fixtures/SettingsHome.h"
+#include "tests/fixtures/SmsSimulatorProcess.h"
+
+#include <QCborArray>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using zd::ClientTransport;
+using zd::serverMethod;
+using zd::WireError;
+using zd::test::ServerProcess;
+using zd::test::SettingsHome;
+
+namespace {
+
+const QString kPassword = QStringLiteral("tls-Secret-31");
+const QString kUser = QStringLiteral("marovi-TLS00000000000000000000000000000");
+const QString kServerIni = QStringLiteral("Marovi_Zaduva_Server.ini");
+
+// A server that speaks TLS: no --plain, its settings (and so its certificate) in ZADUVA_HOME.
+QStringList tlsServerArguments()
+{
+    return {"--port", "0", "--db", "@DIR@/t.db", "--password", kPassword, "--workers", "2"};
+}
+
+// A transport that trusts a server by the fingerprint it must show, or by a CA file.
+std::unique_ptr<ClientTransport> transportTrusting(const QString& fingerprint, const QString& caFile = {})
+{
+    return std::make_unique<ClientTransport>(
+        [fingerprint, caFile](const QString& host, quint16 port, zd::Deadline deadline) {
+            zd::TlsTrust trust;
+            trust.caFile = caFile;
+            trust.pinned = [fingerprint](const zd::PeerCertificate& peer) {
+                if (peer.fingerprint != fingerprint)
+                    throw zd::TrustRefused(QStringLiteral("pinned elsewhere: ") + peer.fingerprint);
+            };
+            return std::unique_ptr<zd::ByteStream>(zd::TlsStream::connect(host, port, trust, deadline));
+        });
+}
+
+QString echo(ClientTransport& t, const QString& text)
+{
+    return t.call(serverMethod("EchoString"), QCborArray{text}).result.toString();
+}
+
+// The first start makes a key and a certificate in the server's settings folder and serves TLS
+// only; a restart keeps them, so a pinned client goes on trusting it.
+TEST(server_tls, MakesItsCertificateOnceAndSpeaksOnlyTls)
+{
+    SettingsHome home;
+    ServerProcess server(tlsServerArguments());
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    const QString certificate = home.filePath("Marovi_Zaduva_Server.crt");
+    const QString key = home.filePath("Marovi_Zaduva_Server.key");
+    ASSERT_TRUE(QFile::exists(certificate) && QFile::exists(key));
+    const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(key) & others, QFileDevice::Permissions()) << "the key is its owner's only";
+    const QString fingerprint = zd::certificateFileFingerprint(certificate);
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1);
+    EXPECT_TRUE(server.log().contains(fingerprint)) << "the operator compares it with the client's pin";
+
+    auto t = transportTrusting(fingerprint);
+    t->open("127.0.0.1", server.port(), kUser, kPassword);
+    EXPECT_EQ(echo(*t, "over tls"), QStringLiteral("over tls"));
+    // Larger than the socket takes at once: the worker's write is cut short and the loop finishes it.
+    const QString large(3 * 1024 * 1024, u'z');
+    EXPECT_EQ(echo(*t, large), large);
+    EXPECT_EQ(echo(*t, "after"), QStringLiteral("after"));
+
+    // The bare protocol gets no answer: the opening in the clear is not a TLS hello.
+    ClientTransport plain;
+    EXPECT_THROW(plain.open("127.0.0.1", server.port(), "marovi-PLAIN", kPassword), WireError);
+    EXPECT_FALSE(server.log().contains("opened by " + zd::connectionTag("marovi-PLAIN")));
+
+    auto other = transportTrusting(QStringLiteral("00:11"));
+    EXPECT_THROW(other->open("127.0.0.1", server.port(), "marovi-OTHER", kPassword), zd::TrustRefused);
+
+    t.reset();
+    ASSERT_TRUE(server.restart());
+    EXPECT_EQ(zd::certificateFileFingerprint(certificate), fingerprint);
+    auto again = transportTrusting(fingerprint);
+    again->open("127.0.0.1", server.port(), kUser, kPassword);
+    EXPECT_EQ(echo(*again, "restarted"), QStringLiteral("restarted"));
+}
+
+// A certificate the INI names is used as it is, and a client trusting its CA checks the chain.
+TEST(server_tls, UsesTheNamedCertificateAndTheClientChecksItsCa)
+{
+    const zd::test::TestCertificates& made = zd::test::testCertificates();
+    ASSERT_FALSE(made.certFile.isEmpty()) << "openssl could not make the test certificates";
+    SettingsHome home;
+    home.write(kServerIni, "server", "tls_certificate", made.certFile);
+    home.write(kServerIni, "server", "tls_key", made.keyFile);
+    ServerProcess server(tlsServerArguments());
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath("Marovi_Zaduva_Server.crt"))) << "nothing made in its place";
+
+    const struct
+    {
+        const char* what;
+        QString host;
+        QString caFile;
+        bool trusted;
+    } cases[] = {
+        {"its CA, by address", "127.0.0.1", made.caFile, true},
+        {"its CA, by name", "localhost", made.caFile, true},
+        {"another CA", "127.0.0.1", made.otherCaFile, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = transportTrusting(QString(), c.caFile);
+        if (c.trusted) {
+            t->open(c.host, server.port(), kUser, kPassword);
+            EXPECT_EQ(echo(*t, "ca"), QStringLiteral("ca"));
+        } else {
+            EXPECT_THROW(t->open(c.host, server.port(), kUser, kPassword), zd::TrustRefused);
+        }
+    }
+}
+
+TEST(server_tls, HandshakeNotFinishedInTimeIsClosed)
+{
+    SettingsHome home;
+    home.write(kServerIni, "server", "opening_timeout", "1");
+    ServerProcess server(tlsServerArguments());
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    RawClient silent(server.port());
+    ASSERT_TRUE(silent.connected());
+    EXPECT_TRUE(silent.closedByServer());
+    RawClient halfHello(server.port());
+    halfHello.send(QByteArray::fromHex("160301"));
+    EXPECT_TRUE(halfHello.closedByServer());
+    EXPECT_TRUE(server.log().contains("no TLS handshake within 1 s")) << server.log().toStdString();
+}
+
+TEST(server_tls, CertificateWithoutKeyEndsWithAMessage)
+{
+    SettingsHome home;
+    home.write(kServerIni, "server", "tls_certificate", home.filePath("shop.crt"));
+    ServerProcess server(tlsServerArguments());
+    EXPECT_EQ(server.waitExit(), 2);
+    EXPECT_TRUE(server.log().contains("tls_key")) << server.log().toStdString();
+}
+
+} // namespace
