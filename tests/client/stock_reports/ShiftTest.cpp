@@ -228,7 +228,11 @@ TEST_F(client_Shift, ACancelledHandoverEndsTheProgramAndWritesNothing)
     EXPECT_FALSE(codes.isEmpty());
     for (int code : codes)
         EXPECT_EQ(code, 0);
-    EXPECT_EQ(serverText("select count(*) from U_Jbtj"), QStringLiteral("0"));
+    // Ending the program logged the run out, so the file itself is read.
+    const QList<QVariantList> rows =
+        zd::test::DirectDb(databaseFileOf(*server)).rows(QStringLiteral("select count(*) from U_Jbtj"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(0).toInt(), 0);
     EXPECT_EQ(U_Name, QStringLiteral("admin"));
 }
 
