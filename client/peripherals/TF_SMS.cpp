@@ -196,6 +196,8 @@ QWidget* TF_SMS::buildSettingsPage()
     Group_Dhjf = new SmsTemplateGroup(Notice{u"会员兑换积分时发送短信"_s, u"dhjf"_s, u"dhjf_nr"_s,
                                              &SmsValues::dhjf_SMS, &SmsValues::dhjf_nr, false},
                                       "Group_Dhjf");
+    // Never laid out, so it needs the window as its parent to be freed with it.
+    Group_Dhjf->setParent(this);
     Group_Dhjf->hide();
 
     auto* placeholders = new QGroupBox(QStringLiteral("参数说明"));
