@@ -8,7 +8,8 @@ BIN="${BUILD_DIR:-build}/bin"
 SETTINGS="${ZADUVA_HOME:-$BIN}"
 mkdir -p "$SETTINGS"
 # The demo's payment service: the simulator on 127.0.0.1:9910 with a certificate of its own.
-DEMO_PAY="$SETTINGS/pay_sim"
+# (Its folder must not be named after the simulator, which sits in the same folder when unset.)
+DEMO_PAY="$SETTINGS/pay_demo"
 DEMO_PAY_URL="https://127.0.0.1:9910"
 # One shop on this machine: SoftVer 1 makes the client start the local server on its SQLite file.
 if [ ! -e "$SETTINGS/SysSetup.ini" ]; then
