@@ -29,6 +29,12 @@ inline constexpr Right kAddMember{RightGroup::Member, 1};
 inline constexpr Right kDeskAddMember{RightGroup::M_Consume, 1};
 // The member list's imports.
 inline constexpr Right kImportMembers{RightGroup::Member, 6};
+// The package purchase (M_Consume 10 on the desk), the refund (11) and the repayment (12) are
+// also opened from the payments window (Member 8).
+inline constexpr Right kDeskBuyPackage{RightGroup::M_Consume, 10};
+inline constexpr Right kDeskRefundPackage{RightGroup::M_Consume, 11};
+inline constexpr Right kDeskRepay{RightGroup::M_Consume, 12};
+inline constexpr Right kPaymentsWindow{RightGroup::Member, 8};
 
 } // namespace rights
 

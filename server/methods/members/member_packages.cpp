@@ -27,13 +27,6 @@ const QString kPurchasePrefix = QStringLiteral("套餐交费;");
 const QString kRefundPrefix = QStringLiteral("套餐退费;");
 constexpr int kContentWidth = 100;
 
-// The package purchase (M_Consume 10 on the desk), the refund (11) and the repayment (12) are
-// also opened from the payments window (Member 8).
-constexpr Right kDeskBuyPackage{RightGroup::M_Consume, 10};
-constexpr Right kDeskRefundPackage{RightGroup::M_Consume, 11};
-constexpr Right kDeskRepay{RightGroup::M_Consume, 12};
-constexpr Right kPaymentsWindow{RightGroup::Member, 8};
-
 // The header both package dialogs send.
 struct PackageMoney
 {
@@ -167,7 +160,7 @@ QCborValue updateMemberPackageMoney(CallContext& context, CallArgs& args)
             store::Connection& db = call.db();
             store::Connection::ServerScope server(db);
             const Actor actor = actorOf(call);
-            actor.requireAny({kDeskBuyPackage, kPaymentsWindow});
+            actor.requireAny({rights::kDeskBuyPackage, rights::kPaymentsWindow});
             const PackageMoney m =
                 readPackageMoney(call.packet("v0", QStringLiteral("套餐交费")), kPurchasePrefix);
             const PacketReader staff = call.packet("v1", QStringLiteral("员工提成"));
@@ -263,7 +256,7 @@ QCborValue updateMemberPackageMoneyTF(CallContext& context, CallArgs& args)
             store::Connection& db = call.db();
             store::Connection::ServerScope server(db);
             const Actor actor = actorOf(call);
-            actor.requireAny({kDeskRefundPackage, kPaymentsWindow});
+            actor.requireAny({rights::kDeskRefundPackage, rights::kPaymentsWindow});
             const PackageMoney m =
                 readPackageMoney(call.packet("v0", QStringLiteral("套餐退费")), kRefundPrefix);
             const QList<ReturnedUses> returned =
@@ -397,7 +390,7 @@ QCborValue updateMemberHK(CallContext& context, CallArgs& args)
             store::Connection& db = call.db();
             store::Connection::ServerScope server(db);
             const Actor actor = actorOf(call);
-            actor.requireAny({kDeskRepay, kPaymentsWindow});
+            actor.requireAny({rights::kDeskRepay, rights::kPaymentsWindow});
             const PacketReader header = call.packet("v0", QStringLiteral("还款"));
             const Tender t = readRepaymentTender(header);
             const QString memberId = header.text(0, "Member_ID").trimmed();
