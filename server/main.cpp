@@ -5,6 +5,7 @@
 #include "server/net/Log.h"
 #include "server/net/Server.h"
 #include "server/net/ServerConfig.h"
+#include "server/store/Checkpointer.h"
 #include "server/store/Connection.h"
 #include "server/store/SqliteSetup.h"
 
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -49,6 +51,17 @@ int main(int argc, char** argv)
     } catch (const zd::store::StoreError& e) {
         zd::server::logLine(
             QStringLiteral("cannot prepare the database %1: %2").arg(config->databasePath, e.message()));
+        return 1;
+    }
+
+    // The workers' commits leave the WAL checkpoints to it; destroyed after the server, it runs
+    // the last one.
+    std::optional<zd::store::Checkpointer> checkpointer;
+    try {
+        checkpointer.emplace(config->databasePath);
+    } catch (const zd::store::StoreError& e) {
+        zd::server::logLine(
+            QStringLiteral("cannot start the checkpoints of %1: %2").arg(config->databasePath, e.message()));
         return 1;
     }
 

@@ -35,7 +35,8 @@ private:
 };
 
 // Opens the database file and its session file for one worker thread; a text or blob that client
-// SQL writes may hold at most valueLimit bytes. Throws store::StoreError.
+// SQL writes may hold at most valueLimit bytes. The connection leaves its checkpoints to the
+// file's store::Checkpointer. Throws store::StoreError.
 std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath,
                                              qint64 valueLimit = kDefaultSqlValueLimit);
 

@@ -5,6 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <iterator>
+#include <thread>
+
 namespace zd::store {
 
 namespace {
@@ -28,6 +32,26 @@ int progressHandler(void* p)
     return timeIsUp(p) ? 1 : 0;
 }
 
+std::atomic<std::uint64_t> busyCalls{0};
+
+// SQLite's own busy timeout, counted: naps growing from 1 to 100 ms until kBusyTimeoutMs in all.
+int busyWait(void*, int count)
+{
+    busyCalls.fetch_add(1, std::memory_order_relaxed);
+    static constexpr int naps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int napped[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int last = int(std::size(naps)) - 1;
+    int nap = naps[std::min(count, last)];
+    const int prior = count <= last ? napped[count] : napped[last] + nap * (count - last);
+    if (prior + nap > kBusyTimeoutMs) {
+        nap = kBusyTimeoutMs - prior;
+        if (nap <= 0)
+            return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(nap));
+    return 1;
+}
+
 void configure(sqlite3* db, int op, int value, const char* what)
 {
     int result = -1;
@@ -46,6 +70,8 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other) {
         if (state_ && state_->db)
             sqlite3_close_v2(state_->db);
+        if (state_)
+            releaseWriteLock(); // closing ended its transaction
         state_ = std::move(other.state_);
     }
     return *this;
@@ -55,6 +81,8 @@ Connection::~Connection()
 {
     if (state_ && state_->db)
         sqlite3_close_v2(state_->db);
+    if (state_)
+        releaseWriteLock();
 }
 
 sqlite3* Connection::handle() const
@@ -65,6 +93,37 @@ sqlite3* Connection::handle() const
 QString Connection::path() const
 {
     return state_->path;
+}
+
+void Connection::takeWriteLock()
+{
+    if (state_->holdsWriteLock)
+        return;
+    state_->shared->writeLock.lock();
+    state_->holdsWriteLock = true;
+}
+
+void Connection::releaseWriteLock()
+{
+    if (!state_->holdsWriteLock)
+        return;
+    state_->holdsWriteLock = false;
+    state_->shared->writeLock.unlock();
+}
+
+bool Connection::holdsWriteLock() const
+{
+    return state_->holdsWriteLock;
+}
+
+SharedFile& Connection::sharedFile() const
+{
+    return *state_->shared;
+}
+
+std::uint64_t busyHandlerCalls()
+{
+    return busyCalls.load(std::memory_order_relaxed);
 }
 
 QString Connection::errorText() const
@@ -175,7 +234,9 @@ Connection openConnection(const QString& path)
     configure(db, SQLITE_DBCONFIG_DEFENSIVE, 1, "DEFENSIVE");
     configure(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, "TRUSTED_SCHEMA");
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_handler(db, busyWait, nullptr);
+    const char* file = sqlite3_db_filename(db, "main");
+    conn.state_->shared = sharedFileFor(file ? QString::fromUtf8(file) : QString());
 
     // The money in this file must survive a power cut: WAL with a full sync at each commit.
     {

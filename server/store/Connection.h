@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -22,13 +23,17 @@ public:
 
 // Longest text or blob one value may hold; well above a photo, well below memory trouble.
 constexpr int kMaxValueBytes = 64 * 1024 * 1024;
-// How long a write waits for the lock another connection holds: longer than the longest dedicated
-// method and several times the time limit of a client's statement text.
+// How long a write waits for the lock a writer outside the server holds (a backup, an
+// administrator's tool): longer than the longest dedicated method and several times the time
+// limit of a client's statement text. The server's own writers queue on the file's WriteLock.
 constexpr int kBusyTimeoutMs = 20000;
+
+struct SharedFile;
 
 // One SQLite connection, owned by one worker at a time, so it runs without a mutex of its own:
 // never use it from two threads at once. Opened in WAL mode with synchronous=FULL,
-// a busy timeout, double-quoted strings and extension loading off, a bounded value length, the
+// a busy timeout (for writers outside this process; the writers of this process queue on the
+// file's WriteLock), double-quoted strings and extension loading off, a bounded value length, the
 // generic-SQL authorizer installed (disarmed) and a progress handler that enforces an armed time
 // limit. Foreign keys stay off: the schema declares none and the methods keep the references.
 class Connection
@@ -45,6 +50,14 @@ public:
 
     // Runs SQL text that returns no rows (one or more statements); throws StoreError.
     void exec(const QString& sql);
+
+    // The file's write lock, shared by this process's connections to it, taken for this
+    // connection before it starts writing and given back once its transaction has ended.
+    // Taking it twice is a no-op; so is giving it back when not held.
+    void takeWriteLock();
+    void releaseWriteLock();
+    bool holdsWriteLock() const;
+    SharedFile& sharedFile() const;
 
     // Statements stepped after arming fail with SQLITE_INTERRUPT once the limit has passed.
     void armTimeLimit(std::chrono::milliseconds limit);
@@ -94,6 +107,10 @@ private:
 
 // Opens (creating if need be) the database file; throws StoreError.
 Connection openConnection(const QString& path);
+
+// How often SQLite's busy handler has been called on this process's connections: it stays at zero
+// while only the server's own writers, queued on their WriteLock, write.
+std::uint64_t busyHandlerCalls();
 
 // Arms the time limit for one call and disarms it on every path.
 class TimeLimitGuard

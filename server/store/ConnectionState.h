@@ -2,9 +2,11 @@
 
 #include "server/store/Authorizer.h"
 #include "server/store/Connection.h"
+#include "server/store/SharedFile.h"
 
 #include <QString>
 #include <chrono>
+#include <memory>
 
 namespace zd::store {
 
@@ -13,6 +15,8 @@ struct Connection::State
 {
     sqlite3* db = nullptr;
     QString path;
+    std::shared_ptr<SharedFile> shared;
+    bool holdsWriteLock = false;
 
     bool genericSqlArmed = false;
     GenericAccess genericAccess = GenericAccess::BeforeLogin;

@@ -46,6 +46,9 @@ void Statement::prepare(const QString& sql)
 
 Statement::~Statement()
 {
+    if (lockedHere_)
+        sqlite3_reset(stmt_); // ends its own transaction before the lock goes
+    releaseOwnLock();
     if (cache_)
         cache_->give(slot_, stmt_);
     else
@@ -101,15 +104,25 @@ Statement& Statement::bind(int index, qint64 value)
     return bind(index, QVariant(value));
 }
 
+// A write outside a transaction is a transaction of its own: it queues on the file's write lock
+// as Transaction does, until its last row.
 bool Statement::step()
 {
+    if (!lockedHere_ && !db_.holdsWriteLock() && !sqlite3_stmt_readonly(stmt_) &&
+        sqlite3_get_autocommit(db_.handle())) {
+        db_.takeWriteLock();
+        lockedHere_ = true;
+    }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        releaseOwnLock();
         return false;
+    }
     const QString text = db_.errorText();
     sqlite3_reset(stmt_);
+    releaseOwnLock();
     throw StoreError(text);
 }
 
@@ -117,6 +130,16 @@ void Statement::reset()
 {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    releaseOwnLock();
+}
+
+void Statement::releaseOwnLock()
+{
+    if (!lockedHere_)
+        return;
+    lockedHere_ = false;
+    if (sqlite3_get_autocommit(db_.handle()))
+        db_.releaseWriteLock();
 }
 
 int Statement::columnCount() const

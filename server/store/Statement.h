@@ -47,11 +47,13 @@ public:
 
 private:
     void prepare(const QString& sql);
+    void releaseOwnLock();
 
     Connection& db_;
     sqlite3_stmt* stmt_ = nullptr;
     StatementCache* cache_ = nullptr;
     StatementCache::Slot* slot_ = nullptr;
+    bool lockedHere_ = false; // took the write lock for a write outside a transaction
 };
 
 // First column of the first row, or `fallback` when there is no row.

@@ -17,8 +17,29 @@ void requireOpen(Connection& db, bool& active)
         throw StoreError(QStringLiteral("the transaction has already ended"));
     if (sqlite3_get_autocommit(db.handle())) {
         active = false;
+        db.releaseWriteLock();
         throw StoreError(QStringLiteral("the transaction was rolled back by the database"));
     }
+}
+
+// The file's write lock first, in the order the writers came, then SQLite's: a writer of this
+// process never waits in SQLite's busy handler for another.
+void beginWriting(Connection& db)
+{
+    db.takeWriteLock();
+    try {
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+        db.releaseWriteLock();
+        throw;
+    }
+}
+
+// After COMMIT or ROLLBACK; the lock stays while SQLite still holds the transaction open.
+void endWriting(Connection& db)
+{
+    if (sqlite3_get_autocommit(db.handle()))
+        db.releaseWriteLock();
 }
 
 } // namespace
@@ -28,7 +49,7 @@ Transaction::Transaction(Connection& db) : db_(db)
     if (!sqlite3_get_autocommit(db_.handle()))
         throw StoreError(QStringLiteral("a transaction is already open on this connection"));
     Connection::ServerScope server(db_);
-    db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    beginWriting(db_);
     active_ = true;
 }
 
@@ -44,6 +65,7 @@ void Transaction::commit()
     Connection::ServerScope server(db_);
     db_.exec(QStringLiteral("COMMIT"));
     active_ = false;
+    endWriting(db_);
 }
 
 void Transaction::rollback()
@@ -52,13 +74,17 @@ void Transaction::rollback()
     Connection::ServerScope server(db_);
     if (!sqlite3_get_autocommit(db_.handle()))
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    endWriting(db_);
 }
 
 AtomicScope::AtomicScope(Connection& db) : db_(db)
 {
     Connection::ServerScope server(db_);
     ownsTransaction_ = sqlite3_get_autocommit(db_.handle()) != 0;
-    db_.exec(ownsTransaction_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT zd_atomic"));
+    if (ownsTransaction_)
+        beginWriting(db_);
+    else
+        db_.exec(QStringLiteral("SAVEPOINT zd_atomic"));
     active_ = true;
 }
 
@@ -67,12 +93,14 @@ AtomicScope::~AtomicScope()
     if (!active_)
         return;
     Connection::ServerScope server(db_);
-    if (sqlite3_get_autocommit(db_.handle()))
-        return;
+    if (!sqlite3_get_autocommit(db_.handle())) {
+        if (ownsTransaction_)
+            sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        else
+            sqlite3_exec(db_.handle(), "ROLLBACK TO zd_atomic; RELEASE zd_atomic", nullptr, nullptr, nullptr);
+    }
     if (ownsTransaction_)
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    else
-        sqlite3_exec(db_.handle(), "ROLLBACK TO zd_atomic; RELEASE zd_atomic", nullptr, nullptr, nullptr);
+        endWriting(db_);
 }
 
 void AtomicScope::commit()
@@ -81,6 +109,8 @@ void AtomicScope::commit()
     Connection::ServerScope server(db_);
     db_.exec(ownsTransaction_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE zd_atomic"));
     active_ = false;
+    if (ownsTransaction_)
+        endWriting(db_);
 }
 
 } // namespace zd::store

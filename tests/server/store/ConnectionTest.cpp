@@ -25,7 +25,8 @@ TEST_F(store_Connection, OpensWithDurableSettings)
 {
     EXPECT_EQ(scalar(db(), "PRAGMA journal_mode").toString(), "wal");
     EXPECT_EQ(scalar(db(), "PRAGMA synchronous").toInt(), 2); // FULL
-    EXPECT_EQ(scalar(db(), "PRAGMA busy_timeout").toInt(), kBusyTimeoutMs);
+    // The busy timeout is a counted handler of its own, which the pragma does not report: see
+    // store_WriteLock.WaitsInTheBusyHandlerForAnOutsideWriter.
     EXPECT_EQ(scalar(db(), "PRAGMA foreign_keys").toInt(), 0);
     EXPECT_EQ(sqlite3_limit(db().handle(), SQLITE_LIMIT_LENGTH, -1), kMaxValueBytes);
 }

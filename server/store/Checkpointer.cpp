@@ -1,0 +1,169 @@
+#include "server/store/Checkpointer.h"
+
+#include "server/store/Connection.h"
+#include "server/store/SharedFile.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace zd::store {
+
+namespace {
+
+// Where SQLite's automatic checkpoint runs, for connections with no checkpointer on their file.
+constexpr int kInlineCheckpointPages = 1000;
+
+using WalClock = std::chrono::steady_clock;
+
+// After each commit of a worker's connection; the write lock of SQLite is already released.
+int walCommitted(void* p, sqlite3* db, const char* name, int pages)
+{
+    auto* watch = static_cast<WalWatch*>(p);
+    bool alone = false;
+    bool wake = false;
+    {
+        std::lock_guard hold(watch->mutex);
+        watch->pages = pages;
+        ++watch->commits;
+        watch->lastCommit = WalClock::now();
+        if (pages < watch->copied)
+            watch->copied = 0; // the WAL started again from its front
+        alone = watch->checkpointers == 0;
+        wake = !alone && pages - watch->copied >= watch->passivePages;
+    }
+    if (wake)
+        watch->grew.notify_one();
+    if (alone && pages >= kInlineCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void handCheckpointsOver(Connection& db)
+{
+    // Turning the automatic checkpoint off drops its hook; ours goes in after.
+    sqlite3_wal_autocheckpoint(db.handle(), 0);
+    sqlite3_wal_hook(db.handle(), walCommitted, &db.sharedFile().wal);
+}
+
+struct Checkpointer::Run
+{
+    CheckpointPolicy policy;
+    Connection db;
+    bool stopping = false; // under the watch's mutex
+    std::atomic<std::uint64_t> passive{0}, locked{0}, truncated{0};
+    std::thread thread;
+
+    Run(Connection connection, CheckpointPolicy p) : policy(p), db(std::move(connection)) {}
+
+    SharedFile& file() { return db.sharedFile(); }
+    WalWatch& watch() { return file().wal; }
+
+    // True when the checkpoint ran to its end; a reader still on the WAL leaves it partial.
+    bool checkpoint(int mode, bool underLock)
+    {
+        std::optional<WriteLockGuard> writers;
+        if (underLock)
+            writers.emplace(file().writeLock);
+        int log = -1;
+        int copied = -1;
+        const int rc = sqlite3_wal_checkpoint_v2(db.handle(), nullptr, mode, &log, &copied);
+        writers.reset();
+        if (mode == SQLITE_CHECKPOINT_TRUNCATE) {
+            if (rc == SQLITE_OK)
+                truncated.fetch_add(1);
+        } else {
+            passive.fetch_add(1);
+            if (underLock)
+                locked.fetch_add(1);
+        }
+        if (copied >= 0) {
+            std::lock_guard hold(watch().mutex);
+            watch().copied = mode == SQLITE_CHECKPOINT_TRUNCATE && rc == SQLITE_OK ? 0 : copied;
+        }
+        return rc == SQLITE_OK && log == copied;
+    }
+
+    void loop()
+    {
+        WalWatch& w = watch();
+        std::unique_lock hold(w.mutex);
+        // None yet: a WAL left from before is emptied at the first pause too.
+        std::uint64_t truncatedAt = ~std::uint64_t(0);
+        const auto tick = std::max(policy.idle / 4, std::chrono::milliseconds(5));
+        const auto grown = [&] { return w.pages - w.copied >= policy.passivePages; };
+        while (true) {
+            w.grew.wait_for(hold, tick, [&] { return stopping || grown(); });
+            if (stopping)
+                break;
+            if (grown()) {
+                const bool underLock = w.pages >= policy.lockedPages;
+                const int before = w.copied;
+                hold.unlock();
+                checkpoint(SQLITE_CHECKPOINT_PASSIVE, underLock);
+                hold.lock();
+                // Held back by a reader: not again before the next tick.
+                if (w.copied == before)
+                    w.grew.wait_for(hold, tick, [&] { return stopping; });
+                continue;
+            }
+            if (w.commits != truncatedAt && WalClock::now() - w.lastCommit >= policy.idle) {
+                const std::uint64_t seen = w.commits;
+                hold.unlock();
+                // Holding the write lock, no writer of ours waits in SQLite for the truncation.
+                const bool done = checkpoint(SQLITE_CHECKPOINT_TRUNCATE, true);
+                hold.lock();
+                if (done)
+                    truncatedAt = seen;
+            }
+        }
+        hold.unlock();
+        checkpoint(SQLITE_CHECKPOINT_TRUNCATE, true);
+    }
+};
+
+Checkpointer::Checkpointer(const QString& databasePath, CheckpointPolicy policy)
+{
+    Connection db = openConnection(databasePath);
+    sqlite3_wal_autocheckpoint(db.handle(), 0);
+    // Never napping for a reader or an outside writer: a busy checkpoint is tried again later.
+    sqlite3_busy_handler(db.handle(), nullptr, nullptr);
+    run_ = std::make_unique<Run>(std::move(db), policy);
+    {
+        std::lock_guard hold(run_->watch().mutex);
+        ++run_->watch().checkpointers;
+        run_->watch().passivePages = policy.passivePages;
+        run_->watch().lastCommit = WalClock::now();
+    }
+    run_->thread = std::thread([run = run_.get()] { run->loop(); });
+}
+
+Checkpointer::~Checkpointer()
+{
+    stop();
+}
+
+void Checkpointer::stop()
+{
+    if (!run_ || !run_->thread.joinable())
+        return;
+    {
+        std::lock_guard hold(run_->watch().mutex);
+        run_->stopping = true;
+    }
+    run_->watch().grew.notify_all();
+    run_->thread.join();
+    std::lock_guard hold(run_->watch().mutex);
+    --run_->watch().checkpointers;
+}
+
+CheckpointCounts Checkpointer::counts() const
+{
+    return {run_->passive.load(), run_->locked.load(), run_->truncated.load()};
+}
+
+} // namespace zd::store

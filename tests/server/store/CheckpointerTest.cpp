@@ -1,0 +1,121 @@
+#include "StoreTestSupport.h"
+
+#include "server/store/Checkpointer.h"
+#include "server/store/Statement.h"
+#include "server/store/Transaction.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace zd::store::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 kPageBytes = 4096;
+
+class store_Checkpointer : public TempDatabase
+{
+protected:
+    void SetUp() override
+    {
+        TempDatabase::SetUp();
+        db().exec("CREATE TABLE page (body BLOB NOT NULL)");
+        // Thousands of commits: their syncs would only slow the test, the WAL grows the same.
+        db().exec("PRAGMA synchronous=OFF");
+        handCheckpointsOver(db());
+    }
+    qint64 walBytes() const { return QFileInfo(path() + QStringLiteral("-wal")).size(); }
+
+    // One commit of about one page's worth of new data.
+    void commitAPage()
+    {
+        Transaction tx(db());
+        execute(db(), "INSERT INTO page (body) VALUES (?)", {QByteArray(3000, 'x')});
+        tx.commit();
+    }
+
+    // Whether `ready` comes true within ten seconds.
+    template <typename Ready> static bool eventually(Ready ready)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (ready())
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+// A worker's commits leave the WAL to the checkpointer: past the length where SQLite's own
+// checkpoint would have run on the committing call, no commit has copied anything back.
+TEST_F(store_Checkpointer, CommitsDoNotCheckpoint)
+{
+    Checkpointer checkpointer(path(), {.passivePages = 100000, .lockedPages = 200000, .idle = 1h});
+    for (int i = 0; i < 1500; ++i)
+        commitAPage();
+    EXPECT_GT(walBytes(), 1500 * kPageBytes);
+    const CheckpointCounts counts = checkpointer.counts();
+    EXPECT_EQ(counts.passive + counts.truncated, 0u);
+}
+
+// Once the writers pause, a truncating checkpoint empties the WAL, the rows being in the file.
+TEST_F(store_Checkpointer, EmptiesTheWalWhenIdle)
+{
+    Checkpointer checkpointer(path(), {.passivePages = 100000, .lockedPages = 200000, .idle = 200ms});
+    for (int i = 0; i < 50; ++i)
+        commitAPage();
+    EXPECT_GT(walBytes(), 0);
+    EXPECT_TRUE(eventually([&] { return checkpointer.counts().truncated >= 1; }));
+    EXPECT_EQ(walBytes(), 0);
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM page").toInt(), 50);
+    // New commits after the truncation are checkpointed at the next pause too.
+    commitAPage();
+    EXPECT_GT(walBytes(), 0);
+    EXPECT_TRUE(eventually([&] { return checkpointer.counts().truncated >= 2; }));
+    EXPECT_EQ(walBytes(), 0);
+}
+
+// A writer that never pauses still has its WAL copied back and started again from the front:
+// it stays near the checkpointer's lengths instead of growing with every bill.
+TEST_F(store_Checkpointer, KeepsTheWalShortUnderASteadyWriter)
+{
+    Checkpointer checkpointer(path(), {.passivePages = 50, .lockedPages = 200, .idle = 1h});
+    qint64 longest = 0;
+    for (int i = 0; i < 3000; ++i) {
+        commitAPage();
+        longest = std::max(longest, walBytes());
+    }
+    EXPECT_GE(checkpointer.counts().passive, 1u);
+    EXPECT_LT(longest, 1000 * kPageBytes) << "the WAL grew to " << longest << " bytes";
+}
+
+// Stopping runs a last truncating checkpoint even while other connections stay open.
+TEST_F(store_Checkpointer, StopEmptiesTheWal)
+{
+    Checkpointer checkpointer(path(), {.passivePages = 100000, .lockedPages = 200000, .idle = 1h});
+    for (int i = 0; i < 20; ++i)
+        commitAPage();
+    EXPECT_GT(walBytes(), 0);
+    checkpointer.stop();
+    EXPECT_EQ(walBytes(), 0);
+    EXPECT_EQ(checkpointer.counts().truncated, 1u);
+}
+
+// Without a checkpointer on the file, a worker's connection checkpoints as SQLite's automatic
+// checkpoint would, so that a tool or a test that opens a worker store alone keeps a short WAL.
+TEST_F(store_Checkpointer, CheckpointsItselfWhenNoCheckpointerRuns)
+{
+    qint64 longest = 0;
+    for (int i = 0; i < 3000; ++i) {
+        commitAPage();
+        longest = std::max(longest, walBytes());
+    }
+    EXPECT_LT(longest, 1500 * kPageBytes) << "the WAL grew to " << longest << " bytes";
+}
+
+} // namespace
+} // namespace zd::store::test
