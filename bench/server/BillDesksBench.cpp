@@ -120,6 +120,7 @@ Millis inProcess(zd::bench::ShopServer& shop, const QCborArray& params, int bill
 struct DeskRun
 {
     Millis latencies;
+    double seconds = 0;
     QString failure;
 };
 
@@ -177,9 +178,11 @@ DeskRun desksAtOnce(quint16 port, int desks, int perDesk, const QCborArray& para
         });
     while (ready.load() < desks)
         std::this_thread::yield();
+    const Clock::time_point start = Clock::now();
     go.store(true);
     for (std::thread& t : threads)
         t.join();
+    run.seconds = since(start) / 1e3;
     for (int d = 0; d < desks; ++d) {
         run.latencies.insert(run.latencies.end(), perThread[size_t(d)].begin(), perThread[size_t(d)].end());
         if (run.failure.isEmpty())
@@ -216,7 +219,7 @@ int main(int argc, char** argv)
     // Enough bills per run that p99 is a bill and not the slowest outlier alone.
     const auto billsPerDesk = [](int desks) { return desks == 1 ? 300 : desks == 8 ? 60 : 16; };
 
-    std::vector<Millis> p50s(3), p99s(3), slowests(3);
+    std::vector<Millis> p50s(3), p99s(3), slowests(3), rates(3);
     Millis inProcessMedians, inProcessP99s;
     qint64 largestWal = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -261,12 +264,14 @@ int main(int argc, char** argv)
             p50s[i].push_back(f.p50);
             p99s[i].push_back(f.p99);
             slowests[i].push_back(f.slowest);
+            rates[i].push_back(double(run.latencies.size()) / run.seconds);
             if (desks == 64)
                 largestWal = std::max(largestWal, wal);
-            std::printf(
-                "round %d, %2d desks: %4zu bills, p50 %7.2f ms, p99 %7.2f ms, slowest %7.2f ms, WAL up "
-                "to %.1f MB\n",
-                round + 1, desks, run.latencies.size(), f.p50, f.p99, f.slowest, double(wal) / 1e6);
+            std::printf("round %d, %2d desks: %4zu bills, %4.0f bills/s, p50 %7.2f ms, p99 %7.2f ms, slowest "
+                        "%7.2f ms, "
+                        "WAL up to %.1f MB\n",
+                        round + 1, desks, run.latencies.size(), double(run.latencies.size()) / run.seconds,
+                        f.p50, f.p99, f.slowest, double(wal) / 1e6);
             std::fflush(stdout);
         }
     }
@@ -277,8 +282,8 @@ int main(int argc, char** argv)
     Figures at[3];
     for (size_t i = 0; i < 3; ++i) {
         at[i] = {median(p50s[i]), median(p99s[i]), median(slowests[i])};
-        std::printf("%2d desks:    p50 %7.2f  p99 %7.2f  slowest %7.2f\n", deskCounts[i], at[i].p50,
-                    at[i].p99, at[i].slowest);
+        std::printf("%2d desks:    p50 %7.2f  p99 %7.2f  slowest %7.2f  (%.0f bills/s)\n", deskCounts[i],
+                    at[i].p50, at[i].p99, at[i].slowest, median(rates[i]));
     }
     std::printf("largest WAL during the 64-desk runs: %.1f MB\n", double(largestWal) / 1e6);
 

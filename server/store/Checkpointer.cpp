@@ -106,6 +106,14 @@ struct Checkpointer::Run
                 hold.unlock();
                 checkpoint(SQLITE_CHECKPOINT_PASSIVE, underLock);
                 hold.lock();
+                // The commits that came meanwhile keep the WAL from starting again at its front;
+                // the few pages they left are copied holding the write lock, so that the next
+                // writer does.
+                if (!underLock && w.copied > before && w.pages - w.copied < policy.passivePages) {
+                    hold.unlock();
+                    checkpoint(SQLITE_CHECKPOINT_PASSIVE, true);
+                    hold.lock();
+                }
                 // Held back by a reader: not again before the next tick.
                 if (w.copied == before)
                     w.grew.wait_for(hold, tick, [&] { return stopping; });
