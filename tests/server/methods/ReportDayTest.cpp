@@ -92,6 +92,10 @@ TEST_F(server_report_day, TheJournalBillsStockAndBalancesAreWhatWasScripted)
         {"commission rows by kind (the voided bill's are gone)",
          "select kind, count(*), round(sum(tcje),2) from StaffTC group by kind order by kind",
          {"1|4|35.00", "2|1|8.00", "3|1|5.00", "10|1|15.00", "11|1|20.00"}},
+        {"products in a category below another, as the category filters read them",
+         "select p.P_ID, c.NoteName, c.Father_Num from Product p join Product_Lb c on c.Child_Num = "
+         "p.Product_Lb order by p.P_ID",
+         {"P1|护肤|00000001", "P2|精华类|00000002"}},
         {"the package after two uses and three refunded",
          "select Package_CS, Package_SYCS from Member_Package where Member_ID='A001' and S_id='S1'",
          {"10|5"}},
