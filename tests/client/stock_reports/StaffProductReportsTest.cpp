@@ -10,8 +10,10 @@
 #include "client/stock_reports/TF_ygyj.h"
 #include "platform/ui/DataGrid.h"
 #include "tests/fixtures/BillPackets.h"
+#include "tests/fixtures/ReportDay.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -286,6 +288,92 @@ TEST(client_staff_product_queries, TypedTextsStayValues)
     EXPECT_TRUE(commission.contains(utf("a.Staff_name='芳'' or ''''='''"))) << commission.toStdString();
     EXPECT_TRUE(
         productSalesDetailSql(day, day, {}, {}, u"0' or '1"_s, false).contains(u"a.Chain_ID='0'' or ''1'"_s));
+}
+
+} // namespace
+
+namespace {
+
+namespace rd = zd::test::reportday;
+
+// The scripted month of two branches: its bills, package sale, recharge and voided bill.
+class client_staff_product_month : public FreshServerTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshServerTest::SetUp();
+        booked = rd::seedReportDay(server->port(), server->password(), databaseFileOf(*server));
+    }
+
+    template <typename Window> void setMonth(Window& window)
+    {
+        window.DateTimePicker1->setDate(QDate::fromString(QString::fromLatin1(rd::kFrom), u"yyyy-MM-dd"_s));
+        window.DateTimePicker2->setDate(QDate::fromString(QString::fromLatin1(rd::kTo), u"yyyy-MM-dd"_s));
+    }
+
+    rd::Booked booked;
+};
+
+TEST_F(client_staff_product_month, TheStaffFiguresOfTheMonthLeaveTheVoidedBillOut)
+{
+    TF_ygyj window;
+    setMonth(window);
+    window.query();
+    zd::ClientDataSet& rows = *window.CDS_Ygyj;
+    ASSERT_EQ(rows.recordCount(), 3);
+    // 小王: S1 90 (bill 4), S2 80 (bill 5), two package facials at 45 (bill 10), the package sold
+    // for 450; the voided facial of bill 11 nowhere. 小李: S1 100 and P2 2 × 80. 小美: S2 80.
+    const struct
+    {
+        const char* name;
+        qint64 services;
+        double serviceAmount, products, packages;
+    } expected[] = {{"小王", 4, 260, 0, 450}, {"小李", 1, 100, 160, 0}, {"小美", 1, 80, 0, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(rows.locate(u"ygmc", utf(e.name)));
+        EXPECT_EQ(rows.fieldByName(u"fwcs").asInteger(), e.services);
+        EXPECT_DOUBLE_EQ(amountOf(rows, "fwje"), e.serviceAmount);
+        EXPECT_DOUBLE_EQ(amountOf(rows, "cpze"), e.products);
+        EXPECT_DOUBLE_EQ(amountOf(rows, "tcze"), e.packages);
+    }
+
+    // The service lines of 小王: bills 4 and 5 (bill 10's package lines carry no staff list).
+    window.ComboBox1->setCurrentIndex(window.ComboBox1->findText(utf("小王")));
+    window.PageControl1->setCurrentIndex(2);
+    window.query();
+    EXPECT_EQ(window.CDS_Fw->recordCount(), 2);
+    EXPECT_DOUBLE_EQ(amountOf(*window.CDS_Fw, "zje"), 80) << "newest first";
+
+    TF_R_Ygtc commission;
+    setMonth(commission);
+    commission.ComboBox1->setEditText(utf("小王"));
+    commission.query();
+    ASSERT_EQ(commission.CDS_Hz->recordCount(), 1);
+    EXPECT_DOUBLE_EQ(amountOf(*commission.CDS_Hz, "zje"), 9 + 8 + 20 + 5);
+}
+
+TEST_F(client_staff_product_month, TheProductSalesOfTheMonthWithCostAndProfit)
+{
+    TF_Spxstj detail;
+    setMonth(detail);
+    detail.query();
+    // P2 of bill 4: list 100, factor 0.8, 2 pieces, cost 50.
+    ASSERT_TRUE(detail.CDS_Mx->locate(u"p_id", u"P2"_s));
+    EXPECT_DOUBLE_EQ(amountOf(*detail.CDS_Mx, "sl"), 2);
+    EXPECT_DOUBLE_EQ(amountOf(*detail.CDS_Mx, "zje"), 160);
+    EXPECT_DOUBLE_EQ(amountOf(*detail.CDS_Mx, "zcb"), 100);
+    EXPECT_DOUBLE_EQ(amountOf(*detail.CDS_Mx, "zlr"), 60);
+
+    ASSERT_TRUE(logIn(QString::fromLatin1(rd::kBranchOperator)));
+    TF_spxshz summary;
+    setMonth(summary);
+    summary.query();
+    EXPECT_EQ(summary.CDS_Hz->recordCount(), 2) << "every branch's products";
+    ASSERT_EQ(summary.CDS_Mx->recordCount(), 1) << "only bill 6 of branch 02";
+    EXPECT_EQ(summary.CDS_Mx->fieldByName(u"Chain_ID").asString(), QString::fromLatin1(rd::kBranch2));
+    EXPECT_DOUBLE_EQ(amountOf(*summary.CDS_Mx, "zje"), 40);
 }
 
 } // namespace
