@@ -1,6 +1,7 @@
 #include "../ClientTestSupport.h"
 
 #include "client/core/CategoryView.h"
+#include "client/core/WindowTable.h"
 #include "client/core/pCCU.h"
 #include "client/stock_reports/CategoryChooser.h"
 #include "client/stock_reports/StaffProductQueries.h"
@@ -145,6 +146,26 @@ TEST_F(client_staff_product_reports, ThePerformanceSummaryHasEveryListedStaffMem
     ASSERT_EQ(rows.recordCount(), 1);
     EXPECT_EQ(rows.fieldByName(u"fwcs").asInteger(), 0);
     EXPECT_DOUBLE_EQ(amountOf(rows, "cpze"), 50);
+}
+
+TEST_F(client_staff_product_reports, TheMenuAndSectionEntriesOpenTheReports)
+{
+    const struct
+    {
+        const char* entry;
+        const char* window;
+    } entries[] = {{"N19", "F_R_Ygtc"},
+                   {"F_Report1.AdvShapeButton9", "F_ygyj"},
+                   {"N45", "F_spxshz"},
+                   {"N44", "F_Spxstj"}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        const auto factory = windowFactory(QString::fromLatin1(e.entry));
+        ASSERT_TRUE(factory);
+        std::unique_ptr<QDialog> window(factory(nullptr));
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->objectName(), QString::fromLatin1(e.window));
+    }
 }
 
 TEST_F(client_staff_product_reports, TheLinePagesFindEveryLineWhoseStaffListContainsTheName)
