@@ -1,7 +1,9 @@
 #include "client/stock_reports/StockReportsWindows.h"
 
 #include "client/core/WindowTable.h"
+#include "client/stock_reports/TF_R_Ygtc.h"
 #include "client/stock_reports/TF_Set_Provide.h"
+#include "client/stock_reports/TF_Spxstj.h"
 #include "client/stock_reports/TF_Stock.h"
 #include "client/stock_reports/TF_Stock_Beginning.h"
 #include "client/stock_reports/TF_Stock_Exchange.h"
@@ -10,6 +12,8 @@
 #include "client/stock_reports/TF_jb.h"
 #include "client/stock_reports/TF_jbjl.h"
 #include "client/stock_reports/TF_kcpd.h"
+#include "client/stock_reports/TF_spxshz.h"
+#include "client/stock_reports/TF_ygyj.h"
 #include "client/stock_reports/TFjh.h"
 #include "client/stock_reports/TFspChange.h"
 #include "client/stock_reports/TFth.h"
@@ -48,4 +52,9 @@ void registerStockReportsWindows()
                        [](QWidget* parent) { return new TF_Stock_Select(parent); });
     for (const char* entry : {"N12", "F_Report1.AdvShapeButton7"})
         registerWindow(QString::fromLatin1(entry), movementQuery);
+    registerWindow(QStringLiteral("N19"), [](QWidget* parent) { return new TF_R_Ygtc(parent); });
+    registerWindow(QStringLiteral("F_Report1.AdvShapeButton9"),
+                   [](QWidget* parent) { return new TF_ygyj(parent); });
+    registerWindow(QStringLiteral("N45"), [](QWidget* parent) { return new TF_spxshz(parent); });
+    registerWindow(QStringLiteral("N44"), [](QWidget* parent) { return new TF_Spxstj(parent); });
 }

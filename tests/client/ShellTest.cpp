@@ -307,7 +307,6 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
     };
     const Case cases[] = {
         {"N18", "anna", notice.arg("会员消费分析"), 0},
-        {"F_Report1.AdvShapeButton9", "anna", notice.arg("员工业绩"), 0},
         {"N18", "bo", {}, 1},
         // Backup and restore only check their rights.
         {"F_System1.AdvShapeButton1", "anna", {}, 0},

@@ -10,6 +10,7 @@ void registerStockReportsMethods(Dispatcher& d)
     registerStockTransferMethods(d);
     registerStockCostMethods(d);
     registerShiftMethods(d);
+    registerStaffPerformanceMethods(d);
 }
 
 } // namespace zd::server

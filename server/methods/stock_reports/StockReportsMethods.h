@@ -13,5 +13,7 @@ void registerStockTransferMethods(Dispatcher& dispatcher);
 void registerStockCostMethods(Dispatcher& dispatcher);
 // The shift figures and the handover row.
 void registerShiftMethods(Dispatcher& dispatcher);
+// The staff performance summary.
+void registerStaffPerformanceMethods(Dispatcher& dispatcher);
 
 } // namespace zd::server

@@ -153,8 +153,8 @@ TEST_F(server_Real, MethodNotBuiltAnswersNonZero)
         << unbuilt.params.at(0).toString().toStdString();
     EXPECT_EQ(unbuilt.params.at(2), QCborValue(packet));
 
-    const QCborArray summary{"", "2024-05-01", "2024-05-31", "Amy", packet};
-    const zd::CallAnswer performance = t->call(serverMethod("Select_Ygyj"), summary);
+    const QCborArray summary{"", "Amy", 1, packet};
+    const zd::CallAnswer performance = t->call(serverMethod("Select_wxSelectUser"), summary);
     EXPECT_EQ(performance.result, QCborValue(1));
     ASSERT_EQ(performance.params.size(), summary.size());
     for (int i = 1; i < summary.size(); ++i) {
