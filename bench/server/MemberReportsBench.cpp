@@ -32,13 +32,17 @@ QList<MemberReportQuery> memberReportQueries()
     bills.to = to;
     BillReportFilter walkIns = bills;
     walkIns.walkIns = true;
+    // Every line of two years is more than one answer may carry (the server refuses it): a month.
+    BillReportFilter month = bills;
+    month.from = QDate(2024, 6, 1);
+    month.to = QDate(2024, 6, 30);
     AnalysisFilter all;
     all.from = from;
     all.to = to;
     return {
         {"Hyxftj_Summary", billSummarySql(bills)},
         {"Hyxftj_SummaryWalkIns", billSummarySql(walkIns)},
-        {"Hyxftj_Lines", billLinesSql(bills)},
+        {"Hyxftj_LinesMonth", billLinesSql(month)},
         {"Hyxftj_Debts", billDebtsSql(bills)},
         {"Hyxftj_Detail", billDetailSql(QStringLiteral("XF202406140001"))},
         {"Hyxffx_Inactive", inactiveMembersSql(to, 7, QString())},

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,13 @@ zd::GridColumn moneyColumn(const QString& field, const QString& title, int width
     return c;
 }
 
+zd::GridColumn priceColumn(const QString& field, const QString& title, int width)
+{
+    zd::GridColumn c = titledColumn(field, title, width);
+    c.displayFormat = u"0.00"_s;
+    return c;
+}
+
 zd::GridColumn quantityColumn(const QString& field, const QString& title, int width)
 {
     zd::GridColumn c = titledColumn(field, title, width);
@@ -58,6 +66,13 @@ QPushButton* toolButton(const char* name, const QString& caption, const QString&
     b->setToolTip(hint);
     b->setAutoDefault(false);
     return b;
+}
+
+void attachRangeMenu(QToolButton* button, QMenu* menu)
+{
+    button->setText(u"▼"_s);
+    QObject::connect(button, &QToolButton::clicked, menu,
+                     [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
 }
 
 QMenu* attachGridMenu(zd::DataGrid* grid, std::function<QString()> title)

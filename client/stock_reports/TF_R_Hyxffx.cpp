@@ -40,9 +40,9 @@ QList<zd::GridColumn> hyxffxColumns(TF_R_Hyxffx::Page page)
         return {member_reports::labelColumn(u"Member_ID"_s, u"会员卡号"_s),
                 member_reports::countColumn(u"Member_Name"_s, u"会员姓名"_s),
                 member_reports::textColumn(u"Member_Card_Type"_s, u"会员卡类型"_s),
-                member_reports::moneyColumn(u"Member_Money"_s, u"卡内余额"_s),
-                member_reports::moneyColumn(u"Member_xfje"_s, u"累计消费"_s),
-                member_reports::quantityColumn(u"Member_Integral"_s, u"会员积分"_s),
+                member_reports::priceColumn(u"Member_Money"_s, u"卡内余额"_s),
+                member_reports::priceColumn(u"Member_xfje"_s, u"累计消费"_s),
+                member_reports::textColumn(u"Member_Integral"_s, u"会员积分"_s),
                 member_reports::textColumn(u"Member_Tel"_s, u"联系电话"_s, 100),
                 member_reports::textColumn(u"date_time"_s, u"最后消费时间"_s, 140),
                 member_reports::textColumn(u"Chain_Name"_s, u"所属分店"_s),
@@ -73,7 +73,7 @@ QList<zd::GridColumn> hyxffxColumns(TF_R_Hyxffx::Page page)
                 member_reports::countColumn(u"Member_Name"_s, u"会员姓名"_s),
                 member_reports::textColumn(u"S_id"_s, u"项目编号"_s),
                 member_reports::textColumn(u"S_Name"_s, u"项目名称"_s, 130),
-                member_reports::moneyColumn(u"Package_DJ"_s, u"项目单价"_s),
+                member_reports::priceColumn(u"Package_DJ"_s, u"项目单价"_s),
                 member_reports::quantityColumn(u"Package_SYCS"_s, u"剩余次数/数量"_s, 90),
                 member_reports::moneyColumn(u"zje"_s, u"总金额"_s)};
     case TF_R_Hyxffx::RechargePage:
@@ -90,7 +90,7 @@ QList<zd::GridColumn> hyxffxColumns(TF_R_Hyxffx::Page page)
                 member_reports::textColumn(u"p_name"_s, u"产品名称"_s, 130),
                 member_reports::textColumn(u"NoteName"_s, u"所属类别"_s),
                 member_reports::textColumn(u"p_Unit"_s, u"单位"_s, 50),
-                member_reports::moneyColumn(u"dj"_s, u"单价"_s),
+                member_reports::priceColumn(u"dj"_s, u"单价"_s),
                 member_reports::quantityColumn(u"sl"_s, u"数量"_s),
                 member_reports::moneyColumn(u"zje"_s, u"总金额"_s),
                 member_reports::moneyColumn(u"cb"_s, u"成本"_s),
@@ -197,9 +197,7 @@ QWidget* TF_R_Hyxffx::buildPage(Page page, bool withDates, bool withBranch)
             d->setCalendarPopup(true);
         }
         p.range = makeControl<QToolButton>(named("SpeedButton").constData());
-        p.range->setText(u"▼"_s);
-        p.range->setPopupMode(QToolButton::InstantPopup);
-        p.range->setMenu(dateRangeMenu(this, p.from, p.to, p.query));
+        member_reports::attachRangeMenu(p.range, dateRangeMenu(this, p.from, p.to, p.query));
         filterRow->addWidget(new QLabel(u"查询日期："_s));
         filterRow->addWidget(p.from);
         filterRow->addWidget(new QLabel(u"至"_s));

@@ -39,7 +39,7 @@ QList<zd::GridColumn> billLineColumns()
     return {member_reports::labelColumn(u"T_ID"_s, u"项目编号"_s),
             member_reports::countColumn(u"T_Name"_s, u"项目名称"_s, 130),
             member_reports::textColumn(u"lx"_s, u"消费类型"_s),
-            member_reports::moneyColumn(u"dj"_s, u"单价"_s),
+            member_reports::priceColumn(u"dj"_s, u"单价"_s),
             member_reports::quantityColumn(u"sl"_s, u"消费数量/次数"_s, 90),
             member_reports::moneyColumn(u"zje"_s, u"合计"_s),
             member_reports::textColumn(u"tcyg"_s, u"提成员工"_s, 160)};
@@ -82,9 +82,8 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
         d->setDisplayFormat(u"yyyy-MM-dd"_s);
         d->setCalendarPopup(true);
     }
-    SpeedButton1->setText(u"▼"_s);
-    SpeedButton1->setPopupMode(QToolButton::InstantPopup);
-    SpeedButton1->setMenu(dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn1));
+    member_reports::attachRangeMenu(SpeedButton1,
+                                    dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn1));
     Edit1->setToolTip(u"可以输入会员卡号、会员姓名、姓名简码查询"_s);
 
     DBGridEh1->setDataSet(CDS_Hz);
@@ -114,7 +113,7 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
                            member_reports::textColumn(u"T_ID"_s, u"项目编号"_s),
                            member_reports::textColumn(u"T_Name"_s, u"项目名称"_s, 130),
                            member_reports::textColumn(u"lx"_s, u"消费类型"_s),
-                           member_reports::moneyColumn(u"dj"_s, u"单价"_s),
+                           member_reports::priceColumn(u"dj"_s, u"单价"_s),
                            member_reports::quantityColumn(u"sl"_s, u"消费数量/次数"_s, 90),
                            member_reports::moneyColumn(u"zje"_s, u"合计"_s),
                            member_reports::textColumn(u"Chain_Name"_s, u"消费分店"_s),
