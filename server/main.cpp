@@ -1,5 +1,6 @@
 #include "platform/settings/SettingsDir.h"
 #include "server/methods/Dispatcher.h"
+#include "server/methods/ServerTime.h"
 #include "server/methods/WorkerStore.h"
 #include "server/methods/operators.h"
 #include "server/net/Log.h"
@@ -10,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 
 #include <csignal>
 
@@ -27,7 +29,25 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Application server"));
     parser.addHelpOption();
     zd::server::addServerOptions(parser);
+    // For tests and demos that book on fixed days: while the file holds a time
+    // "yyyy-mm-dd hh:mm:ss", that is the server's clock; otherwise the system's.
+    const QCommandLineOption clockFile(QStringLiteral("clock-file"),
+                                       QStringLiteral("Take the time from this file while it holds one."),
+                                       QStringLiteral("file"));
+    parser.addOption(clockFile);
     parser.process(app);
+    if (parser.isSet(clockFile)) {
+        zd::server::setServerClock([path = parser.value(clockFile)] {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QDateTime at = QDateTime::fromString(QString::fromLatin1(file.readLine(64)).trimmed(),
+                                                           QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                if (at.isValid())
+                    return at;
+            }
+            return QDateTime::currentDateTime();
+        });
+    }
 
     // Before SQLite is touched at all: the set-up is refused once the library has started.
     QString error = zd::store::setUpSqlite();

@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "tests/fixtures/BillPackets.h"
 #include "tests/fixtures/DirectDb.h"
+#include "tests/fixtures/ReportDay.h"
 
 #include <QCborArray>
 #include <QTabWidget>
@@ -115,25 +116,27 @@ protected:
         h1.points = 25;
         b1 = save({h1,
                    {{1, u"S1"_s, hyxfText("面部护理"), 90, 1, hyxfText("张丽")}},
-                   {{2, u"P1"_s, hyxfText("面霜"), 80, 2, QString(), 100}},
+                   {{2, u"P1"_s, hyxfText("面霜"), 80, 2, QString()}},
                    {},
-                   {}});
+                   {},
+                   {{u"P1"_s, 100}}});
         b2 = save({header(u"H01"_s, 0, 0),
                    {},
                    {},
                    {{s2Item, u"S2"_s, hyxfText("肩颈按摩"), 0, 60, 1},
                     {p1Item, u"P1"_s, hyxfText("面霜"), 1, 40, 1}},
+                   {},
                    {}});
         BillHeader h3 = header(u"H02"_s, 80, 50);
         h3.ssxj = 50;
-        b3 = save({h3, {{1, u"S2"_s, hyxfText("肩颈按摩"), 80, 1, QString()}}, {}, {}, {}});
+        b3 = save({h3, {{1, u"S2"_s, hyxfText("肩颈按摩"), 80, 1, QString()}}, {}, {}, {}, {}});
         BillHeader walkIn = header(u"无"_s, 100, 100);
         walkIn.wx = 100;
         walkIn.guestName = hyxfText("路人甲");
-        b4 = save({walkIn, {{1, u"S1"_s, hyxfText("面部护理"), 100, 1, QString()}}, {}, {}, {}});
+        b4 = save({walkIn, {{1, u"S1"_s, hyxfText("面部护理"), 100, 1, QString()}}, {}, {}, {}, {}});
         BillHeader h5 = header(u"H02"_s, 100, 100);
         h5.zfb = 100;
-        b5 = save({h5, {}, {{1, u"P1"_s, hyxfText("面霜"), 100, 1, QString()}}, {}, {}});
+        b5 = save({h5, {}, {{1, u"P1"_s, hyxfText("面霜"), 100, 1, QString()}}, {}, {}, {}});
         QString text;
         ASSERT_EQ(_Server->Delete_Consumption(text, u"H02"_s, b5, U_Name, Chain_ID, 0), 0)
             << text.toStdString();
@@ -143,7 +146,7 @@ protected:
         ASSERT_TRUE(logIn(hyxfText("小周"), u"123"_s));
         BillHeader h6 = header(u"H02"_s, 100, 100);
         h6.ssxj = 100;
-        b6 = save({h6, {{1, u"S1"_s, hyxfText("面部护理"), 100, 1, QString()}}, {}, {}, {}});
+        b6 = save({h6, {{1, u"S1"_s, hyxfText("面部护理"), 100, 1, QString()}}, {}, {}, {}, {}});
         ASSERT_TRUE(logIn(u"admin"_s));
         Chain_ID = u"01"_s;
         Chain_Name = hyxfText("总店");
@@ -401,7 +404,7 @@ TEST_F(client_member_reports, ScrollingTheSummaryFetchesTheLinesOncePerPause)
     BillHeader cash = header(u"无"_s, 10, 10);
     cash.ssxj = 10;
     for (int i = 0; i < 21; ++i)
-        save({cash, {{1, u"S1"_s, hyxfText("面部护理"), 10, 1, QString()}}, {}, {}, {}});
+        save({cash, {{1, u"S1"_s, hyxfText("面部护理"), 10, 1, QString()}}, {}, {}, {}, {}});
     Clock::setFastMode(false);
     TF_R_Hyxftj window;
     window.show();
@@ -476,6 +479,135 @@ TEST_F(client_member_reports, EachWindowKeepsItsGridLayoutInGridIni)
     TF_R_Hyxffx other;
     auto& sales = other.pages[TF_R_Hyxffx::ProductSalesPage];
     EXPECT_TRUE(sales.grid->isColumnVisible(sales.grid->findColumn(u"lr"_s)));
+}
+
+// The scripted month of the shared report fixture, read as the windows read it.
+class client_member_reports_month : public ClientTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        server = std::make_unique<TestServer>();
+        ASSERT_TRUE(server->waitReady()) << server->log().toStdString();
+        booked = reportday::seedReportDay(server->port(), server->password(), databaseFileOf(*server));
+        connectTo(*server);
+        ASSERT_TRUE(logIn(u"admin"_s));
+        MessageBox::clearRecords();
+    }
+    void TearDown() override
+    {
+        ClientTest::TearDown();
+        server.reset();
+    }
+
+    QStringList query(const QString& sql, const QStringList& fields)
+    {
+        ClientDataSet cds;
+        EXPECT_TRUE(Select_SQL(sql, cds)) << sql.toStdString() << messageTexts().join('\n').toStdString();
+        return rowsOf(cds, fields);
+    }
+    static QDate day(const char* text)
+    {
+        return QDate::fromString(QString::fromLatin1(text), u"yyyy-MM-dd"_s);
+    }
+    BillReportFilter month() const
+    {
+        BillReportFilter f;
+        f.from = day(reportday::kFrom);
+        f.to = day(reportday::kTo);
+        return f;
+    }
+    AnalysisFilter monthAll() const
+    {
+        AnalysisFilter f;
+        f.from = day(reportday::kFrom);
+        f.to = day(reportday::kTo);
+        return f;
+    }
+    // Bills 4 .. 11 of the script by their booking number.
+    QString bill(int booking) const { return booked.bills.at(booking <= 8 ? booking - 4 : booking - 5); }
+
+    std::unique_ptr<TestServer> server;
+    reportday::Booked booked;
+};
+
+TEST_F(client_member_reports_month, TheBillPagesOfTheMonthLeaveTheVoidedBillOut)
+{
+    const QStringList fields{u"DJ_ID"_s, u"Member_ID"_s, u"YS"_s, u"SS"_s,  u"XJ"_s, u"CZK"_s,
+                             u"XYK"_s,   u"DJQ"_s,       u"wx"_s, u"zfb"_s, u"qk"_s, u"Chain_Name"_s};
+    EXPECT_EQ(
+        query(billSummarySql(month()), fields),
+        (QStringList{bill(10) + hyxfText("|A001|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|总店"),
+                     bill(8) + hyxfText("|A000|80.00|80.00|30.00|0.00|0.00|0.00|0.00|0.00|0.00|总店"),
+                     bill(7) + hyxfText("|A000|200.00|200.00|20.00|0.00|50.00|30.00|60.00|40.00|0.00|总店"),
+                     bill(6) + hyxfText("|B001|120.00|120.00|80.00|40.00|0.00|0.00|0.00|0.00|0.00|东店"),
+                     bill(5) + hyxfText("|无|80.00|80.00|80.00|0.00|0.00|0.00|0.00|0.00|0.00|总店"),
+                     bill(4) + hyxfText("|A001|250.00|250.00|0.00|250.00|0.00|0.00|0.00|0.00|0.00|总店")}))
+        << "bill 8 repaid in full owes nothing; bill 11 was voided";
+    EXPECT_EQ(query(billDebtsSql(month()), {u"DJ_ID"_s}), QStringList{});
+
+    BillReportFilter lina = month();
+    lina.branchName = QString::fromUtf8(reportday::kBranch2Name);
+    EXPECT_EQ(query(billSummarySql(lina), {u"DJ_ID"_s}), QStringList{bill(6)});
+    BillReportFilter walkIns = month();
+    walkIns.walkIns = true;
+    EXPECT_EQ(query(billSummarySql(walkIns), {u"DJ_ID"_s}), QStringList{bill(5)});
+
+    EXPECT_EQ(query(billDetailSql(bill(10)), {u"T_ID"_s, u"lx"_s, u"sl"_s, u"zje"_s}),
+              (QStringList{hyxfText("S1|套餐消费|2.00|90.00"), hyxfText("S2|套餐消费|1.00|48.00"),
+                           hyxfText("P1|套餐消费|1.00|30.00")}));
+    EXPECT_EQ(query(billDetailSql(booked.voidedBill), {u"T_ID"_s}), QStringList{});
+    const QStringList lines = query(billLinesSql(month()), {u"Consumption_id"_s, u"zje"_s});
+    EXPECT_EQ(lines.size(), 11);
+    double total = 0;
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.startsWith(booked.voidedBill + u'|'));
+        total += line.section(u'|', 1).toDouble();
+    }
+    EXPECT_DOUBLE_EQ(total, 898);
+}
+
+TEST_F(client_member_reports_month, TheAnalysisPagesOfTheMonthGiveTheHandComputedRows)
+{
+    const AnalysisFilter all = monthAll();
+    EXPECT_EQ(sorted(query(memberRankingSql(all), {u"Member_ID"_s, u"zje"_s, u"zcs"_s})),
+              (QStringList{u"A000|280.00|3"_s, u"A001|418.00|5"_s, u"B001|120.00|2"_s}));
+
+    const QStringList ranking{u"T_ID"_s, u"Chain_Name"_s, u"zsl"_s, u"zje"_s};
+    EXPECT_EQ(query(serviceRankingSql(all, ServiceLines::All), ranking),
+              (QStringList{hyxfText("S1|总店|4.00|280.00"), hyxfText("S2|总店|3.00|208.00"),
+                           hyxfText("S2|东店|1.00|80.00")}));
+    EXPECT_EQ(query(serviceRankingSql(all, ServiceLines::Package), ranking),
+              (QStringList{hyxfText("S1|总店|2.00|90.00"), hyxfText("S2|总店|1.00|48.00")}));
+    EXPECT_EQ(query(serviceRankingSql(all, ServiceLines::Single), ranking),
+              (QStringList{hyxfText("S1|总店|2.00|190.00"), hyxfText("S2|总店|2.00|160.00"),
+                           hyxfText("S2|东店|1.00|80.00")}));
+    EXPECT_EQ(query(productRankingSql(all), ranking),
+              (QStringList{hyxfText("P2|总店|2.00|160.00"), hyxfText("P1|总店|2.00|100.00"),
+                           hyxfText("P1|东店|1.00|40.00")}));
+
+    EXPECT_EQ(sorted(query(rechargeRankingSql(all), {u"Member_ID"_s, u"zje"_s})),
+              (QStringList{u"A000|300.00"_s, u"B001|200.00"_s}))
+        << "the card money of a registration is no recharge";
+    AnalysisFilter east = all;
+    east.branchId = QString::fromLatin1(reportday::kBranch2);
+    EXPECT_EQ(query(rechargeRankingSql(east), {u"Member_ID"_s}), QStringList{u"B001"_s});
+
+    EXPECT_EQ(query(productSalesSql(all), {u"p_id"_s, u"sl"_s, u"zje"_s, u"cb"_s, u"lr"_s}),
+              (QStringList{u"P1|1.00|0.00|20.00|-20.00"_s, u"P1|2.00|100.00|40.00|60.00"_s,
+                           u"P1|1.00|40.00|22.00|18.00"_s, u"P2|2.00|160.00|100.00|60.00"_s}))
+        << "newest first; 100 × 0.8 × 2 bought in at 50 gives 160, 100 and 60";
+
+    EXPECT_EQ(sorted(query(packageRemainderSql(QString::fromLatin1(reportday::kMemberA), QString()),
+                           {u"S_id"_s, u"Package_DJ"_s, u"Package_SYCS"_s, u"zje"_s})),
+              (QStringList{u"P1|30.00|1|30.00"_s, u"S1|45.00|5|225.00"_s, u"S2|48.00|4|192.00"_s}));
+
+    const QStringList who{u"Member_ID"_s, u"date_time"_s};
+    EXPECT_EQ(query(inactiveMembersSql(day("2024-05-04"), 1, QString()), who),
+              (QStringList{u"B001|2024-05-02 16:00:00"_s, u"A000|2024-05-03 15:00:00"_s}))
+        << "A000's voided bill of 05-05 is no consumption";
+    EXPECT_EQ(query(inactiveMembersSql(day("2024-05-04"), 0, QString()), {u"Member_ID"_s}).size(), 3);
 }
 
 } // namespace
