@@ -306,9 +306,9 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
         int popedom;
     };
     const Case cases[] = {
-        {"N18", "anna", notice.arg("会员消费分析"), 0},
+        {"N19", "anna", notice.arg("员工提成统计"), 0},
         {"F_Report1.AdvShapeButton9", "anna", notice.arg("员工业绩"), 0},
-        {"N18", "bo", {}, 1},
+        {"N19", "bo", {}, 1},
         // Backup and restore only check their rights.
         {"F_System1.AdvShapeButton1", "anna", {}, 0},
     };
@@ -318,7 +318,7 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
         zd::ModalRun::clearRecords();
         U_Name = c.user;
         if (U_Name == "bo")
-            refuseOnly(Rights::Report, 3);
+            refuseOnly(Rights::Report, 4);
         else
             refuseOnly(Rights::Stock, 20);
         ASSERT_EQ(windowFactory(c.entry), nullptr);
