@@ -2,6 +2,8 @@
 
 #include "client/core/WindowTable.h"
 #include "client/stock_reports/TF_R_Ygtc.h"
+#include "client/stock_reports/TF_R_Hyxffx.h"
+#include "client/stock_reports/TF_R_Hyxftj.h"
 #include "client/stock_reports/TF_Set_Provide.h"
 #include "client/stock_reports/TF_Spxstj.h"
 #include "client/stock_reports/TF_Stock.h"
@@ -45,6 +47,8 @@ void registerStockReportsWindows()
     registerWindow(QStringLiteral("N49"), [](QWidget* parent) { return new TF_kcpd(parent); });
     registerWindow(QStringLiteral("AdvShapeButton2"), [](QWidget* parent) { return new TF_jb(parent); });
     registerWindow(QStringLiteral("N20"), [](QWidget* parent) { return new TF_jbjl(parent); });
+    registerWindow(QStringLiteral("N16"), [](QWidget* parent) { return new TF_R_Hyxftj(parent); });
+    registerWindow(QStringLiteral("N18"), [](QWidget* parent) { return new TF_R_Hyxffx(parent); });
     registerWindow(QStringLiteral("N7"), [](QWidget* parent) { return new TF_Set_Provide(parent); });
     registerWindow(QStringLiteral("N8"), [](QWidget* parent) { return new TF_Stock_Beginning(parent); });
     for (const char* entry : {"N11", "F_Report1.AdvShapeButton8"})

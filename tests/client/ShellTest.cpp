@@ -306,8 +306,8 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
         int popedom;
     };
     const Case cases[] = {
-        {"N18", "anna", notice.arg("会员消费分析"), 0},
-        {"N18", "bo", {}, 1},
+        {"N21", "anna", notice.arg("综合统计"), 0},
+        {"N21", "bo", {}, 1},
         // Backup and restore only check their rights.
         {"F_System1.AdvShapeButton1", "anna", {}, 0},
     };
@@ -317,7 +317,7 @@ TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
         zd::ModalRun::clearRecords();
         U_Name = c.user;
         if (U_Name == "bo")
-            refuseOnly(Rights::Report, 3);
+            refuseOnly(Rights::Report, 6);
         else
             refuseOnly(Rights::Stock, 20);
         ASSERT_EQ(windowFactory(c.entry), nullptr);
