@@ -1,9 +1,11 @@
 #include "client/stock_reports/StockReportsWindows.h"
 
 #include "client/core/WindowTable.h"
-#include "client/stock_reports/TF_R_Ygtc.h"
 #include "client/stock_reports/TF_R_Hyxffx.h"
 #include "client/stock_reports/TF_R_Hyxftj.h"
+#include "client/stock_reports/TF_R_Ygtc.h"
+#include "client/stock_reports/TF_R_Zhtj.h"
+#include "client/stock_reports/TF_Report.h"
 #include "client/stock_reports/TF_Set_Provide.h"
 #include "client/stock_reports/TF_Spxstj.h"
 #include "client/stock_reports/TF_Stock.h"
@@ -35,6 +37,8 @@ QDialog* movementQuery(QWidget* parent)
 void registerStockReportsWindows()
 {
     registerSectionFrame(QStringLiteral("TF_Stock"), [](QWidget* parent) { return new TF_Stock(parent); });
+    registerSectionFrame(QStringLiteral("TF_Report"), [](QWidget* parent) { return new TF_Report(parent); });
+    registerWindow(QStringLiteral("N21"), [](QWidget* parent) { return new TF_R_Zhtj(parent); });
     registerWindow(QStringLiteral("N9"), [](QWidget* parent) { return new TFjh(parent); });
     registerWindow(QStringLiteral("N10"), [](QWidget* parent) { return new TFth(parent); });
     registerWindow(QStringLiteral("N13"), [](QWidget* parent) {

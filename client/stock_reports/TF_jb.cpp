@@ -30,14 +30,6 @@ namespace {
 const char kPickerFormat[] = "yyyy-MM-dd HH:mm:ss";
 const char kFormula[] = "营业总额=新增会员实收+会员交费实收-会员退费实退+会员消费实收金额+会员还款合计";
 
-QLabel* valueLabel(const QString& name)
-{
-    auto* label = new QLabel(QStringLiteral("0.00"));
-    label->setObjectName(name);
-    label->setMinimumWidth(70);
-    return label;
-}
-
 QDateTimeEdit* picker(const char* name)
 {
     auto* edit = new QDateTimeEdit;
@@ -76,39 +68,12 @@ TF_jb::TF_jb(QWidget* parent)
 
     auto* body = new QVBoxLayout(this);
     body->addLayout(period);
-    QGroupBox* outer = nullptr;
-    QVBoxLayout* outerLayout = nullptr;
-    for (const TakingsGroup& g : takingsGroups()) {
-        if (g.title) {
-            outer = new QGroupBox(QString::fromUtf8(g.title));
-            outerLayout = new QVBoxLayout(outer);
-            body->addWidget(outer);
-        }
-        auto* box = new QGroupBox(QString::fromUtf8(g.subtitle));
-        auto* grid = new QGridLayout(box);
-        int line = 0;
-        for (const TakingsRow& r : g.rows) {
-            int column = 0;
-            if (r.title)
-                grid->addWidget(new QLabel(QString::fromUtf8(r.title)), line, column);
-            column = 1;
-            for (const TakingsFigure& f : r.figures) {
-                const QString name = QLatin1String(f.field);
-                QLabel* value = valueLabel(name);
-                m_values.insert(name, value);
-                grid->addWidget(new QLabel(QString::fromUtf8(f.caption)), line, column++, Qt::AlignRight);
-                grid->addWidget(value, line, column++);
-            }
-            ++line;
-        }
-        grid->setColumnStretch(grid->columnCount(), 1);
-        outerLayout->addWidget(box);
-    }
+    addTakingsGroups(body, m_values);
     auto* combined = new QGroupBox(QStringLiteral("综合数据"));
     auto* combinedGrid = new QGridLayout(combined);
     int column = 0;
     for (const CombinedFigure& c : combinedFigures()) {
-        QLabel* value = valueLabel(QLatin1String(c.name));
+        QLabel* value = takingsLabel(QLatin1String(c.name));
         m_values.insert(QLatin1String(c.name), value);
         combinedGrid->addWidget(new QLabel(QString::fromUtf8(c.caption)), 0, column++, Qt::AlignRight);
         combinedGrid->addWidget(value, 0, column++);
@@ -169,30 +134,16 @@ void TF_jb::query()
     const QString to = DateTimePicker2->dateTime().toString(QString::fromLatin1(kPickerFormat));
     zd::ClientDataSet figures;
     clearFigures();
-    if (Select_Takings(from, to, m_operator, QString(), figures) && !figures.isEmpty()) {
-        for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-            const zd::Field* field = figures.findField(it.key());
-            if (!field)
-                continue;
-            if (it.key() == QLatin1String("xzhy"))
-                it.value()->setText(QString::number(field->asInteger()) + QStringLiteral("人"));
-            else
-                it.value()->setText(figureText(field->asCurrency()));
-        }
-    }
+    if (Select_Takings(from, to, m_operator, QString(), figures) && !figures.isEmpty())
+        showTakings(figures, m_values);
     combine();
 }
 
 void TF_jb::combine()
 {
-    for (const CombinedFigure& c : combinedFigures()) {
-        zd::Currency sum;
-        for (int i = 0; i < 5; ++i) {
-            const zd::Currency part = figureAmount(figure(QLatin1String(c.parts[i])));
-            sum = i == 2 ? sum - part : sum + part;
-        }
-        m_values.value(QLatin1String(c.name))->setText(figureText(sum));
-    }
+    for (const CombinedFigure& c : combinedFigures())
+        m_values.value(QLatin1String(c.name))
+            ->setText(figureText(combinedAmount(c, [this](const QString& name) { return figure(name); })));
 }
 
 void TF_jb::Printxp(int paper)
@@ -205,10 +156,7 @@ void TF_jb::Printxp(int paper)
     report->setVariable(QStringLiteral("rq2"),
                         DateTimePicker2->dateTime().toString(QString::fromLatin1(kDateTimeFormat)));
     report->setVariable(QStringLiteral("操作员"), m_operator);
-    for (const TakingsGroup& g : takingsGroups())
-        for (const TakingsRow& r : g.rows)
-            for (const TakingsFigure& f : r.figures)
-                report->setVariable(QString::fromUtf8(f.variable), figure(QLatin1String(f.field)));
+    setTakingsVariables(*report, m_values);
     for (const CombinedFigure& c : combinedFigures())
         report->setVariable(QString::fromUtf8(c.variable), figure(QLatin1String(c.name)));
     ShowReport(QStringLiteral("Printxp"), *report);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "client/stock_reports/Takings.h"
+
 #include <QDialog>
-#include <QHash>
 
 class QDateTimeEdit;
 class QLabel;
@@ -40,7 +41,7 @@ private:
     // Writes the handover row of the outgoing operator until the server has it.
     void writeHandover(const QString& begin, const QString& name, const QString& branch);
 
-    QHash<QString, QLabel*> m_values;
+    TakingsLabels m_values;
     // Whose shift the window shows: the logged-in operator, and after a handover the outgoing one.
     QString m_operator;
 };

@@ -4,6 +4,12 @@
 #include "client/core/pCCU.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
+#include "platform/report/Report.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
 
 bool Select_Takings(const QString& from, const QString& to, const QString& operatorName,
                     const QString& branch, zd::ClientDataSet& figures)
@@ -105,4 +111,75 @@ QString figureText(zd::Currency amount)
 zd::Currency figureAmount(const QString& text)
 {
     return zd::Currency::parse(text).value_or(zd::Currency());
+}
+
+zd::Currency combinedAmount(const CombinedFigure& figure, const std::function<QString(const QString&)>& shown)
+{
+    zd::Currency sum;
+    for (int i = 0; i < 5; ++i) {
+        const zd::Currency part = figureAmount(shown(QLatin1String(figure.parts[i])));
+        sum = i == 2 ? sum - part : sum + part;
+    }
+    return sum;
+}
+
+QLabel* takingsLabel(const QString& name)
+{
+    auto* label = new QLabel(QStringLiteral("0.00"));
+    label->setObjectName(name);
+    label->setMinimumWidth(70);
+    return label;
+}
+
+void addTakingsGroups(QVBoxLayout* body, TakingsLabels& labels)
+{
+    QVBoxLayout* outerLayout = nullptr;
+    for (const TakingsGroup& g : takingsGroups()) {
+        if (g.title) {
+            auto* outer = new QGroupBox(QString::fromUtf8(g.title));
+            outerLayout = new QVBoxLayout(outer);
+            body->addWidget(outer);
+        }
+        auto* box = new QGroupBox(QString::fromUtf8(g.subtitle));
+        auto* grid = new QGridLayout(box);
+        int line = 0;
+        for (const TakingsRow& r : g.rows) {
+            if (r.title)
+                grid->addWidget(new QLabel(QString::fromUtf8(r.title)), line, 0);
+            int column = 1;
+            for (const TakingsFigure& f : r.figures) {
+                const QString name = QLatin1String(f.field);
+                QLabel* value = takingsLabel(name);
+                labels.insert(name, value);
+                grid->addWidget(new QLabel(QString::fromUtf8(f.caption)), line, column++, Qt::AlignRight);
+                grid->addWidget(value, line, column++);
+            }
+            ++line;
+        }
+        grid->setColumnStretch(grid->columnCount(), 1);
+        outerLayout->addWidget(box);
+    }
+}
+
+void showTakings(const zd::ClientDataSet& figures, const TakingsLabels& labels)
+{
+    for (auto it = labels.begin(); it != labels.end(); ++it) {
+        const zd::Field* field = figures.findField(it.key());
+        if (!field)
+            continue;
+        if (it.key() == QLatin1String("xzhy"))
+            it.value()->setText(QString::number(field->asInteger()) + QStringLiteral("人"));
+        else
+            it.value()->setText(figureText(field->asCurrency()));
+    }
+}
+
+void setTakingsVariables(zd::Report& report, const TakingsLabels& labels)
+{
+    for (const TakingsGroup& g : takingsGroups())
+        for (const TakingsRow& r : g.rows)
+            for (const TakingsFigure& f : r.figures) {
+                const QLabel* label = labels.value(QLatin1String(f.field));
+                report.setVariable(QString::fromUtf8(f.variable), label ? label->text() : QString());
+            }
 }

@@ -295,40 +295,18 @@ TEST_F(client_Shell, ThePaymentSettingsOpenForAdminOnly)
     EXPECT_EQ(zd::ModalRun::records()[0].title, u"支付设置");
 }
 
-TEST_F(client_Shell, EntriesWhoseWindowIsNotBuiltSaySo)
+TEST_F(client_Shell, EntriesWithoutAWindowOnlyCheckTheirRights)
 {
-    const QString notice = QStringLiteral("该功能尚未提供（%1）。");
-    struct Case
-    {
-        const char* entry;
-        const char* user;
-        QString message; // empty: nothing is said
-        int popedom;
-    };
-    const Case cases[] = {
-        {"N21", "anna", notice.arg("综合统计"), 0},
-        {"N21", "bo", {}, 1},
-        // Backup and restore only check their rights.
-        {"F_System1.AdvShapeButton1", "anna", {}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.entry) + " " + c.user);
-        zd::MessageBox::clearRecords();
-        zd::ModalRun::clearRecords();
-        U_Name = c.user;
-        if (U_Name == "bo")
-            refuseOnly(Rights::Report, 6);
-        else
-            refuseOnly(Rights::Stock, 20);
-        ASSERT_EQ(windowFactory(c.entry), nullptr);
-        runWindowEntry(c.entry, form.get());
-        EXPECT_EQ(messageTexts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
-        EXPECT_EQ(popedomRuns(), c.popedom);
-        for (const zd::MessageBox::Record& r : zd::MessageBox::records()) {
-            EXPECT_EQ(r.caption, "系统信息");
-            EXPECT_EQ(r.icon, zd::MessageBox::Icon::Information);
-        }
-    }
+    // Backup and restore have no window of ours: granted, they say nothing and open nothing.
+    zd::MessageBox::clearRecords();
+    zd::ModalRun::clearRecords();
+    U_Name = "anna";
+    refuseOnly(Rights::Stock, 20);
+    ASSERT_EQ(windowFactory("F_System1.AdvShapeButton1"), nullptr);
+    runWindowEntry("F_System1.AdvShapeButton1", form.get());
+    EXPECT_EQ(messageTexts(), QStringList{});
+    EXPECT_EQ(popedomRuns(), 0);
+    EXPECT_TRUE(zd::ModalRun::records().isEmpty());
 
     // A built window refused by its right is not created.
     zd::MessageBox::clearRecords();
