@@ -319,15 +319,10 @@ TEST_F(client_Shell, EntriesWithoutAWindowOnlyCheckTheirRights)
     EXPECT_EQ(popedomRuns(), 1);
     EXPECT_EQ(zd::ModalRun::records().size(), 1u) << "the no-permission dialog alone";
 
-    // Every entry of a window that nobody registered tells the operator once.
-    U_Name = "admin";
+    // Every entry that names a window has it built.
     for (const WindowEntry& e : windowEntries()) {
-        if (e.window.isEmpty() || windowFactory(e.name))
-            continue;
-        SCOPED_TRACE(e.name.toStdString());
-        zd::MessageBox::clearRecords();
-        runWindowEntry(e.name, form.get());
-        EXPECT_EQ(messageTexts(), QStringList{notice.arg(e.caption)});
+        if (!e.window.isEmpty())
+            EXPECT_NE(windowFactory(e.name), nullptr) << e.name.toStdString();
     }
 }
 
