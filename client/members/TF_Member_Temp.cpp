@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,7 +131,7 @@ TF_Member_Temp::TF_Member_Temp(QWidget* parent)
     resize(820, 480);
     SetDBGrid(this);
 
-    Edit1->installEventFilter(this);
+    onEnter({Edit1}, [this] { query(); });
     connect(BitBtn_Query, &QPushButton::clicked, this, &TF_Member_Temp::query);
     connect(ToolButton1, &QPushButton::clicked, this, &TF_Member_Temp::add);
     connect(ToolButton2, &QPushButton::clicked, this, &TF_Member_Temp::modify);
@@ -145,18 +144,6 @@ TF_Member_Temp::TF_Member_Temp(QWidget* parent)
     connect(DBGridEh1, &zd::DataGrid::cellDoubleClicked, this, &TF_Member_Temp::modify);
     ToolButton8->setEnabled(bool(clientHooks().smsToNumbers));
     Edit1->setFocus();
-}
-
-bool TF_Member_Temp::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            query();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 bool TF_Member_Temp::hasRow() const

@@ -50,9 +50,6 @@ public:
     zd::DataGrid* DBGridEh1;
     zd::ClientDataSet* CDS;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     bool hasRow() const;
 };

@@ -114,9 +114,6 @@ public:
     zd::DataGrid* DBGrid_Record;
     zd::ClientDataSet* CDS_SMS_Record;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QWidget* buildSettingsPage();
     QWidget* buildMembersPage();

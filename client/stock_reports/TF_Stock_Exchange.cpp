@@ -273,9 +273,9 @@ QWidget* TF_Stock_Exchange::buildEntryPage()
     connect(BitBtn5, &QPushButton::clicked, this, [this] { SaveExcel(DBGridEh2); });
     connect(BitBtn6, &QPushButton::clicked, this, &TF_Stock_Exchange::saveLines);
     connect(BitBtn7, &QPushButton::clicked, this, &QDialog::reject);
-    for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
-                       static_cast<QWidget*>(DBGridEh1)})
-        w->installEventFilter(this);
+    onEnter({ComboBox1}, [this] { ComboBox2->setFocus(); });
+    onEnter({ComboBox2}, [this] { Edit1->setFocus(); });
+    onEnter({DBGridEh1}, [this] { pickProduct(); });
     return page;
 }
 
@@ -607,27 +607,6 @@ void TF_Stock_Exchange::printRecords()
 void TF_Stock_Exchange::exportRecords()
 {
     SaveExcel(DBGridEh3);
-}
-
-bool TF_Stock_Exchange::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == ComboBox1) {
-            ComboBox2->setFocus();
-            return true;
-        }
-        if (enter && watched == ComboBox2) {
-            Edit1->setFocus();
-            return true;
-        }
-        if (enter && watched == DBGridEh1) {
-            pickProduct();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Stock_Exchange::keyPressEvent(QKeyEvent* event)
