@@ -35,6 +35,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -352,12 +353,11 @@ QWidget* TF_SMS::buildLogPage()
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
-    Button_Range = button("Button_Range", QStringLiteral("▼"));
     Edit_Condition = makeControl<QLineEdit>("Edit_Condition");
     Button_LogQuery = button("Button_LogQuery", QStringLiteral("查询"));
     Button_Export = button("Button_Export", QStringLiteral("导出"));
     Button_Clear = button("Button_Clear", QStringLiteral("清除"));
-    Button_Range->setMenu(dateRangeMenu(this, DateEdit1, DateEdit2, Button_LogQuery));
+    Button_Range = dateRangeButton(this, "Button_Range", DateEdit1, DateEdit2, Button_LogQuery);
 
     DBGrid_Record = makeControl<zd::DataGrid>("DBGrid_Record");
     DBGrid_Record->setDataSet(CDS_SMS_Record);

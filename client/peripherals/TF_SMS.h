@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QStackedWidget;
 class QTabWidget;
 class SmsTemplateGroup;
@@ -106,7 +107,7 @@ public:
 
     QDateEdit* DateEdit1;
     QDateEdit* DateEdit2;
-    QPushButton* Button_Range;
+    QToolButton* Button_Range;
     QLineEdit* Edit_Condition;
     QPushButton* Button_LogQuery;
     QPushButton* Button_Export;
