@@ -126,9 +126,9 @@ TF_Log::TF_Log(QWidget* parent)
     resize(860, 540);
     SetDBGrid(this);
 
-    for (QWidget* w : {static_cast<QWidget*>(DateTimePicker1), static_cast<QWidget*>(DateTimePicker2),
-                       static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(DateTimePicker3)})
-        w->installEventFilter(this);
+    // Enter in a page's date pickers or operator list runs that page's query.
+    onEnter({DateTimePicker1, DateTimePicker2, ComboBox1}, [this] { query(); });
+    onEnter({DateTimePicker3}, [this] { queryWeChatLog(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Log::query);
     connect(BitBtn2, &QPushButton::clicked, this, &TF_Log::deleteLog);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
@@ -143,21 +143,6 @@ void TF_Log::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool TF_Log::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == DateTimePicker3)
-                queryWeChatLog();
-            else
-                query();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Log::query()

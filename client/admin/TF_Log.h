@@ -46,6 +46,4 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // Enter in a page's date pickers or operator list runs that page's query.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -550,10 +550,12 @@ void TF_Consumption_Hyxf::connectControls()
     // Enter belongs to the fields and the grids: none of these is pressed by an Enter typed elsewhere.
     for (QPushButton* b : {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6, Button1, Button2})
         b->setAutoDefault(false);
-    for (QWidget* w :
-         {static_cast<QWidget*>(AdvEdit2), static_cast<QWidget*>(AdvEdit1), static_cast<QWidget*>(AdvEdit10),
-          static_cast<QWidget*>(DBGridEh5->view()), static_cast<QWidget*>(DBGridEh6->view())})
-        w->installEventFilter(this);
+    // Enter in these searches or picks, and reaches no button.
+    onEnter({AdvEdit2}, [this] { searchServices(); });
+    onEnter({AdvEdit1}, [this] { searchProducts(); });
+    onEnter({DBGridEh5->view()}, [this] { pickService(); });
+    onEnter({DBGridEh6->view()}, [this] { pickProduct(); });
+    onEnter({AdvEdit10}, [this] { Button1->setFocus(); });
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TF_Consumption_Hyxf::leavePanels);
     auto lineMenu = [this](const char* name, zd::DataGrid* grid, void (TF_Consumption_Hyxf::*change)(),
                            void (TF_Consumption_Hyxf::*remove)()) {
@@ -639,29 +641,6 @@ void TF_Consumption_Hyxf::leavePanels(QWidget* old, QWidget* now)
     for (QWidget* panel : {Panel2, Panel4})
         if (panel->isVisible() && panel->isAncestorOf(old) && !panel->isAncestorOf(now))
             panel->hide();
-}
-
-// Enter in these is kept here, so that it reaches no button.
-bool TF_Consumption_Hyxf::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QDialog::eventFilter(watched, event);
-    if (watched == AdvEdit2)
-        searchServices();
-    else if (watched == AdvEdit1)
-        searchProducts();
-    else if (watched == DBGridEh5->view())
-        pickService();
-    else if (watched == DBGridEh6->view())
-        pickProduct();
-    else if (watched == AdvEdit10)
-        Button1->setFocus();
-    else
-        return QDialog::eventFilter(watched, event);
-    return true;
 }
 
 void TF_Consumption_Hyxf::keyPressEvent(QKeyEvent* event)

@@ -149,7 +149,6 @@ public:
     void resumeSuspended(const zd::ClientDataSet& lines, const zd::ClientDataSet& uses);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 

@@ -68,25 +68,11 @@ QString AutoID(const QString& table, const QString& column)
     return QStringLiteral("%1").arg(*largest + 1, 5, 10, QLatin1Char('0'));
 }
 
-QString likeContains(const QString& text)
-{
-    QString pattern;
-    pattern.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'[')
-            pattern += u'[' + QString(c) + u']';
-        else
-            pattern += c;
-    }
-    return QuotedStr(u'%' + pattern + u'%');
-}
-
 QString containsCondition(const QStringList& columns, const QString& text)
 {
-    const QString pattern = likeContains(text);
     QStringList tests;
     for (const QString& column : columns)
-        tests << column + QStringLiteral(" like ") + pattern;
+        tests << containsSql(column, text);
     return u'(' + tests.join(QStringLiteral(" or ")) + u')';
 }
 

@@ -31,11 +31,8 @@ QString AutoID(const QString& table, const QString& column);
 // The query AutoID runs.
 QString largestCodeSql(const QString& table, const QString& column);
 
-// A LIKE pattern, quoted, that matches every text containing `text`: '%', '_' and '[' of the
-// text match only themselves.
-QString likeContains(const QString& text);
-// The condition that at least one of the columns contains the text:
-// "(a like '%t%' or b like '%t%')".
+// The condition that at least one of the columns contains the text, each as containsSql:
+// "(a like '%t%' escape '\' or b like '%t%' escape '\')".
 QString containsCondition(const QStringList& columns, const QString& text);
 
 // The uses left of a member's package rows of one item; 0 when there are none or on failure.

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QToolButton>
 
 namespace {
 
@@ -244,4 +245,15 @@ QMenu* dateRangeMenu(QWidget* parent, QDateEdit* from, QDateEdit* to, QAbstractB
                          [from, to, query, code] { Set_Select_Date(from, to, query, code); });
     }
     return menu;
+}
+
+QToolButton* dateRangeButton(QWidget* parent, const char* name, QDateEdit* from, QDateEdit* to,
+                             QAbstractButton* query, bool withAll)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QStringLiteral("▼"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(dateRangeMenu(parent, from, to, query, withAll));
+    return button;
 }

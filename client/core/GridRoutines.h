@@ -8,6 +8,7 @@
 class QAbstractButton;
 class QDateEdit;
 class QMenu;
+class QToolButton;
 class QWidget;
 namespace zd {
 class DataGrid;
@@ -52,3 +53,7 @@ void Set_Select_Date(QDateEdit* from, QDateEdit* to, QAbstractButton* query, int
 // Set_Select_Date with its code. Owned by parent.
 QMenu* dateRangeMenu(QWidget* parent, QDateEdit* from, QDateEdit* to, QAbstractButton* query,
                      bool withAll = true);
+// The "▼" button beside the two pickers, named `name`: a click drops that range menu (its
+// menu()), whose entries set both pickers and click query. Owned by parent.
+QToolButton* dateRangeButton(QWidget* parent, const char* name, QDateEdit* from, QDateEdit* to,
+                             QAbstractButton* query, bool withAll = true);

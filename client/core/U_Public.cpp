@@ -116,10 +116,7 @@ QString QuotedStr(const QString& s)
     return u'\'' + out + u'\'';
 }
 
-namespace {
-
-// The typed text as a LIKE pattern that matches it literally under escape '\'.
-QString literalPattern(const QString& text)
+QString likeLiteral(const QString& text)
 {
     QString pattern;
     pattern.reserve(text.size() + 2);
@@ -131,18 +128,16 @@ QString literalPattern(const QString& text)
     return pattern;
 }
 
-} // namespace
-
 QString containsSql(const QString& column, const QString& text)
 {
-    return column + QStringLiteral(" like ") + QuotedStr(u'%' + literalPattern(text) + u'%') +
-           QStringLiteral(" escape '\\'");
+    return column + QStringLiteral(" like ") + QuotedStr(u'%' + likeLiteral(text) + u'%') +
+           QString::fromLatin1(kLikeEscape);
 }
 
 QString startsWithSql(const QString& column, const QString& text)
 {
-    return column + QStringLiteral(" like ") + QuotedStr(literalPattern(text) + u'%') +
-           QStringLiteral(" escape '\\'");
+    return column + QStringLiteral(" like ") + QuotedStr(likeLiteral(text) + u'%') +
+           QString::fromLatin1(kLikeEscape);
 }
 
 void GetGUID()

@@ -63,9 +63,13 @@ inline constexpr char kLocalServerProgram[] = "Marovi_Zaduva_Server";
 
 // A text value as an SQL literal: in single quotes, quotes inside doubled.
 QString QuotedStr(const QString& s);
+// The text as a LIKE pattern that matches only itself under escape '\' (kLikeEscape): %, _, [
+// and the escape itself each get the escape before them. The one form every search builds on:
+// the server's translator runs it, and on SQLite's own LIKE where the text allows.
+QString likeLiteral(const QString& text);
+inline constexpr char kLikeEscape[] = " escape '\\'";
 // "column contains text" for text an operator typed, scanned or read from a device:
-// column like '%text%' escape '\', with %, _, [ and the escape itself in the text taken as they
-// are, so that "50%_[A]" finds exactly that text.
+// column like '%text%' escape '\', so that "50%_[A]" finds exactly that text.
 QString containsSql(const QString& column, const QString& text);
 // "column begins with text", escaped in the same way: column like 'text%' escape '\'.
 QString startsWithSql(const QString& column, const QString& text);

@@ -26,6 +26,40 @@ bool isEnter(const QEvent* event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The filter sees the field's keys, and an editable combo box's from its edit as well.
+void watchKeysOf(QWidget* field, QObject* filter)
+{
+    field->installEventFilter(filter);
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit()) {
+        combo->lineEdit()->installEventFilter(filter);
+    }
+}
+
+// Runs the action on Enter in one field; a child of the field, so it goes with it.
+class EnterAction : public QObject
+{
+public:
+    EnterAction(QWidget* field, std::function<void()> action) : QObject(field), m_action(std::move(action))
+    {
+        watchKeysOf(field, this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!isEnter(event)) {
+            return false;
+        }
+        // A copy: the action may close the window and take this filter with it.
+        const std::function<void()> action = m_action;
+        action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 // Walks the focus along the fields; lives as a child of the window.
 class EnterOrder : public QObject
 {
@@ -35,10 +69,7 @@ public:
     {
         for (QWidget* field : fields) {
             m_fields << field;
-            field->installEventFilter(this);
-            if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit()) {
-                combo->lineEdit()->installEventFilter(this);
-            }
+            watchKeysOf(field, this);
         }
     }
 
@@ -112,6 +143,14 @@ void setWindowKeys(QWidget* window, const QList<QWidget*>& fields, std::function
         auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), window);
         f5->setObjectName(QStringLiteral("F5Key"));
         QObject::connect(f5, &QShortcut::activated, window, std::move(confirm));
+    }
+}
+
+void onEnter(const QList<QWidget*>& fields, const std::function<void()>& action)
+{
+    Q_ASSERT(action);
+    for (QWidget* field : fields) {
+        new EnterAction(field, action);
     }
 }
 

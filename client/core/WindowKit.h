@@ -40,6 +40,11 @@ template <typename T, typename... Args> T* makeControl(const char* name, Args&&.
 // the window runs confirm ("saves or confirms"). An editable combo box counts with its edit.
 void setWindowKeys(QWidget* window, const QList<QWidget*>& fields, std::function<void()> confirm);
 
+// Enter or the keypad's Enter in any of the fields runs the action, as a search field runs its
+// query; the key goes no further, so no default button fires. An editable combo box counts with
+// its edit. The filters belong to the fields and go with them.
+void onEnter(const QList<QWidget*>& fields, const std::function<void()>& action);
+
 // The bottom row of a dialog: the buttons at the right in this order, none of them taking Enter
 // as a default button (Enter belongs to the fields).
 QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons);

@@ -92,8 +92,7 @@ SchemeWindow::SchemeWindow(const SchemeConfig& config, QWidget* parent)
       Label_Detail(makeControl<QLabel>("Label_Detail", config.detailTitle)),
       DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")),
       DateEdit1(config.queryPage ? makeControl<QDateEdit>("DateEdit1") : nullptr),
-      DateEdit2(config.queryPage ? makeControl<QDateEdit>("DateEdit2") : nullptr),
-      SpeedButton1(config.queryPage ? makeControl<QToolButton>("SpeedButton1") : nullptr),
+      DateEdit2(config.queryPage ? makeControl<QDateEdit>("DateEdit2") : nullptr), SpeedButton1(nullptr),
       Edit2(config.queryPage ? makeControl<QLineEdit>("Edit2") : nullptr),
       BitBtn3(config.queryPage ? makeControl<QPushButton>("BitBtn3", QStringLiteral("查询")) : nullptr),
       CheckBox1(config.queryPage ? makeControl<QCheckBox>("CheckBox1", QStringLiteral("显示已过期的促销"))
@@ -142,10 +141,9 @@ SchemeWindow::SchemeWindow(const SchemeConfig& config, QWidget* parent)
             picker->setCalendarPopup(true);
             picker->setDate(QDate::currentDate());
         }
+        SpeedButton1 = dateRangeButton(this, "SpeedButton1", DateEdit1, DateEdit2, BitBtn3);
         SpeedButton1->setToolTip(QStringLiteral("更新查询日期"));
         SpeedButton1->setText(QStringLiteral("…"));
-        SpeedButton1->setPopupMode(QToolButton::InstantPopup);
-        SpeedButton1->setMenu(dateRangeMenu(this, DateEdit1, DateEdit2, BitBtn3));
         DBGridEh3->setDataSet(CDS_Query);
         DBGridEh3->setColumns(schemeColumns());
         auto* bar = new QHBoxLayout;

@@ -299,7 +299,7 @@ TF_Member_Basic::TF_Member_Basic(QWidget* parent)
     SetDBGrid(this);
     zd::GridLayout::restoreWindow(*this);
 
-    Edit1->installEventFilter(this);
+    onEnter({Edit1}, [this] { query(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TF_Member_Basic::query);
     connect(SpeedButton1, &QPushButton::clicked, this, [this] {
         PopupMenu_Status->popup(SpeedButton1->mapToGlobal(QPoint(0, SpeedButton1->height())));
@@ -323,18 +323,6 @@ TF_Member_Basic::TF_Member_Basic(QWidget* parent)
             loadPackages();
     });
     Edit1->setFocus();
-}
-
-bool TF_Member_Basic::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            query();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Member_Basic::keyPressEvent(QKeyEvent* event)

@@ -80,7 +80,6 @@ public:
     zd::ClientDataSet* CDS_Package;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 

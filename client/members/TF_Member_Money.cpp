@@ -283,15 +283,12 @@ QWidget* TF_Member_Money::buildJournalPage()
         d->setCalendarPopup(true);
         d->setDate(QDate::currentDate());
     }
-    SpeedButton1 = makeControl<QToolButton>("SpeedButton1");
-    SpeedButton1->setText(u"▼"_s);
-    SpeedButton1->setPopupMode(QToolButton::InstantPopup);
     AdvEdit3 = makeControl<QLineEdit>("AdvEdit3");
     AdvComboBox3 = makeControl<QComboBox>("AdvComboBox3");
     AdvComboBox3->addItems({u"所有交费"_s, u"储值卡交费"_s, u"套餐交费"_s, u"消费时交费"_s, u"会员还款"_s,
                             u"储值卡退费"_s, u"套餐退费"_s});
     BitBtn_Query3 = makeControl<QPushButton>("BitBtn_Query3", u"查询"_s);
-    SpeedButton1->setMenu(dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn_Query3));
+    SpeedButton1 = dateRangeButton(this, "SpeedButton1", DateTimePicker1, DateTimePicker2, BitBtn_Query3);
     auto* print = makeControl<QPushButton>("BitBtn5", u"打印"_s);
     auto* exportButton = makeControl<QPushButton>("BitBtn6", u"导出"_s);
     auto* quit = makeControl<QPushButton>("BitBtn7", u"退出"_s);

@@ -16,7 +16,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,7 +150,7 @@ TF_Member_Remind::TF_Member_Remind(QWidget* parent)
             makeControl<zd::NumberEdit>(QByteArray("AdvEdit" + QByteArray::number(i + 1)).constData(), 0);
         e->setValue(windows[i]);
         e->setMaximumWidth(60);
-        e->installEventFilter(this);
+        onEnter({e}, [this] { BitBtn_Query->setFocus(); });
         dayEdits << e;
         input->addWidget(e);
     }
@@ -176,7 +175,7 @@ TF_Member_Remind::TF_Member_Remind(QWidget* parent)
         for (int r = 0; r < types.recordCount(); ++r)
             ComboBox2->addItem(types.record(r).asString(u"Card_Name"));
     Edit1->setToolTip(u"可以输入会员卡号、姓名、名称简码查询"_s);
-    Edit1->installEventFilter(this);
+    onEnter({Edit1}, [this] { searchMembers(); });
     DBGridEh2->setDataSet(CDS_Member);
     DBGridEh2->setColumns({footed(u"Member_ID"_s, u"会员卡号"_s, 90),
                            counted(u"Member_Name"_s, u"会员姓名"_s, 90),
@@ -230,24 +229,6 @@ TF_Member_Remind::TF_Member_Remind(QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, &TF_Member_Remind::deleteReminder);
     kindButtons.first()->setChecked(true);
     chooseKind(Birthday);
-}
-
-bool TF_Member_Remind::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) {
-                searchMembers();
-                return true;
-            }
-            if (dayEdits.contains(static_cast<zd::NumberEdit*>(watched))) {
-                BitBtn_Query->setFocus();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Member_Remind::chooseKind(int kind)

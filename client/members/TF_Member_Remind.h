@@ -70,9 +70,6 @@ public:
     QPushButton* Button2; // 修改提醒
     QPushButton* Button3; // 删除提醒
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     int m_kind = Birthday;
 };

@@ -19,11 +19,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -60,7 +60,7 @@ QPushButton* toolButton(const char* name, const QString& caption)
 TF_Member_Temp::TF_Member_Temp(QWidget* parent)
     : QDialog(parent), DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1", zd::Clock::now().date())),
       DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2", zd::Clock::now().date())),
-      SpeedButton1(toolButton("SpeedButton1", QStringLiteral("▼"))), Edit1(makeControl<QLineEdit>("Edit1")),
+      SpeedButton1(nullptr), Edit1(makeControl<QLineEdit>("Edit1")),
       BitBtn_Query(toolButton("BitBtn_Query", QStringLiteral("查询"))),
       ToolButton1(toolButton("ToolButton1", QStringLiteral("增加"))),
       ToolButton2(toolButton("ToolButton2", QStringLiteral("修改"))),
@@ -79,7 +79,7 @@ TF_Member_Temp::TF_Member_Temp(QWidget* parent)
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
-    SpeedButton1->setMenu(dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn_Query));
+    SpeedButton1 = dateRangeButton(this, "SpeedButton1", DateTimePicker1, DateTimePicker2, BitBtn_Query);
     Edit1->setToolTip(QStringLiteral("可以输入会员卡号、姓名、名称简码查询"));
 
     zd::GridColumn name = titledColumn(u"Member_Name"_s, u"会员姓名"_s, 90);
@@ -132,7 +132,7 @@ TF_Member_Temp::TF_Member_Temp(QWidget* parent)
     resize(820, 480);
     SetDBGrid(this);
 
-    Edit1->installEventFilter(this);
+    onEnter({Edit1}, [this] { query(); });
     connect(BitBtn_Query, &QPushButton::clicked, this, &TF_Member_Temp::query);
     connect(ToolButton1, &QPushButton::clicked, this, &TF_Member_Temp::add);
     connect(ToolButton2, &QPushButton::clicked, this, &TF_Member_Temp::modify);
@@ -145,18 +145,6 @@ TF_Member_Temp::TF_Member_Temp(QWidget* parent)
     connect(DBGridEh1, &zd::DataGrid::cellDoubleClicked, this, &TF_Member_Temp::modify);
     ToolButton8->setEnabled(bool(clientHooks().smsToNumbers));
     Edit1->setFocus();
-}
-
-bool TF_Member_Temp::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            query();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 bool TF_Member_Temp::hasRow() const

@@ -5,6 +5,7 @@
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 namespace zd {
 class ClientDataSet;
 class DataGrid;
@@ -36,7 +37,7 @@ public:
 
     QDateEdit* DateTimePicker1;
     QDateEdit* DateTimePicker2;
-    QPushButton* SpeedButton1; // the date-range menu
+    QToolButton* SpeedButton1; // the date-range menu
     QLineEdit* Edit1;
     QPushButton* BitBtn_Query;
     QPushButton* ToolButton1; // 增加
@@ -49,9 +50,6 @@ public:
     QPushButton* ToolButton8; // 发短信
     zd::DataGrid* DBGridEh1;
     zd::ClientDataSet* CDS;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool hasRow() const;

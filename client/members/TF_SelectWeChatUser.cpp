@@ -9,7 +9,6 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,14 +27,6 @@ QString followerSql(const QString& text)
     return all + QStringLiteral(" where ") + containsSql(QStringLiteral("nickname"), text) +
            QStringLiteral(" or ") + containsSql(QStringLiteral("remark"), text) + QStringLiteral(" or ") +
            containsSql(QStringLiteral("nicknamejm"), text);
-}
-
-bool isEnter(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
@@ -83,8 +74,8 @@ TF_SelectWeChatUser::TF_SelectWeChatUser(QWidget* parent)
     SetDBGrid(this);
     zd::GridLayout::restoreWindow(*this);
 
-    Edit1->installEventFilter(this);
-    DBGridEh1->view()->installEventFilter(this);
+    onEnter({Edit1}, [this] { query(); });
+    onEnter({DBGridEh1->view()}, [this] { choose(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TF_SelectWeChatUser::query);
     connect(BitBtn2, &QPushButton::clicked, this, &TF_SelectWeChatUser::choose);
     connect(BitBtn3, &QPushButton::clicked, this, &TF_SelectWeChatUser::updateFans);
@@ -126,19 +117,4 @@ void TF_SelectWeChatUser::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         query();
-}
-
-bool TF_SelectWeChatUser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isEnter(event)) {
-        if (watched == Edit1) {
-            query();
-            return true;
-        }
-        if (watched == DBGridEh1->view()) {
-            choose();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,7 +94,7 @@ TF_jfsz_sl::TF_jfsz_sl(QWidget* parent)
     SetDBGrid(this);
     zd::GridLayout::restoreWindow(*this);
 
-    Edit1->installEventFilter(this);
+    onEnter({Edit1}, [this] { query(); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TF_jfsz_sl::query);
     connect(BitBtn_Query, &QPushButton::clicked, this, &TF_jfsz_sl::query);
     connect(BitBtn1, &QPushButton::clicked, this, &TF_jfsz_sl::setPoints);
@@ -107,18 +106,6 @@ TF_jfsz_sl::TF_jfsz_sl(QWidget* parent)
 TF_jfsz_sl::~TF_jfsz_sl()
 {
     zd::GridLayout::saveWindow(*this);
-}
-
-bool TF_jfsz_sl::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            query();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 bool TF_jfsz_sl::query()

@@ -32,7 +32,4 @@ public:
     zd::DataGrid* DBGridEh1;
     zd::ClientDataSet* CDS;
     QStatusBar* StatusBar1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -27,7 +27,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +35,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -86,14 +86,6 @@ QString logSql(const QDate& from, const QDate& to, const QString& condition)
 QString networkSql(int net)
 {
     return QStringLiteral("update SMS_SYS set net=") + QString::number(net);
-}
-
-bool isEnter(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 QPushButton* button(const char* name, const QString& caption)
@@ -221,8 +213,8 @@ QWidget* TF_SMS::buildSettingsPage()
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
 
-    Edit_Name->installEventFilter(this);
-    Edit_Pass->installEventFilter(this);
+    onEnter({Edit_Name}, [this] { Edit_Pass->setFocus(); });
+    onEnter({Edit_Pass}, [this] { Button_Login->setFocus(); });
     connect(Button_Login, &QPushButton::clicked, this, &TF_SMS::login);
     connect(Button_Balance, &QPushButton::clicked, this, &TF_SMS::showBalance);
     connect(Button_Pass, &QPushButton::clicked, this, &TF_SMS::changePassword);
@@ -268,7 +260,7 @@ QWidget* TF_SMS::buildMembersPage()
     layout->addLayout(top);
     layout->addWidget(DBGrid_Hyxx, 1);
 
-    Edit_Member->installEventFilter(this);
+    onEnter({Edit_Member}, [this] { queryMembers(); });
     connect(Button_Query, &QPushButton::clicked, this, &TF_SMS::queryMembers);
     connect(Button_AdvQuery, &QPushButton::clicked, this, &TF_SMS::advancedQuery);
     connect(Button_MassSend, &QPushButton::clicked, this, &TF_SMS::sendToAllMembers);
@@ -361,12 +353,11 @@ QWidget* TF_SMS::buildLogPage()
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
-    Button_Range = button("Button_Range", QStringLiteral("▼"));
     Edit_Condition = makeControl<QLineEdit>("Edit_Condition");
     Button_LogQuery = button("Button_LogQuery", QStringLiteral("查询"));
     Button_Export = button("Button_Export", QStringLiteral("导出"));
     Button_Clear = button("Button_Clear", QStringLiteral("清除"));
-    Button_Range->setMenu(dateRangeMenu(this, DateEdit1, DateEdit2, Button_LogQuery));
+    Button_Range = dateRangeButton(this, "Button_Range", DateEdit1, DateEdit2, Button_LogQuery);
 
     DBGrid_Record = makeControl<zd::DataGrid>("DBGrid_Record");
     DBGrid_Record->setDataSet(CDS_SMS_Record);
@@ -397,7 +388,7 @@ QWidget* TF_SMS::buildLogPage()
     layout->addLayout(top);
     layout->addWidget(DBGrid_Record, 1);
 
-    Edit_Condition->installEventFilter(this);
+    onEnter({Edit_Condition}, [this] { queryLog(); });
     connect(Button_LogQuery, &QPushButton::clicked, this, &TF_SMS::queryLog);
     connect(Button_Export, &QPushButton::clicked, this, &TF_SMS::exportLog);
     connect(Button_Clear, &QPushButton::clicked, this, &TF_SMS::clearLog);
@@ -426,23 +417,6 @@ void TF_SMS::loadSettings()
     Group_Hyjf->load(table.fieldByName(u"hyjf").asBoolean(), table.fieldByName(u"hyjf_nr").asString());
     Group_Hyxf->load(table.fieldByName(u"hyxf").asBoolean(), table.fieldByName(u"hyxf_nr").asString());
     Group_Dhjf->load(table.fieldByName(u"dhjf").asBoolean(), table.fieldByName(u"dhjf_nr").asString());
-}
-
-bool TF_SMS::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!isEnter(event))
-        return QDialog::eventFilter(watched, event);
-    if (watched == Edit_Name)
-        Edit_Pass->setFocus();
-    else if (watched == Edit_Pass)
-        Button_Login->setFocus();
-    else if (watched == Edit_Member)
-        queryMembers();
-    else if (watched == Edit_Condition)
-        queryLog();
-    else
-        return QDialog::eventFilter(watched, event);
-    return true;
 }
 
 void TF_SMS::login()

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QStackedWidget;
 class QTabWidget;
 class SmsTemplateGroup;
@@ -106,16 +107,13 @@ public:
 
     QDateEdit* DateEdit1;
     QDateEdit* DateEdit2;
-    QPushButton* Button_Range;
+    QToolButton* Button_Range;
     QLineEdit* Edit_Condition;
     QPushButton* Button_LogQuery;
     QPushButton* Button_Export;
     QPushButton* Button_Clear;
     zd::DataGrid* DBGrid_Record;
     zd::ClientDataSet* CDS_SMS_Record;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildSettingsPage();

@@ -34,8 +34,7 @@ QString telQuerySql(const QDate& from, const QDate& to, const QString& search)
 
 TF_Tel::TF_Tel(QWidget* parent)
     : QDialog(parent), DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1")),
-      DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")),
-      SpeedButton1(makeControl<QToolButton>("SpeedButton1")), PopupMenu1(nullptr),
+      DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")), SpeedButton1(nullptr), PopupMenu1(nullptr),
       Edit1(makeControl<QLineEdit>("Edit1")), BitBtn1(makeControl<QPushButton>("BitBtn1", u"查询"_s)),
       BitBtn2(makeControl<QPushButton>("BitBtn2", u"打印"_s)),
       BitBtn3(makeControl<QPushButton>("BitBtn3", u"导出"_s)),
@@ -52,11 +51,9 @@ TF_Tel::TF_Tel(QWidget* parent)
         picker->setCalendarPopup(true);
         picker->setDate(today);
     }
-    SpeedButton1->setText(u"▼"_s);
-    PopupMenu1 = dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn1);
+    SpeedButton1 = dateRangeButton(this, "SpeedButton1", DateTimePicker1, DateTimePicker2, BitBtn1);
+    PopupMenu1 = SpeedButton1->menu();
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            [this] { PopupMenu1->popup(SpeedButton1->mapToGlobal(QPoint(0, SpeedButton1->height()))); });
 
     auto* filter = new QHBoxLayout;
     for (QWidget* w :

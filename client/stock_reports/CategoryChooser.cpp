@@ -6,7 +6,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -50,7 +49,7 @@ CategoryChooser::CategoryChooser(QWidget* parent)
     connect(OkButton, &QPushButton::clicked, this, &CategoryChooser::choose);
     connect(TreeView, &QAbstractItemView::doubleClicked, this, &CategoryChooser::choose);
     connect(CancelButton, &QPushButton::clicked, Panel, &QWidget::hide);
-    TreeView->installEventFilter(this);
+    onEnter({TreeView}, [this] { choose(); });
 }
 
 void CategoryChooser::openPanel()
@@ -74,16 +73,4 @@ void CategoryChooser::choose()
     }
     Panel->hide();
     emit chosen();
-}
-
-bool CategoryChooser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == TreeView && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            choose();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -34,9 +34,6 @@ public:
 signals:
     void chosen();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QString m_inList;
 };

@@ -124,8 +124,7 @@ TF_Stock_Exchange::TF_Stock_Exchange(QWidget* parent, Page page)
       BitBtn6(makeControl<QPushButton>("BitBtn6", u"保存(F5)"_s)),
       BitBtn7(makeControl<QPushButton>("BitBtn7", u"退出(Esc)"_s)),
       DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1")),
-      DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")),
-      SpeedButton2(makeControl<QToolButton>("SpeedButton2")), PopupMenu1(nullptr),
+      DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")), SpeedButton2(nullptr), PopupMenu1(nullptr),
       Edit3(makeControl<QLineEdit>("Edit3")), BitBtn10(makeControl<QPushButton>("BitBtn10", u"查询"_s)),
       CheckBox1(makeControl<QCheckBox>("CheckBox1", u"显示未审核调拔"_s)),
       ComboBox3(makeControl<QComboBox>("ComboBox3")), ComboBox4(makeControl<QComboBox>("ComboBox4")),
@@ -273,9 +272,9 @@ QWidget* TF_Stock_Exchange::buildEntryPage()
     connect(BitBtn5, &QPushButton::clicked, this, [this] { SaveExcel(DBGridEh2); });
     connect(BitBtn6, &QPushButton::clicked, this, &TF_Stock_Exchange::saveLines);
     connect(BitBtn7, &QPushButton::clicked, this, &QDialog::reject);
-    for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
-                       static_cast<QWidget*>(DBGridEh1)})
-        w->installEventFilter(this);
+    onEnter({ComboBox1}, [this] { ComboBox2->setFocus(); });
+    onEnter({ComboBox2}, [this] { Edit1->setFocus(); });
+    onEnter({DBGridEh1}, [this] { pickProduct(); });
     return page;
 }
 
@@ -287,12 +286,10 @@ QWidget* TF_Stock_Exchange::buildRecordPage()
         picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
         picker->setCalendarPopup(true);
     }
-    SpeedButton2->setText(u"▼"_s);
+    SpeedButton2 = dateRangeButton(this, "SpeedButton2", DateTimePicker1, DateTimePicker2, BitBtn10);
     SpeedButton2->setToolTip(u"更新查询日期"_s);
-    PopupMenu1 = dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn10);
+    PopupMenu1 = SpeedButton2->menu();
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    connect(SpeedButton2, &QToolButton::clicked, this,
-            [this] { PopupMenu1->popup(SpeedButton2->mapToGlobal(QPoint(0, SpeedButton2->height()))); });
 
     auto* dates = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -607,27 +604,6 @@ void TF_Stock_Exchange::printRecords()
 void TF_Stock_Exchange::exportRecords()
 {
     SaveExcel(DBGridEh3);
-}
-
-bool TF_Stock_Exchange::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == ComboBox1) {
-            ComboBox2->setFocus();
-            return true;
-        }
-        if (enter && watched == ComboBox2) {
-            Edit1->setFocus();
-            return true;
-        }
-        if (enter && watched == DBGridEh1) {
-            pickProduct();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Stock_Exchange::keyPressEvent(QKeyEvent* event)

@@ -150,7 +150,7 @@ TF_kcpd::TF_kcpd(QWidget* parent)
     // Enter belongs to the fields, never to a default button.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
-    DBGridEh2->installEventFilter(this);
+    onEnter({DBGridEh2}, [this] { pickProduct(); });
     Edit1->setFocus();
 }
 
@@ -280,18 +280,6 @@ void TF_kcpd::print()
 void TF_kcpd::exportGrid()
 {
     SaveExcel(DBGridEh1);
-}
-
-bool TF_kcpd::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == DBGridEh2 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            pickProduct();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_kcpd::keyPressEvent(QKeyEvent* event)

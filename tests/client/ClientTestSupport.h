@@ -8,6 +8,7 @@
 #include "client/core/U_Public.h"
 #include "common/ResultCodes.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ExitProcess.h"
@@ -32,6 +33,43 @@
 #include <memory>
 
 namespace zd::test {
+
+// A text written in this UTF-8 source.
+inline QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// An amount written as the operator types it ("12.50"); the literal must parse.
+inline Currency money(const char* text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+// A field value as a number: sums of money come back as Currency, which QVariant does not turn
+// into one.
+inline double numberOf(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
+}
+
+// The values of one text field over every row, in the dataset's order.
+inline QStringList columnOf(const ClientDataSet& dataSet, const char* field)
+{
+    QStringList out;
+    if (!dataSet.active())
+        return out;
+    const int at = dataSet.fieldIndex(QLatin1String(field));
+    for (int r = 0; r < dataSet.recordCount(); ++r)
+        out << dataSet.record(r).value(at).toString();
+    return out;
+}
+
+inline QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
 
 // The user-interface layer as a fresh process has it.
 inline void resetClientUiState()

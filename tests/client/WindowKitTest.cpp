@@ -128,6 +128,69 @@ TEST_F(client_WindowKit, EnterWalksTheEnabledFieldsAndTheLastOneConfirms)
     EXPECT_EQ(w.confirms, 1) << "the keypad's Enter moves on too";
 }
 
+TEST_F(client_WindowKit, EnterInASearchFieldRunsItsActionAndPressesNoDefaultButton)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* search = makeControl<QLineEdit>("Search", &dialog);
+    auto* combo = makeControl<QComboBox>("Combo", &dialog);
+    auto* plain = makeControl<QLineEdit>("Plain", &dialog);
+    auto* ok = makeControl<QPushButton>("Ok", QStringLiteral("确定"), &dialog);
+    for (QWidget* w : {static_cast<QWidget*>(search), static_cast<QWidget*>(combo),
+                       static_cast<QWidget*>(plain), static_cast<QWidget*>(ok)})
+        layout->addWidget(w);
+    combo->setEditable(true);
+    ok->setDefault(true);
+    int pressed = 0;
+    int runs = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&pressed] { ++pressed; });
+    onEnter({search, combo}, [&runs] { ++runs; });
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    // A field left to itself hands Enter on to the default button.
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_Return);
+    ASSERT_EQ(pressed, 1);
+    ASSERT_EQ(runs, 0);
+
+    struct Case
+    {
+        QWidget* target;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {search, Qt::Key_Return},
+        {search, Qt::Key_Enter},
+        {combo, Qt::Key_Return},
+        {combo->lineEdit(), Qt::Key_Return},
+        {combo->lineEdit(), Qt::Key_Enter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target->objectName().toStdString() + " " + std::to_string(c.key));
+        const int before = runs;
+        c.target->setFocus();
+        QTest::keyClick(c.target, c.key);
+        EXPECT_EQ(runs, before + 1);
+        EXPECT_EQ(pressed, 1);
+    }
+
+    // Other keys reach the fields as ever; the edit of the combo box does not see Enter either,
+    // so what was typed stays a search and becomes no item of the list.
+    QTest::keyClicks(search, "ab1");
+    QTest::keyClick(search, Qt::Key_Backspace);
+    EXPECT_EQ(search->text(), "ab");
+    QTest::keyClicks(combo->lineEdit(), "cd");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(combo->currentText(), "cd");
+    EXPECT_EQ(combo->count(), 0);
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(runs, 6);
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(client_WindowKit, F5ConfirmsFromAnyFieldAndEscClosesTheWindow)
 {
     KeyWindow w;

@@ -23,11 +23,6 @@ using namespace zd::test;
 
 namespace {
 
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // The form's checked pay mode, by its caption.
 QString checkedMode(const TF_Consumption_Hyxf& form)
 {

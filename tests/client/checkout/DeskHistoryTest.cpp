@@ -14,11 +14,6 @@ using namespace zd::test;
 
 namespace {
 
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 QStringList activeLists(const TF_Consumption& desk)
 {
     QStringList out;

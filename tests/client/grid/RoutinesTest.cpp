@@ -4,10 +4,13 @@
 #include "client/core/GridRoutines.h"
 #include "platform/data/GbkText.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDateEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace zd;
 using namespace zd::test;
@@ -61,14 +64,25 @@ TEST(grid_SelectDate, RangesOnAFixedDay)
     EXPECT_FALSE(selectDateRange(-1, d("2024-05-06")));
 }
 
+// Two pickers on 2001-01-01 and a query button that counts its clicks.
+struct RangeWindow
+{
+    RangeWindow()
+    {
+        QObject::connect(query, &QPushButton::clicked, query, [this] { ++clicks; });
+    }
+
+    QWidget w;
+    QDateEdit* from = new QDateEdit(QDate(2001, 1, 1), &w);
+    QDateEdit* to = new QDateEdit(QDate(2001, 1, 1), &w);
+    QPushButton* query = new QPushButton(&w);
+    int clicks = 0;
+};
+
 TEST(grid_SelectDate, SetsThePickersAndRunsTheQueryOnce)
 {
-    QWidget w;
-    auto* from = new QDateEdit(QDate(2001, 1, 1), &w);
-    auto* to = new QDateEdit(QDate(2001, 1, 1), &w);
-    auto* query = new QPushButton(&w);
-    int clicks = 0;
-    QObject::connect(query, &QPushButton::clicked, query, [&] { ++clicks; });
+    RangeWindow r;
+    auto& [w, from, to, query, clicks] = r;
 
     Set_Select_Date(from, to, query, 9);
     EXPECT_EQ(clicks, 0);
@@ -89,6 +103,43 @@ TEST(grid_SelectDate, SetsThePickersAndRunsTheQueryOnce)
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(from->date(), QDate(2000, 1, 1));
     EXPECT_EQ(dateRangeMenu(&w, from, to, query, false)->actions().size(), 7);
+}
+
+TEST(grid_SelectDate, TheRangeButtonDropsTheMenuThatSetsBothPickers)
+{
+    RangeWindow r;
+    auto& [w, from, to, query, clicks] = r;
+    QToolButton* button = dateRangeButton(&w, "SpeedButton1", from, to, query);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(w.findChild<QToolButton*>("SpeedButton1"), button);
+    EXPECT_EQ(button->text(), "▼");
+    ASSERT_NE(button->menu(), nullptr);
+    EXPECT_EQ(button->menu()->actions().size(), 8);
+    w.show();
+
+    // Pressing the button drops its menu; "上周" is taken from it as the operator would.
+    int tries = 0;
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, &pick, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu) {
+            menu->actions().at(4)->trigger();
+            menu->close();
+        }
+        if (menu || ++tries > 50)
+            pick.stop();
+    });
+    pick.start(20);
+    button->click();
+    while (pick.isActive())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_LE(tries, 50) << "no menu dropped";
+    const auto lastWeek = selectDateRange(4, Clock::now().date());
+    EXPECT_EQ(from->date(), lastWeek->first);
+    EXPECT_EQ(to->date(), lastWeek->second);
+    EXPECT_EQ(clicks, 1);
+
+    EXPECT_EQ(dateRangeButton(&w, "SpeedButton2", from, to, query, false)->menu()->actions().size(), 7);
 }
 
 TEST(grid_LeftStrEx, CutsOrPadsGbkBytes)

@@ -161,6 +161,50 @@ TEST_F(grid_Server, OperationLogKeepsTheTextIntact)
                     .hasMatch());
 }
 
+TEST_F(grid_Server, ASearchFindsTheTypedTextAndNothingElse)
+{
+    // Names that the typed characters would reach as wildcards; one more row holds its text in
+    // the second column only.
+    const QStringList names = {u8("50%折扣"), u8("5000元"),   "a_b",    "axb",   u8("[A]级"), u8("A级"),
+                               "O'Neil",      u8("王芳美容"), u8("王"), "C:\\d", "C:d"};
+    QStringList rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows << "insert into ProvideBasic (Provide_id,Provide_Name,Provide_NameShort,Provide_Stop) values (" +
+                    QuotedStr(QString::number(i + 1)) + u',' + QuotedStr(names[i]) + ",'',0)";
+    const QString second = QStringLiteral("x_%[\\'王");
+    rows << u8("insert into ProvideBasic (Provide_id,Provide_Name,Provide_NameShort,Provide_Stop) values "
+               "('99','乙',") +
+                QuotedStr(second) + ",0)";
+    exec(rows);
+    auto found = [this](const QString& condition) {
+        ClientDataSet ds;
+        EXPECT_TRUE(Select_SQL("select Provide_Name from ProvideBasic where " + condition, ds))
+            << condition.toStdString() << messageTexts().join('\n').toStdString();
+        return sorted(columnOf(ds, "Provide_Name"));
+    };
+    const char* typed[] = {"%", "50%", "_",  "a_b",  "[",  "[A]",  "A]",     "A级",
+                           "'", "O'N", "王", "芳美", "\\", "C:\\", "x_%[\\'"};
+    for (const char* t : typed) {
+        const QString text = u8(t);
+        SCOPED_TRACE(t);
+        QStringList alone;
+        for (const QString& name : names)
+            if (name.contains(text, Qt::CaseInsensitive))
+                alone << name;
+        ASSERT_FALSE(alone.isEmpty() && !second.contains(text)) << "a case that finds nothing";
+        EXPECT_EQ(found(containsSql("Provide_Name", text)), sorted(alone));
+        QStringList either = alone;
+        if (second.contains(text))
+            either << u8("乙");
+        EXPECT_EQ(found(containsCondition({"Provide_NameShort", "Provide_Name"}, text)), sorted(either));
+        QStringList leading;
+        for (const QString& name : names)
+            if (name.startsWith(text, Qt::CaseInsensitive))
+                leading << name;
+        EXPECT_EQ(found(startsWithSql("Provide_Name", text)), sorted(leading));
+    }
+}
+
 TEST_F(grid_Server, PackageUsesAndPointsOfAMember)
 {
     exec({"insert into Member(Member_ID,Member_Name,Member_Integral) values('A''1','张三',120)",

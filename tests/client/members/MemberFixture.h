@@ -42,22 +42,4 @@ inline QStringList memberFixture()
     return statements;
 }
 
-// The values of one text field over every row, in the dataset's order.
-inline QStringList columnOf(const ClientDataSet& dataSet, const char* field)
-{
-    QStringList out;
-    if (!dataSet.active())
-        return out;
-    const int at = dataSet.fieldIndex(QLatin1String(field));
-    for (int r = 0; r < dataSet.recordCount(); ++r)
-        out << dataSet.record(r).value(at).toString();
-    return out;
-}
-
-inline QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
-
 } // namespace zd::test

@@ -23,11 +23,6 @@ using namespace zd::test;
 
 namespace {
 
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // The tender dialog answered with its preset cash, or cancelled; what it was asked for lands in
 // `asked`.
 void answerTender(bool confirm, zd::Currency* asked = nullptr)

@@ -22,11 +22,6 @@ using namespace zd::test;
 
 namespace {
 
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // The combined-payment dialog answered with `stored` from the card and the rest in cash.
 void answerCombined(zd::Currency stored, zd::Currency* asked = nullptr)
 {

@@ -24,11 +24,6 @@ using namespace zd::test;
 
 namespace {
 
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // A picture written by ImageMagick, as a shop's camera software would leave it.
 QString picture(const QTemporaryDir& dir, const char* name, const char* size)
 {

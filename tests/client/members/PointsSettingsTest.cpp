@@ -22,15 +22,6 @@
 
 using namespace zd::test;
 
-namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 class client_PointsSettings : public FreshServerTest
 {
 protected:

@@ -27,11 +27,6 @@ using namespace zd::test;
 
 namespace {
 
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 QString memberRow(const QString& id, const QString& birthday, int calendar, const QString& endDate = {},
                   const QString& chain = QStringLiteral("01"), int status = 0)
 {

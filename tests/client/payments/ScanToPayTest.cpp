@@ -17,11 +17,6 @@ using zd::ModalRun;
 
 namespace {
 
-Currency money(const char* text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
-
 class payments_ScanToPay : public FreshServerTest
 {
 protected:

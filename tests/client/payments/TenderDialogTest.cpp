@@ -22,11 +22,6 @@ namespace T = TenderText;
 
 namespace {
 
-Currency money(const char* text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
-
 QString name(const QWidget* w)
 {
     return w ? w->objectName() : QStringLiteral("<none>");

@@ -1,20 +1,17 @@
 #include "client/payments/TenderModel.h"
+#include "tests/client/ClientTestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
 using zd::Currency;
+using zd::test::money;
 using F = TenderField;
 using V = TenderVerdict;
 namespace T = TenderText;
 
 namespace {
-
-Currency money(const char* text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
 
 std::string show(Currency c)
 {

@@ -17,19 +17,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 
 using namespace zd::test;
 using zd::MessageBox;
 
 namespace {
-
-QStringList columnValues(const zd::ClientDataSet& ds, const char* field)
-{
-    QStringList out;
-    for (int i = 0; i < ds.recordCount(); ++i)
-        out << ds.record(i).asString(field);
-    return out;
-}
 
 class SmsCentreTest : public SmsClientTest
 {
@@ -339,7 +332,7 @@ TEST_F(SmsCentreTest, MassSendTakesOnlyElevenDigitNumbersBeginningWithOne)
         d.findChild<QPushButton*>("BitBtn1")->click();
     });
     window->Button_AdvQuery->click();
-    EXPECT_EQ(columnValues(*window->CDS_Hyxx, "Member_ID"), QStringList({"M01", "M02", "M04", "M06"}));
+    EXPECT_EQ(columnOf(*window->CDS_Hyxx, "Member_ID"), QStringList({"M01", "M02", "M04", "M06"}));
     EXPECT_EQ(window->CDS_Hyxx->fieldByName(u"zcs").asInteger(), 0);
     EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join('|').toStdString();
 }
@@ -511,7 +504,7 @@ TEST_F(SmsCentreTest, LogPageFindsByDateNumberOrTextAndClearsOnlyOnYes)
         } else {
             ASSERT_TRUE(window->queryLog());
         }
-        EXPECT_EQ(columnValues(*window->CDS_SMS_Record, "Tel"), c.numbers);
+        EXPECT_EQ(columnOf(*window->CDS_SMS_Record, "Tel"), c.numbers);
     }
 
     MessageBox::setNextAnswer(MessageBox::No);

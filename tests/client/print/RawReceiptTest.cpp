@@ -66,11 +66,6 @@ struct PackageRow
     const char* total;
 };
 
-Currency money(const char* text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
-
 // The package rows a package window hands over.
 void fillPackages(ClientDataSet& ds, const QList<PackageRow>& rows)
 {

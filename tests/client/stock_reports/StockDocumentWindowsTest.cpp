@@ -27,16 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-double numberOf(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
-}
-
 // Two branches, one supplier, a product with a reference price of 12 and none booked yet.
 class client_stock_documents : public FreshServerTest
 {

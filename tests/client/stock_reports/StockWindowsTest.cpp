@@ -24,17 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-// Sums of money come back as Currency.
-double numberOf(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
-}
-
 class client_stock : public FreshServerTest
 {
 protected:
