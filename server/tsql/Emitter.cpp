@@ -99,6 +99,9 @@ bool nativeLike(const Expr& e)
             return false;
         escape = esc.text.at(0);
     }
+    // The choice depends on the pattern's characters, so a translation kept for one pattern
+    // must not serve another.
+    LiteralReadLog::note(*e.args[1]);
     return likeRunsNatively(e.args[1]->text, escape);
 }
 

@@ -108,13 +108,14 @@ TEST(tsql_Contains, MergesOnlyNeighbouringSearchesForOneText)
 }
 
 // The text searched for is part of the translation, so a cached one serves only its own text;
-// the same goes for a pattern that SQLite's LIKE cannot run.
+// nor does a pattern SQLite's LIKE runs serve one of the same length that it cannot run.
 TEST(tsql_Contains, CachedTranslationsKeepTheirOwnText)
 {
     ShopDb db;
     TsqlTranslator translator(db.catalogue());
     TranslationCache cache(translator);
-    for (const char* fragment : {"%ab%", "%cd%", "%k%", "%ab%", "%s%", "%a_%"}) {
+    for (const char* fragment :
+         {"%ab%", "%cd%", "%ks%", "%ab%", "%s%", "%a_%", "%ab", "%ks", "%a_b", "%k_s"}) {
         const QString text = QStringLiteral("select Member_ID from Member where Member_ID like ") +
                              quoteText(QString::fromUtf8(fragment)) +
                              QStringLiteral(" or Member_Name like ") + quoteText(QString::fromUtf8(fragment));
