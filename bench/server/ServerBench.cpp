@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "bench/server/DeskQueries.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "platform/wire/ClientTransport.h"
@@ -57,6 +58,8 @@ using zd::test::ServerProcess;
 
 namespace {
 
+using zd::bench::deskFragmentQuery;
+using zd::bench::deskNumberQuery;
 using zd::bench::kMembers;
 const QString kPassword = QStringLiteral("bench-pw");
 const QString kConnectionId = QStringLiteral("marovi-BENCH");
@@ -72,25 +75,6 @@ QString fragmentQuery(const QString& fragment)
     const QString like = QStringLiteral(" like '%") + fragment + QStringLiteral("%'");
     return QString::fromUtf8(kMemberListQuery) + QStringLiteral(" where Member.Member_ID") + like +
            QStringLiteral(" or Member_Name") + like + QStringLiteral(" or Member_Name_Code") + like;
-}
-
-// The desk's lookups: the exact card number, and a fragment contained in number, name or initials
-// written as the client writes it (LIKE with its escape).
-QString deskNumberQuery(int n)
-{
-    return QString::fromUtf8(kDeskMemberQuery) +
-           QStringLiteral("where Member_ID='%1'").arg(n % kMembers + 1, 6, 10, QLatin1Char('0'));
-}
-
-QString deskFragmentQuery(int n)
-{
-    static const QStringList fragments = {QStringLiteral("李静雪"), QStringLiteral("04711"),
-                                          QStringLiteral("zjm"), QStringLiteral("陈娜")};
-    const QString pattern = QStringLiteral("'%") + fragments.at(n % fragments.size()) + QStringLiteral("%'");
-    return QString::fromUtf8(kDeskMemberQuery) + QStringLiteral("where Member_ID like ") + pattern +
-           QStringLiteral(" escape '\\' or Member_Name like ") + pattern +
-           QStringLiteral(" escape '\\' or Member_Name_Code like ") + pattern +
-           QStringLiteral(" escape '\\'");
 }
 
 // A member's own row by number, without the desk's joins: what the server adds to every lookup

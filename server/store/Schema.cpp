@@ -317,7 +317,9 @@ QList<TableSpec> buildShopTables()
              .index({"Date_Time"})
              .index({"U_Name", "Date_Time"})
              .index({"Member_ID"})
-             .index({"DJ_ID"});
+             .index({"DJ_ID"})
+             .index({"Fk_zt", "Date_Time"})
+             .index({"Chain_ID", "Fk_zt", "Date_Time"});
     t << Table("Member_Package",
                {Id(), V("Member_ID", 20), V("S_id", 20), I("Package_CS"), M("Package_DJ"), I("Package_ZQ"),
                 V("BZ", 100), V("U_Name", 50), I("Package_SYCS"), I("Package_lx"), I("Member_Package_Yxts"),
@@ -373,7 +375,9 @@ QList<TableSpec> buildShopTables()
                                   M("Member_Money")})
              .index({"Member_ID", "Consumption_ZT"})
              .index({"DJ_ID"})
-             .index({"Date_Time"});
+             .index({"Date_Time"})
+             .index({"Consumption_ZT", "Date_Time"})
+             .index({"Chain_ID", "Consumption_ZT", "Date_Time"});
     // SYCS: uses left after the line, read by the receipt; Package_ID: the package row a
     // package line used, so that a void can give the uses back.
     t << Table("Member_Consumption",
@@ -386,7 +390,9 @@ QList<TableSpec> buildShopTables()
              .index({"T_ID", "zt"})
              .index({"Chain_ID"})
              .index({"u_name", "Date_Time"})
-             .index({"T_ID", "Chain_ID", "Date_Time"});
+             .index({"T_ID", "Chain_ID", "Date_Time"})
+             .index({"Member_ID", "Date_Time"})
+             .index({"Chain_ID", "Date_Time"});
     t << Table("TempSave_Consumption", {Id(), V("Member_ID", 20), V("T_ID", 20), V("T_Name", 100), M("dj"),
                                         F("sl"), V("tcbz", 200), I("zt"), TS("Date_Time"), V("U_Name", 50)})
              .index({"Member_ID"});
@@ -396,7 +402,8 @@ QList<TableSpec> buildShopTables()
                            TS("Date_Time"), V("DJ_ID", 20), I("kind"), V("Chain_ID", 20)})
              .index({"Staff_name"})
              .index({"Date_Time"})
-             .index({"DJ_ID"});
+             .index({"DJ_ID"})
+             .index({"Staff_name", "Date_Time"});
     t << Table("Reservation", {Id(), V("Member_ID", 20), V("Date_Time", 16), V("s_id", 20),
                                V("Staff_Name", 50), V("Bed_ID", 20), V("Reservation_bz", 200)})
              .index({"Member_ID", "Date_Time"});
@@ -624,7 +631,12 @@ const QList<SchemaStep>& schemaSteps()
          nullptr},
         {8, "the movement ledger indexed by branch and time for a branch's movement query", nullptr},
         {9, "the bills each debt repayment paid into", nullptr},
-        {10, "the bill lines by item, branch and time, for the return-visit and care-cycle reminders", nullptr},
+        {10, "the bill lines by item, branch and time, for the return-visit and care-cycle reminders",
+         nullptr},
+        {11,
+         "the journals by kind, branch and time, the bill lines by member and time and by branch and "
+         "time, and the commission rows by staff and time, for the reports",
+         nullptr},
     };
     return steps;
 }

@@ -99,7 +99,91 @@ bool nativeLike(const Expr& e)
             return false;
         escape = esc.text.at(0);
     }
+    // The choice depends on the pattern's characters, so a translation kept for one pattern
+    // must not serve another.
+    LiteralReadLog::note(*e.args[1]);
     return likeRunsNatively(e.args[1]->text, escape);
+}
+
+// The column c of left(c, 10) over a text column: the day of a time stamp kept as text.
+const Expr* dayColumnOf(const Expr& e)
+{
+    if (e.kind != ExprKind::Function || e.text != QLatin1String("left") || e.args.size() != 2)
+        return nullptr;
+    const Expr& c = *e.args[0];
+    if (c.kind != ExprKind::Column || c.hidden || !isTextType(c.type.type))
+        return nullptr;
+    const Expr& n = *e.args[1];
+    if (n.kind != ExprKind::Literal || n.literal != LiteralKind::Integer || n.text.toLongLong() != 10)
+        return nullptr;
+    LiteralReadLog::note(n);
+    return &c;
+}
+
+// A literal 'yyyy-mm-dd' of ASCII digits: its last character has a successor that no case
+// folding touches.
+bool isDayLiteral(const Expr& e)
+{
+    if (!isTextLiteral(e))
+        return false;
+    LiteralReadLog::note(e);
+    const QString& t = e.text;
+    if (t.size() != 10)
+        return false;
+    for (int i = 0; i < 10; ++i) {
+        const bool dash = i == 4 || i == 7;
+        const QChar ch = t.at(i);
+        if (dash ? ch != u'-' : (ch < u'0' || ch > u'9'))
+            return false;
+    }
+    return true;
+}
+
+// The smallest text above every text that begins with the day: the day with its last digit
+// raised by one (':' after '9').
+QString dayAfter(const QString& day)
+{
+    QString next = day;
+    next[9] = QChar(day.at(9).unicode() + 1);
+    return quoteText(next);
+}
+
+// The text of a native "contains" LIKE ('%text%', nothing else unescaped in it), which a plain
+// substring search without regard to ASCII case finds exactly as SQLite's LIKE does.
+bool containsNeedle(const Expr& e, QString* needle)
+{
+    if (e.kind != ExprKind::Like || !nativeLike(e) || e.args[0]->collation == Collation::Binary ||
+        e.args[1]->collation == Collation::Binary)
+        return false;
+    const QString& p = e.args[1]->text;
+    LiteralReadLog::note(*e.args[1]);
+    const QChar escape = e.args.size() > 2 ? e.args[2]->text.at(0) : QChar();
+    if (p.size() < 2 || p.front() != u'%' || p.back() != u'%')
+        return false;
+    QString text;
+    for (qsizetype i = 1; i < p.size() - 1; ++i) {
+        QChar c = p.at(i);
+        if (!escape.isNull() && c == escape) {
+            if (i + 1 >= p.size() - 1)
+                return false; // the closing % is escaped
+            c = p.at(++i);
+        } else if (c == u'%' || c == u'_') {
+            return false;
+        }
+        text += c;
+    }
+    *needle = text;
+    return true;
+}
+
+void orOperands(const Expr& e, std::vector<const Expr*>& out)
+{
+    if (e.kind == ExprKind::Binary && e.text == QLatin1String("OR")) {
+        orOperands(*e.args[0], out);
+        orOperands(*e.args[1], out);
+    } else {
+        out.push_back(&e);
+    }
 }
 
 bool isBitColumn(const Expr& e)
@@ -339,6 +423,11 @@ QString Emitter::expr(const Expr& e)
         return QStringLiteral("(%1%2)").arg(e.text, expr(a));
     }
     case ExprKind::Binary:
+        if (e.text == QLatin1String("OR")) {
+            const QString merged = containsSearches(e);
+            if (!merged.isEmpty())
+                return merged;
+        }
         if (e.text == QLatin1String("AND") || e.text == QLatin1String("OR"))
             return QStringLiteral("(%1)").arg(chainBody(e));
         if (e.type.type == SqlType::Bit && e.text != QLatin1String("&") && e.text != QLatin1String("|"))
@@ -349,6 +438,12 @@ QString Emitter::expr(const Expr& e)
             .arg(expr(*e.args[0]), e.negated ? QStringLiteral("NOT ") : QString());
     case ExprKind::Between: {
         const Expr& v = *e.args[0];
+        if (const Expr* c = dayColumnOf(v); c && isDayLiteral(*e.args[1]) && isDayLiteral(*e.args[2])) {
+            const QString range = QStringLiteral("(%1 AND %2)")
+                                      .arg(dayRange(*c, QStringLiteral(">="), *e.args[1]),
+                                           dayRange(*c, QStringLiteral("<="), *e.args[2]));
+            return e.negated ? QStringLiteral("(NOT %1)").arg(range) : range;
+        }
         const bool dates = v.type.type == SqlType::DateTime || e.args[1]->type.type == SqlType::DateTime ||
                            e.args[2]->type.type == SqlType::DateTime;
         const QString value = dates ? dateOf(v) : caseInsensitive(v);
@@ -360,6 +455,11 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Like: {
         const Expr& v = *e.args[0];
         const bool exact = v.collation == Collation::Binary || e.args[1]->collation == Collation::Binary;
+        QString needle;
+        if (containsNeedle(e, &needle)) {
+            const QString call = QStringLiteral("tsql_contains(%1, %2)").arg(quoteText(needle), expr(v));
+            return e.negated ? QStringLiteral("(NOT %1)").arg(call) : call;
+        }
         if (!exact && nativeLike(e)) {
             return QStringLiteral("(%1 %2LIKE %3%4)")
                 .arg(expr(v), e.negated ? QStringLiteral("NOT ") : QString(), expr(*e.args[1]),
@@ -450,11 +550,75 @@ QString Emitter::comparison(const Expr& e)
     if (a.type.type == SqlType::DateTime || b.type.type == SqlType::DateTime)
         return QStringLiteral("(%1 %2 %3)").arg(dateOf(a), op, dateOf(b));
 
+    static const QStringList ranges = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="),
+                                       QStringLiteral(">"), QStringLiteral(">=")};
+    if (ranges.contains(op)) {
+        if (const Expr* c = dayColumnOf(a); c && isDayLiteral(b))
+            return dayRange(*c, op, b);
+        if (const Expr* c = dayColumnOf(b); c && isDayLiteral(a)) {
+            // 'D' < left(c, 10) is left(c, 10) > 'D'.
+            QString flipped = op;
+            if (op.startsWith(u'<'))
+                flipped[0] = u'>';
+            else if (op.startsWith(u'>'))
+                flipped[0] = u'<';
+            return dayRange(*c, flipped, a);
+        }
+    }
+
     QString left = expr(a);
     const bool textual = isTextType(a.type.type) || isTextType(b.type.type);
     if (textual && a.collation == Collation::None && b.collation == Collation::None)
         left = QStringLiteral("%1 COLLATE NOCASE").arg(left);
     return QStringLiteral("(%1 %2 %3)").arg(left, op, expr(b));
+}
+
+// An OR of "contains" searches for one text in several columns, side by side, as one call
+// that reads each row once: empty when the OR has no such neighbours. The call gives what the
+// OR of the LIKEs gives, NULL included; other operands keep their places.
+QString Emitter::containsSearches(const Expr& e)
+{
+    std::vector<const Expr*> operands;
+    orOperands(e, operands);
+    QStringList parts;
+    bool merged = false;
+    for (size_t i = 0; i < operands.size();) {
+        QString needle;
+        if (operands[i]->negated || !containsNeedle(*operands[i], &needle)) {
+            parts << expr(*operands[i++]);
+            continue;
+        }
+        QStringList columns{expr(*operands[i]->args[0])};
+        QString next;
+        for (++i; i < operands.size() && !operands[i]->negated && containsNeedle(*operands[i], &next) &&
+                  next == needle;
+             ++i)
+            columns << expr(*operands[i]->args[0]);
+        merged = merged || columns.size() > 1;
+        parts << QStringLiteral("tsql_contains(") + quoteText(needle) + QStringLiteral(", ") +
+                     columns.join(QStringLiteral(", ")) + u')';
+    }
+    return merged ? u'(' + parts.join(QStringLiteral(" OR ")) + u')' : QString();
+}
+
+// left(c, 10) against a day as a range of c itself, which an index of c serves. For every text,
+// its first ten characters are >= D exactly when the text is >= D, and <= D exactly when the
+// text is below D's successor; compared without regard to case, as the original is.
+QString Emitter::dayRange(const Expr& column, const QString& op, const Expr& day)
+{
+    const QString c = expr(column) + QStringLiteral(" COLLATE NOCASE");
+    const QString from = QStringLiteral("(%1 >= %2)").arg(c, expr(day));
+    const QString until = QStringLiteral("(%1 < %2)").arg(c, dayAfter(day.text));
+    if (op == QLatin1String(">="))
+        return from;
+    if (op == QLatin1String(">"))
+        return QStringLiteral("(%1 >= %2)").arg(c, dayAfter(day.text));
+    if (op == QLatin1String("<"))
+        return QStringLiteral("(%1 < %2)").arg(c, expr(day));
+    if (op == QLatin1String("<="))
+        return until;
+    Q_ASSERT(op == QLatin1String("="));
+    return QStringLiteral("(%1 AND %2)").arg(from, until);
 }
 
 namespace {

@@ -46,6 +46,8 @@ private:
     QString expr(const Expr& e);
     QString caseInsensitive(const Expr& e);
     QString comparison(const Expr& e);
+    QString dayRange(const Expr& column, const QString& op, const Expr& day);
+    QString containsSearches(const Expr& e);
     QString arithmetic(const Expr& e);
     QString chainLeft(const Expr& parent);
     QString chainBody(const Expr& e);

@@ -703,6 +703,50 @@ void fnLeftRight(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left
     resultText(ctx, s.substr(utf8Offset(s, std::max<qint64>(0, len - n))));
 }
 
+// Whether `hay` holds `needle`, ASCII letters compared without regard to case (UTF-8: a match
+// always starts on a character, and no byte of a multi-byte character is an ASCII letter).
+bool containsFolded(std::string_view hay, std::string_view needle)
+{
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    if (needle.empty())
+        return true;
+    if (needle.size() > hay.size())
+        return false;
+    const char first = fold(needle.front());
+    const size_t last = hay.size() - needle.size();
+    for (size_t i = 0; i <= last; ++i) {
+        if (fold(hay[i]) != first)
+            continue;
+        size_t k = 1;
+        while (k < needle.size() && fold(hay[i + k]) == fold(needle[k]))
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+
+// tsql_contains(text, v1, v2, ...): 1 when a value holds the text (ASCII case folded, as SQLite's
+// LIKE '%text%' finds it), else NULL when a value is NULL, else 0: the OR of the LIKEs.
+void fnContains(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 2)
+        return error(ctx, QStringLiteral("tsql_contains needs a text and at least one value"));
+    const std::string_view needle = utf8(argv[0]);
+    bool sawNull = false;
+    for (int i = 1; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sawNull = true;
+            continue;
+        }
+        if (containsFolded(utf8(argv[i]), needle))
+            return sqlite3_result_int(ctx, 1);
+    }
+    if (sawNull)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, 0);
+}
+
 void fnLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     fnLeftRight(ctx, argc, argv, true);
@@ -1404,6 +1448,7 @@ int registerTsqlFunctions(sqlite3* db, StopCheck check, qint64 writtenValueLimit
         {"tsql_cast_decimal", 2, fnCastDecimal, true},
         {"tsql_cast_bit", 1, fnCastBit, true},
         {"tsql_like", 4, fnLike, true},
+        {"tsql_contains", -1, fnContains, true},
         {"tsql_plus", 2, fnPlus, true},
         {"tsql_newid", 0, fnNewid, false},
         {"tsql_written", 1, fnWritten, true},

@@ -8,9 +8,11 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zd::tools {
@@ -138,6 +140,18 @@ struct MemberTotals
     qint64 yh = 0;
 };
 
+// A bill as its payment journal row needs it; member -1 for a walk-in.
+struct BillPayment
+{
+    int member = -1;
+    size_t chain = 0;
+    QDate day;
+    QString when;
+    QString number;
+    qint64 ys = 0, ss = 0, yh = 0;
+    qint64 xj = 0, czk = 0, wx = 0;
+};
+
 QString pad(qint64 n, int width)
 {
     return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
@@ -148,6 +162,129 @@ QString stamp(const QDate& day, int seconds)
     return day.toString(QStringLiteral("yyyy-MM-dd")) +
            QStringLiteral(" %1:%2:%3")
                .arg(pad(seconds / 3600, 2), pad(seconds / 60 % 60, 2), pad(seconds % 60, 2));
+}
+
+// The payments journal the bills and balances imply, as the server writes it: each bill's row of
+// kind 2, and stored-value recharges, each with its payment record in Member_Account. A member
+// tops his card up on the morning of a bill his balance does not cover, and his last recharge of
+// the final year leaves exactly the balance his row holds, so that balance = sum of Member_Money
+// - sum of czk over his rows and never goes below 0. Drawn from a stream of its own, so the rows
+// made before stay as they were.
+void writePaymentJournal(store::Connection& db, quint64 seed, const std::vector<Person>& chains,
+                         const std::vector<BillPayment>& bills, const std::vector<qint64>& balances,
+                         const std::vector<size_t>& homes, ShopCounts& counts)
+{
+    Random rng(seed ^ 0x6A6F75726E616CULL);
+    const char* const columns =
+        "Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, NR, U_Name, Chain_ID, Chain_Name, "
+        "xj, czk, xyk, djq, wx, zfb, Member_Money, Consumption_ZT";
+    Insert journal(db, (QStringLiteral("INSERT INTO Member_Account_FKJL (") + QLatin1String(columns) +
+                        QStringLiteral(", Fk_zt) VALUES (?, ?, ?, ?, ?, ?, ?, '', 'admin', ?, ?, ?, ?, 0, 0, "
+                                       "?, ?, ?, ?, ?)"))
+                           .toUtf8()
+                           .constData());
+    Insert record(db,
+                  (QStringLiteral("INSERT INTO Member_Account (") + QLatin1String(columns) +
+                   QStringLiteral(", Consumption_Integral, Temp_M_Name, Temp_M_Tel, Temp_M_Add, hkzt) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, '', 'admin', ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, "
+                                  "0, '', '', '', 0)"))
+                      .toUtf8()
+                      .constData());
+    const QString memberNote = QString::fromUtf8("会员消费;");
+    const QString walkInNote = QString::fromUtf8("散客消费;");
+    const QString rechargeNote = QString::fromUtf8("储值卡交费;");
+
+    // Payment numbers as the server makes them: branch, "FK", the day and its serial per branch.
+    QHash<QString, int> serials;
+    const auto recharge = [&](int member, const QDate& day, int seconds, qint64 amount) {
+        const Person& chain = chains[homes[size_t(member)]];
+        const QString key = chain.chainId + day.toString(QStringLiteral("yyMMdd"));
+        const QString number = chain.chainId + QStringLiteral("FK") + day.toString(QStringLiteral("yyMMdd")) +
+                               pad(++serials[key], 4);
+        const int way = rng.below(100);
+        const qint64 wx = way >= 60 && way < 85 ? amount : 0;
+        const qint64 zfb = way >= 85 ? amount : 0;
+        for (Insert* row : {&journal, &record}) {
+            row->text(pad(member + 1, 6))
+                .text(stamp(day, seconds))
+                .cents(amount)
+                .cents(amount)
+                .cents(0)
+                .text(number)
+                .text(rechargeNote)
+                .text(chain.chainId)
+                .text(chain.chainName)
+                .cents(amount - wx - zfb)
+                .cents(0)
+                .cents(wx)
+                .cents(zfb)
+                .cents(amount)
+                .whole(1);
+            if (row == &journal)
+                row->whole(0);
+            row->run();
+        }
+        ++counts.recharges;
+    };
+
+    // What each member still has on his card, and what he has put on it so far and must in all.
+    std::vector<qint64> held(balances.size());
+    std::vector<qint64> spent(balances.size());
+    std::vector<QDate> lastSpent(balances.size());
+    for (const BillPayment& b : bills)
+        if (b.member >= 0)
+            spent[size_t(b.member)] += b.czk;
+
+    for (const BillPayment& b : bills) {
+        const Person& chain = chains[b.chain];
+        if (b.member >= 0 && b.czk > 0) {
+            const size_t m = size_t(b.member);
+            if (held[m] < b.czk) {
+                // A round sum, never more than the card must still take in all.
+                const qint64 missing = b.czk - held[m];
+                const qint64 topUp = (missing + 49999) / 50000 * 50000 + 50000 * rng.below(4);
+                const qint64 amount = std::min(topUp, spent[m] + balances[m] - held[m]);
+                recharge(b.member, b.day, 8 * 3600 + rng.below(3600), amount);
+                held[m] += amount;
+            }
+            held[m] -= b.czk;
+            spent[m] -= b.czk;
+            lastSpent[m] = b.day;
+        }
+        journal.text(b.member >= 0 ? pad(b.member + 1, 6) : QString::fromUtf8("无"))
+            .text(b.when)
+            .cents(b.ys)
+            .cents(b.ss)
+            .cents(b.yh)
+            .text(b.number)
+            .text(b.member >= 0 ? memberNote : walkInNote)
+            .text(chain.chainId)
+            .text(chain.chainName)
+            .cents(b.xj)
+            .cents(b.czk)
+            .cents(b.wx)
+            .cents(0)
+            .cents(0)
+            .whole(2)
+            .whole(2)
+            .run();
+        ++counts.journal;
+    }
+
+    // The final year's last recharge leaves each card holding what its member row says.
+    const QDate yearStart = (bills.empty() ? QDate(2024, 12, 31) : bills.back().day).addDays(-364);
+    for (size_t m = 0; m < balances.size(); ++m) {
+        const qint64 rest = balances[m] - held[m];
+        if (rest <= 0)
+            continue;
+        QDate day = yearStart.addDays(rng.below(365));
+        int seconds = 9 * 3600 + rng.below(12 * 3600);
+        if (lastSpent[m].isValid() && day <= lastSpent[m]) {
+            day = lastSpent[m];
+            seconds = 22 * 3600 + rng.below(3600);
+        }
+        recharge(int(m), day, seconds, rest);
+    }
 }
 
 } // namespace
@@ -336,6 +473,7 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
     // Bills first, so that each member's totals can be written with the member.
     std::vector<MemberTotals> totals(size_t(size.members));
     std::vector<Sale> sales;
+    std::vector<BillPayment> payments;
     {
         Insert bill(
             db, "INSERT INTO Member_Account (Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, NR, U_Name, "
@@ -430,6 +568,8 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
                 .text(QString())
                 .run();
             ++counts.bills;
+            payments.push_back({walkIn ? -1 : member, chainIndex, day, when, number, ys, ss, yh,
+                                way == 0 ? ss : 0, way == 1 ? ss : 0, way == 2 ? ss : 0});
             if (!walkIn) {
                 totals[size_t(member)].ys += ys;
                 totals[size_t(member)].ss += ss;
@@ -496,6 +636,8 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
         }
     }
 
+    std::vector<qint64> balances(size_t(size.members));
+    std::vector<size_t> homes(size_t(size.members));
     {
         Insert member(
             db, "INSERT INTO Member (Member_ID, Member_Name, Member_Name_Code, Member_XB, Member_Birthday, "
@@ -519,6 +661,7 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
             const int state = rng.chance(95) ? 0 : rng.chance(60) ? 1 : 2;
             const QDate joined = firstDay.addDays(rng.below(days) - 365);
             const Person& chain = rng.pick(chains);
+            homes[size_t(i)] = size_t(&chain - chains.data());
             const MemberTotals& t = totals[size_t(i)];
             member.text(id)
                 .text(name)
@@ -530,7 +673,7 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
                 .whole(state)
                 .text(QStringLiteral("13%1").arg(pad(rng.below(1000000000), 9)))
                 .text(rng.chance(30) ? joined.addYears(2).toString(QStringLiteral("yyyy-MM-dd")) : QString())
-                .cents(qint64(rng.below(500000)))
+                .cents(balances[size_t(i)] = qint64(rng.below(500000)))
                 .cents(t.ys)
                 .cents(t.ss)
                 .cents(t.yh)
@@ -557,6 +700,8 @@ ShopCounts generateShop(const QString& path, quint64 seed, const ShopSize& size)
             }
         }
     }
+
+    writePaymentJournal(db, seed, chains, payments, balances, homes, counts);
 
     store::ensureSchema(db);
     transaction.commit();

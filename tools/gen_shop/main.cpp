@@ -50,9 +50,9 @@ int main(int argc, char** argv)
     try {
         const zd::tools::ShopCounts c = zd::tools::generateShop(path, seedValue, size);
         std::printf("%lld members, %lld bills, %lld bill lines, %lld commission rows, %lld member packages, "
-                    "%lld stock movements in %.1f s\n",
+                    "%lld stock movements, %lld bill payments, %lld recharges in %.1f s\n",
                     c.members, c.bills, c.billLines, c.commissions, c.memberPackages, c.stockMovements,
-                    timer.elapsed() / 1000.0);
+                    c.journal, c.recharges, timer.elapsed() / 1000.0);
     } catch (const zd::store::StoreError& e) {
         std::fprintf(stderr, "gen_shop: %s\n", e.what());
         // A half-made file is of no use to anyone.

@@ -102,18 +102,18 @@ TEST_F(server_sqlShopGenerator, RowsKeepTheBookkeepingRules)
     } cases[] = {
         {"SELECT count(*) FROM Member", 300},
         {"SELECT count(*) FROM Member_Consumption", 2000},
-        {"SELECT count(*) FROM Member_Account", counts.bills},
+        {"SELECT count(*) FROM Member_Account WHERE Consumption_ZT = 2", counts.bills},
+        {"SELECT count(*) FROM Member_Account", counts.bills + counts.recharges},
         {"SELECT count(*) FROM StaffTC", counts.commissions},
-        {"SELECT count(DISTINCT DJ_ID) FROM Member_Account", counts.bills},
+        {"SELECT count(DISTINCT DJ_ID) FROM Member_Account", counts.bills + counts.recharges},
         {"SELECT count(*) FROM Member_Consumption c WHERE NOT EXISTS "
          "(SELECT 1 FROM Member_Account a WHERE a.DJ_ID = c.Consumption_id)",
          0},
         {"SELECT count(*) FROM Member m WHERE abs(m.Member_YS - m.Member_SS - m.Member_YH - (SELECT "
          "ifnull(sum(YS - SS - YH), 0) FROM Member_Account a WHERE a.Member_ID = m.Member_ID)) > 0.00001",
          0},
-        {"SELECT count(*) FROM Member_Account a WHERE abs(a.YS - (SELECT sum(dj * sl) FROM "
-         "Member_Consumption c "
-         "WHERE c.Consumption_id = a.DJ_ID)) > 0.00001",
+        {"SELECT count(*) FROM Member_Account a WHERE a.Consumption_ZT = 2 AND abs(a.YS - (SELECT "
+         "ifnull(sum(dj * sl), 0) FROM Member_Consumption c WHERE c.Consumption_id = a.DJ_ID)) > 0.00001",
          0},
         {"SELECT count(*) FROM Member_Account WHERE abs(xj + czk + xyk + djq + wx + zfb - SS) > 0.00001", 0},
         {"SELECT count(*) FROM Member_Account WHERE Member_ID = '无' AND czk <> 0", 0},
@@ -176,6 +176,63 @@ TEST_F(server_sqlShopGenerator, StockEqualsItsMovements)
     };
     for (const auto& c : cases)
         EXPECT_EQ(scalar(db, c.sql), c.want) << c.sql;
+}
+
+// The payments journal holds what the server writes for each bill and for the recharges, and
+// every member's balance is his journal's: the sum of Member_Money less the sum of czk, never
+// below 0 along the way.
+TEST_F(server_sqlShopGenerator, JournalAgreesWithBillsAndBalances)
+{
+    const zd::tools::ShopCounts counts = generateShop(path("shop.db"), 4, small());
+    const QString db = path("shop.db");
+    ASSERT_EQ(counts.journal, counts.bills);
+    ASSERT_GT(counts.recharges, 50);
+    ASSERT_GT(scalar(db, "SELECT count(*) FROM Member_Account WHERE Consumption_ZT = 2 AND czk > 0"), 50);
+    const struct
+    {
+        const char* sql;
+        qint64 want;
+    } cases[] = {
+        {"SELECT count(*) FROM Member_Account_FKJL WHERE Fk_zt = 2", counts.bills},
+        {"SELECT count(*) FROM Member_Account_FKJL WHERE Fk_zt = 0", counts.recharges},
+        {"SELECT count(*) FROM Member_Account_FKJL WHERE Fk_zt NOT IN (0, 2)", 0},
+        // Each bill has one row of its kind with the bill's member, time, branch and amounts.
+        {"SELECT count(*) FROM Member_Account a WHERE a.Consumption_ZT = 2 AND (SELECT count(*) FROM "
+         "Member_Account_FKJL f WHERE f.DJ_ID = a.DJ_ID AND f.Fk_zt = 2 AND f.Consumption_ZT = 2 AND "
+         "f.Member_ID = a.Member_ID AND f.Date_Time = a.Date_Time AND f.Chain_ID = a.Chain_ID AND "
+         "f.Chain_Name = a.Chain_Name AND f.YS = a.YS AND f.SS = a.SS AND f.YH = a.YH AND f.xj = a.xj AND "
+         "f.czk = a.czk AND f.xyk = a.xyk AND f.djq = a.djq AND f.wx = a.wx AND f.zfb = a.zfb AND "
+         "f.Member_Money = 0) <> 1",
+         0},
+        {"SELECT count(*) FROM Member_Account_FKJL WHERE Fk_zt = 2 AND BZ <> CASE Member_ID WHEN '无' THEN "
+         "'散客消费;' ELSE '会员消费;' END",
+         0},
+        // A recharge: its payment record, a positive sum paid in full and put on the card.
+        {"SELECT count(*) FROM Member_Account_FKJL f WHERE f.Fk_zt = 0 AND (f.BZ <> '储值卡交费;' OR "
+         "f.Consumption_ZT <> 1 OR f.SS <= 0 OR f.YS <> f.SS OR f.Member_Money <> f.SS OR f.czk <> 0 OR "
+         "abs(f.xj + f.xyk + f.djq + f.wx + f.zfb - f.SS) > 0.00001 OR NOT EXISTS (SELECT 1 FROM "
+         "Member_Account a WHERE a.DJ_ID = f.DJ_ID AND a.Consumption_ZT = 1 AND a.Member_ID = f.Member_ID "
+         "AND a.SS = f.SS AND a.Member_Money = f.Member_Money AND a.Date_Time = f.Date_Time))",
+         0},
+        {"SELECT count(DISTINCT DJ_ID) FROM Member_Account_FKJL WHERE Fk_zt = 0", counts.recharges},
+        {"SELECT count(*) FROM Member_Account_FKJL WHERE Fk_zt = 0 AND DJ_ID NOT GLOB "
+         "'[0-9][0-9]FK[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]'",
+         0},
+        {"SELECT count(*) FROM Member m WHERE abs(m.Member_Money - (SELECT ifnull(sum(Member_Money - czk), "
+         "0) "
+         "FROM Member_Account_FKJL f WHERE f.Member_ID = m.Member_ID)) > 0.00001",
+         0},
+        {"SELECT count(*) FROM (SELECT sum(Member_Money - czk) OVER (PARTITION BY Member_ID ORDER BY "
+         "Date_Time, id) AS held FROM Member_Account_FKJL WHERE Member_ID <> '无') WHERE held < -0.00001",
+         0},
+        {"SELECT count(*) FROM Member_Account_FKJL WHERE Member_ID = '无' AND (czk <> 0 OR Fk_zt <> 2)", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(db, c.sql), c.want) << c.sql;
+    // Members with money on the card recharged within the last year of bills.
+    EXPECT_GT(scalar(db, "SELECT count(DISTINCT Member_ID) FROM Member_Account_FKJL WHERE Fk_zt = 0 AND "
+                         "Date_Time >= '2024-01-01'"),
+              100);
 }
 
 } // namespace
