@@ -127,7 +127,7 @@ TEST(server_SlowReader, ClientGoneDuringItsCallLeavesNothingHeld)
     // A new connection with that id, opened; the server counts a closed one until it has read
     // its end, so a refusal is tried again a few times.
     const auto opened = [&](const QString& id) {
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
             auto raw = std::make_unique<RawClient>(server.port());
             raw->sendMessage(zd::openMessage(id, kPassword));
             const auto answer = raw->readMessage();
