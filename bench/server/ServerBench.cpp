@@ -31,11 +31,13 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -46,9 +48,10 @@
 // The server's speed on a generated shop of 100k members and 1M bill lines: the wire's floor,
 // the smallest call, lookups, the whole member list against SQLite in this process, a bill
 // write, and lookups from many connections at once: the desk's member lookup, and a member's own
-// row, which shows what the server itself adds under load. The floor, EchoString and the lookup
-// are taken again with every processor kept busy by spinning processes. The ratios at the end are
-// what the server is held to; every figure of one run is taken on the same machine in the same
+// row, which shows what the server itself adds under load, and the smallest call. The floor,
+// EchoString and the lookup are taken again with every processor this run may use kept busy by a
+// spinning process of default priority each. The targets at the end are what the server is held
+// to, each with whether it holds; every figure of one run is taken on the same machine in the same
 // state. Set ZD_BENCH_SHOP_DB to a file name to generate the shop once and start each later run
 // from a copy of it, and ZD_BENCH_SECONDS for the length of each concurrency step (default 3).
 
@@ -558,16 +561,27 @@ void BM_TranslationCacheHit(benchmark::State& state)
     state.counters["hits"] = double(cache.hits());
 }
 
-// As many processes as the machine has processors, each spinning until this ends: the machine of
-// a shop whose server shares it with busy programs. A hand-off between threads that waits for the
-// scheduler's next tick shows here and nowhere else.
+// The processors this process may run on (taskset narrows them), at least one.
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// One process per usable processor, each spinning at the default priority (nice 0, the normal
+// scheduling class) until this ends: the machine of a shop whose server shares it with busy
+// programs. A hand-off between threads that waits for the scheduler's next tick shows here and
+// nowhere else.
 class BusyProcessors
 {
 public:
     BusyProcessors()
     {
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < count; ++i) {
+        const int count = usableProcessors();
+        for (int i = 0; i < count; ++i) {
             const pid_t child = ::fork();
             if (child == 0) {
                 volatile unsigned spin = 0;
@@ -622,15 +636,26 @@ BENCHMARK(BM_AllMembers_SqliteInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_PacketInProcess)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_Server)->Apply(medians)->Iterations(3);
 BENCHMARK(BM_AllMembers_ServerTls)->Apply(medians)->Iterations(3);
-BENCHMARK(whileBusy<BM_PingPongFloor>)
-    ->Name("Busy_PingPongFloor")
-    ->Apply(medians)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(whileBusy<BM_EchoString>)->Name("Busy_EchoString")->Apply(medians)->Unit(benchmark::kMicrosecond);
-BENCHMARK(whileBusy<BM_MemberLookup_Server>)
-    ->Name("Busy_MemberLookup_Server")
-    ->Apply(medians)
-    ->Unit(benchmark::kMicrosecond);
+
+// The busy runs' names say how they load the machine: "Busy6Spin_EchoString" ran beside six
+// spinning processes at nice 0.
+std::string busyName(const char* what)
+{
+    return "Busy" + std::to_string(usableProcessors()) + "Spin_" + what;
+}
+
+void registerBusyRuns()
+{
+    benchmark::RegisterBenchmark(busyName("PingPongFloor").c_str(), &whileBusy<BM_PingPongFloor>)
+        ->Apply(medians)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(busyName("EchoString").c_str(), &whileBusy<BM_EchoString>)
+        ->Apply(medians)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(busyName("MemberLookup_Server").c_str(), &whileBusy<BM_MemberLookup_Server>)
+        ->Apply(medians)
+        ->Unit(benchmark::kMicrosecond);
+}
 
 // Remembers each benchmark's median real time in seconds for the ratios.
 class MedianReporter : public benchmark::ConsoleReporter
@@ -663,9 +688,27 @@ struct Load
     int failures = 0;
 };
 
-// Lookups by member number from that many connections at once for a fixed time, each
-// connection waiting for its answer before the next call.
-Load lookupsUnderLoad(int connections, double seconds, QString (*query)(int))
+// One call of a load run over the connection; n differs from call to call.
+using LoadCall = std::function<void(zd::ClientTransport&, int n, zd::ClientDataSet&)>;
+
+LoadCall queryCall(QString (*query)(int))
+{
+    return [query](zd::ClientTransport& transport, int n, zd::ClientDataSet& data) {
+        serverRows(transport, query(n), data);
+    };
+}
+
+// The smallest call there is: a short text there and back.
+void echoCall(zd::ClientTransport& transport, int, zd::ClientDataSet&)
+{
+    static const QString text = QStringLiteral("ping");
+    if (transport.call(zd::serverMethod(QStringLiteral("EchoString")), {text}).result.toString() != text)
+        throw std::runtime_error("EchoString answered something else");
+}
+
+// Calls from that many connections at once for a fixed time, each connection waiting for its
+// answer before the next call.
+Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
 {
     Load load;
     load.connections = connections;
@@ -693,7 +736,7 @@ Load lookupsUnderLoad(int connections, double seconds, QString (*query)(int))
             while (std::chrono::steady_clock::now() < end) {
                 const auto start = std::chrono::steady_clock::now();
                 try {
-                    serverRows(*transports[size_t(i)], query(n += 7919), data);
+                    call(*transports[size_t(i)], n += 7919, data);
                 } catch (const std::exception&) {
                     ++failures;
                     return;
@@ -729,23 +772,40 @@ Load at(const std::vector<Load>& loads, int connections)
     return Load{};
 }
 
-void printLoads(const char* title, const std::vector<Load>& loads)
+void printLoads(const char* title, const char* unit, const std::vector<Load>& loads)
 {
     std::printf("\n%s\n", title);
     for (const Load& l : loads)
-        std::printf("  %3d connections  %8.1f lookups/s  p99 %8.2f ms%s\n", l.connections, l.perSecond,
-                    l.p99Ms, l.failures ? "  (failures)" : "");
+        std::printf("  %3d connections  %8.1f %s/s  mean %7.3f ms  p99 %8.2f ms%s\n", l.connections,
+                    l.perSecond, unit, l.perSecond > 0 ? 1e3 * l.connections / l.perSecond : 0.0, l.p99Ms,
+                    l.failures ? "  (failures)" : "");
+}
+
+// One target line: the figure, the bound, and whether the figure keeps to it.
+void printTarget(const std::string& what, double figure, const char* op, double bound)
+{
+    const bool holds = figure > 0 && (op[0] == '<' ? figure <= bound : figure >= bound);
+    std::printf("  %-46s%7.2f  (%s %.2g)  %s\n", what.c_str(), figure, op, bound,
+                figure > 0 ? (holds ? "holds" : "MISSED") : "not measured");
 }
 
 void printScaling(const std::string& what, const std::vector<Load>& loads)
 {
-    std::printf("  %-36s%6.2f  (>= 5)\n", (what + "/s 8 connections / 1").c_str(),
-                ratio(at(loads, 8).perSecond, at(loads, 1).perSecond));
-    std::printf("  %-36s%6.2f  (>= 1, p99 %.2f ms < 20)\n", (what + "/s 64 connections / 8").c_str(),
-                ratio(at(loads, 64).perSecond, at(loads, 8).perSecond), at(loads, 64).p99Ms);
+    printTarget(what + "/s 8 connections / 1", ratio(at(loads, 8).perSecond, at(loads, 1).perSecond),
+                ">=", 5);
+    printTarget(what + "/s 64 connections / 8", ratio(at(loads, 64).perSecond, at(loads, 8).perSecond),
+                ">=", 1);
 }
 
-void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const std::vector<Load>& records)
+struct LoadRuns
+{
+    std::vector<Load> echo;
+    std::vector<Load> byNumber;
+    std::vector<Load> byFragment;
+    std::vector<Load> records;
+};
+
+void printRatios(const MedianReporter& r, const LoadRuns& runs)
 {
     const double floor = r.seconds("BM_PingPongFloor");
     const double echo = r.seconds("BM_EchoString");
@@ -759,31 +819,39 @@ void printRatios(const MedianReporter& r, const std::vector<Load>& loads, const 
     std::printf("  EchoString (100 characters)     %10.1f us\n", echo * 1e6);
     std::printf("  member lookup by number         %10.3f ms\n", lookup * 1e3);
     std::printf("  member lookup by name fragment  %10.3f ms\n", r.seconds("BM_MemberFragment_Server") * 1e3);
+    std::printf("  desk lookup by number           %10.3f ms\n", r.seconds("BM_DeskByNumber_Server") * 1e3);
+    std::printf("  desk lookup by fragment         %10.3f ms\n", r.seconds("BM_DeskByFragment_Server") * 1e3);
     std::printf("  bill of 5 lines written         %10.3f ms\n", r.seconds("BM_BillWrite") * 1e3);
     std::printf("  100k members into a dataset     %10.1f ms\n", list * 1e3);
     std::printf("  the same rows read in process   %10.1f ms\n", listInProcess * 1e3);
     std::printf("  their packet built in process   %10.1f ms\n",
                 r.seconds("BM_AllMembers_PacketInProcess") * 1e3);
     std::printf("  translation cache hit           %10.2f us\n", cacheHit * 1e6);
-    printLoads("Member lookups from many connections", loads);
+    printLoads("The smallest call (EchoString of 4 characters) from many connections", "calls", runs.echo);
+    printLoads("Desk lookups by number from many connections", "lookups", runs.byNumber);
+    printLoads("Desk lookups by fragment from many connections", "lookups", runs.byFragment);
     printLoads("A member's own row by number from many connections (the server without the desk's joins)",
-               records);
+               "lookups", runs.records);
+    std::printf("\nTargets (ratios of this run)\n");
+    printTarget("EchoString / ping-pong floor of this run", ratio(echo, floor), "<=", 2);
+    printScaling("desk lookups by number", runs.byNumber);
+    printScaling("desk lookups by fragment", runs.byFragment);
     std::printf("\nRatios (target)\n");
-    std::printf("  EchoString / ping-pong floor        %6.2f  (<= 5)\n", ratio(echo, floor));
-    std::printf("  member list / read in process       %6.2f  (<= 1.5)\n", ratio(list, listInProcess));
-    printScaling("lookups", loads);
-    printScaling("own rows", records);
-    std::printf("  translation cache hit               %6.2f us (< 10)\n", cacheHit * 1e6);
+    printTarget("member list / read in process", ratio(list, listInProcess), "<=", 1.5);
+    printScaling("own rows", runs.records);
+    printTarget("translation cache hit (us)", cacheHit * 1e6, "<=", 10);
+    printTarget("lookup by number / EchoString", ratio(lookup, echo), "<=", 3);
     // No target: what TLS costs on loopback, where the wire itself costs least.
     std::printf("  EchoString over TLS / plain         %6.2f\n", ratio(r.seconds("BM_EchoString_Tls"), echo));
     std::printf("  member list over TLS / plain        %6.2f\n",
                 ratio(r.seconds("BM_AllMembers_ServerTls"), list));
-    std::printf("  lookup by number / EchoString       %6.2f  (<= 3)\n", ratio(lookup, echo));
-    const double busyFloor = r.seconds("Busy_PingPongFloor");
-    const double busyEcho = r.seconds("Busy_EchoString");
-    const double busyLookup = r.seconds("Busy_MemberLookup_Server");
+    const double busyFloor = r.seconds(busyName("PingPongFloor"));
+    const double busyEcho = r.seconds(busyName("EchoString"));
+    const double busyLookup = r.seconds(busyName("MemberLookup_Server"));
     // No target: how much a busy machine takes from the hand-offs, beside the floor's two.
-    std::printf("\nWith every processor busy (a spinning process of this run on each)\n");
+    std::printf("\nWith every usable processor busy: %d spinning processes of this run, one per processor, "
+                "at nice 0 (the default priority and scheduling class)\n",
+                usableProcessors());
     std::printf("  bare ping-pong floor            %10.1f us\n", busyFloor * 1e6);
     std::printf("  EchoString (100 characters)     %10.1f us\n", busyEcho * 1e6);
     std::printf("  member lookup by number         %10.3f ms\n", busyLookup * 1e3);
@@ -810,22 +878,27 @@ int main(int argc, char** argv)
     if (!setUp.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(setUp));
     QCoreApplication app(argc, argv);
+    registerBusyRuns();
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     const std::string loadBefore = loadAverage();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::vector<Load> loads;
-    std::vector<Load> records;
+    LoadRuns runs;
     if (shop().error.isEmpty()) {
         // The peer's connections are capped at 64 by default: the load runs use them all.
         shop().transport.reset();
-        const double seconds = qEnvironmentVariable("ZD_BENCH_SECONDS", QStringLiteral("3")).toDouble();
-        for (int connections : {1, 8, 32, 64})
-            loads.push_back(lookupsUnderLoad(connections, seconds > 0 ? seconds : 3, lookupQuery));
-        for (int connections : {1, 8, 32, 64})
-            records.push_back(lookupsUnderLoad(connections, seconds > 0 ? seconds : 3, recordQuery));
+        double seconds = qEnvironmentVariable("ZD_BENCH_SECONDS", QStringLiteral("3")).toDouble();
+        seconds = seconds > 0 ? seconds : 3;
+        const std::pair<std::vector<Load>*, LoadCall> kinds[] = {
+            {&runs.echo, echoCall},
+            {&runs.byNumber, queryCall(deskNumberQuery)},
+            {&runs.byFragment, queryCall(deskFragmentQuery)},
+            {&runs.records, queryCall(recordQuery)}};
+        for (const auto& [into, call] : kinds)
+            for (int connections : {1, 8, 64})
+                into->push_back(callsUnderLoad(connections, seconds, call));
     }
-    printRatios(reporter, loads, records);
+    printRatios(reporter, runs);
     std::printf("\nLoad average %s at the start, %s at the end\n", loadBefore.c_str(), loadAverage().c_str());
     benchmark::Shutdown();
     return 0;

@@ -27,6 +27,13 @@ namespace zd::server {
 
 namespace {
 
+// The end of the peer's stream has arrived (or the connection broke), whatever is still unread.
+bool peerHasClosed(int fd)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 class PlainChannel : public Channel
 {
 public:
@@ -62,6 +69,8 @@ public:
         }
         return sent;
     }
+
+    bool peerGone() const override { return peerHasClosed(fd_); }
 
     bool hasPending() const override { return false; }
 
@@ -137,6 +146,10 @@ public:
         }
         return sent;
     }
+
+    // Not from the bytes waiting: after a client's close they are its close_notify, which only
+    // TLS itself could tell from a next request, and reading them is its owner's.
+    bool peerGone() const override { return peerHasClosed(fd_); }
 
     bool hasPending() const override { return SSL_has_pending(ssl_) == 1; }
 

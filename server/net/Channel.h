@@ -7,8 +7,8 @@
 namespace zd::server {
 
 // One connection's bytes as the server's loop and its workers see them: a plain socket or TLS
-// over it. Not thread-safe: the session's phase hands it to one thread at a time. The descriptor
-// stays the caller's.
+// over it. Not thread-safe: its user keeps it to one thread at a time. The descriptor stays the
+// caller's.
 class Channel
 {
 public:
@@ -29,6 +29,9 @@ public:
     virtual qsizetype receive(char* data, qsizetype size) = 0;
     // What the socket takes now without waiting; -1 once the connection is broken.
     virtual qsizetype sendSome(const char* data, qsizetype size) = 0;
+    // Whether the peer has closed its end or the connection broke, bytes not yet read or not.
+    // Touches no state of the channel: any thread may ask while another one uses it.
+    virtual bool peerGone() const = 0;
     // Bytes already taken from the socket and not yet returned by receive(): no readiness
     // notice comes for them.
     virtual bool hasPending() const = 0;

@@ -9,6 +9,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/epoll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -96,7 +98,7 @@ struct Server::Link
     qsizetype sendSome(const char* data, qsizetype size) const { return channel->sendSome(data, size); }
 };
 
-struct Server::Session
+struct Server::Session : std::enable_shared_from_this<Server::Session>
 {
     std::shared_ptr<Link> link;
     Notifier reader;
@@ -128,6 +130,9 @@ Server::~Server()
     tcp_.close();
     for (auto& [id, session] : sessions_)
         ::shutdown(session->link->fd, SHUT_RDWR);
+    for (auto& [id, session] : served_)
+        ::shutdown(session->link->fd, SHUT_RDWR);
+    served_.clear();
 }
 
 bool Server::start(QString* error)
@@ -141,6 +146,9 @@ bool Server::start(QString* error)
             return false;
         fingerprint_ = zd::certificateFileFingerprint(config_.certificatePath);
     }
+    pool_.setEventHandler([this](WorkerContext& worker, void* tag, std::uint32_t) {
+        serve(worker, static_cast<Session*>(tag)->shared_from_this());
+    });
     if (!pool_.start(config_.workers, config_.databasePath, workerInit_, error)) {
         return false;
     }
@@ -212,26 +220,30 @@ void Server::adopt(int descriptor)
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 
     const auto [address, port] = peerOf(descriptor);
-    int& fromPeer = connectionsPerPeer_[address];
-    if (fromPeer >= config_.connectionsPerPeer) {
-        logLine(QStringLiteral("connection from %1 refused: it already has %2 connections")
-                    .arg(address, QString::number(fromPeer)));
-        ::close(descriptor);
-        if (fromPeer == 0)
-            connectionsPerPeer_.remove(address);
-        return;
+    {
+        std::lock_guard lock(connectionIdsMutex_);
+        int& fromPeer = connectionsPerPeer_[address];
+        if (fromPeer >= config_.connectionsPerPeer) {
+            logLine(QStringLiteral("connection from %1 refused: it already has %2 connections")
+                        .arg(address, QString::number(fromPeer)));
+            ::close(descriptor);
+            if (fromPeer == 0)
+                connectionsPerPeer_.remove(address);
+            return;
+        }
+        ++fromPeer;
     }
-    ++fromPeer;
 
     auto link = std::make_shared<Link>(descriptor);
     link->channel = tls_ ? tlsChannel(*tls_, descriptor) : plainChannel(descriptor);
     if (!link->channel) {
-        if (--fromPeer <= 0)
+        std::lock_guard lock(connectionIdsMutex_);
+        if (--connectionsPerPeer_[address] <= 0)
             connectionsPerPeer_.remove(address);
         return; // the link closes the descriptor
     }
     const quint64 id = nextId_++;
-    auto session = std::make_unique<Session>(std::min(config_.frameLimit, kOpeningFrameLimit));
+    auto session = std::make_shared<Session>(std::min(config_.frameLimit, kOpeningFrameLimit));
     session->link = std::move(link);
     session->handshaking = bool(tls_);
     session->peerAddress = address;
@@ -274,9 +286,152 @@ void Server::close(quint64 id)
     }
     // What was sent still arrives before the end; a worker still holding the link writes nowhere.
     ::shutdown(it->second->link->fd, SHUT_RDWR);
-    if (--connectionsPerPeer_[it->second->peerAddress] <= 0)
-        connectionsPerPeer_.remove(it->second->peerAddress);
+    {
+        std::lock_guard lock(connectionIdsMutex_);
+        if (--connectionsPerPeer_[it->second->peerAddress] <= 0)
+            connectionsPerPeer_.remove(it->second->peerAddress);
+    }
     sessions_.erase(it);
+    releaseConnectionId(id);
+}
+
+void Server::handOver(quint64 id)
+{
+    const auto it = sessions_.find(id);
+    std::shared_ptr<Session> session = std::move(it->second);
+    sessions_.erase(it);
+    session->reader.reset();
+    session->writer.reset();
+    Link& link = *session->link;
+    {
+        std::lock_guard lock(connectionIdsMutex_);
+        served_.emplace(id, session);
+    }
+    // Writable at once: a frame that came with the opening is in the decoder already, where the
+    // socket does not tell of it.
+    if (!pool_.watch(link.fd, session.get(), EPOLLIN | EPOLLOUT, true)) {
+        logLine(QStringLiteral("connection %1 from %2 closed: the workers cannot watch it: %3")
+                    .arg(QString::number(id), session->state->peer,
+                         QString::fromLocal8Bit(std::strerror(errno))));
+        drop(*session);
+    }
+}
+
+void Server::serve(WorkerContext& worker, const std::shared_ptr<Session>& session)
+{
+    Session& s = *session;
+    Link& link = *s.link;
+    if (!s.unsent.isEmpty()) {
+        const qsizetype n = link.sendSome(s.unsent.constData(), s.unsent.size());
+        if (n < 0) {
+            drop(s);
+            return;
+        }
+        s.unsent.remove(0, n);
+        if (!s.unsent.isEmpty()) {
+            rearm(s);
+            return;
+        }
+        s.unsent = QByteArray();
+        if (s.closeWhenSent) {
+            drop(s);
+            return;
+        }
+    }
+    for (;;) {
+        QByteArray body;
+        switch (s.decoder.takeBody(&body)) {
+        case FrameDecoder::Status::Frame: {
+            std::optional<CallRequest> call;
+            Outcome outcome = guarded(*s.state, [&] { return process(*s.state, s.link, body, &call); });
+            if (call && limitedCalls_ && limitedCalls_(*call)) {
+                if (!pool_.enterLimited()) {
+                    // Waits for a thread of the limited share; this one goes on to other sessions.
+                    pool_.submitLimited([this, session, call = std::move(*call)](WorkerContext& other) {
+                        if (deliver(*session, guarded(*session->state,
+                                                      [&] { return run(*session->state, other, call); })))
+                            rearm(*session, true);
+                    });
+                    return;
+                }
+                outcome = guarded(*s.state, [&] { return run(*s.state, worker, *call); });
+                pool_.leaveLimited();
+            } else if (call) {
+                outcome = guarded(*s.state, [&] { return run(*s.state, worker, *call); });
+            }
+            if (!deliver(s, std::move(outcome)))
+                return;
+            break;
+        }
+        case FrameDecoder::Status::Error:
+            logLine(QStringLiteral("connection %1 from %2 closed: %3")
+                        .arg(QString::number(s.state->id), s.state->peer, s.decoder.errorString()));
+            drop(s);
+            return;
+        case FrameDecoder::Status::NeedMore: {
+            char chunk[kReadChunk];
+            const qsizetype n = link.channel->receive(chunk, sizeof chunk);
+            if (n > 0) {
+                s.decoder.append(QByteArrayView(chunk, n));
+                break;
+            }
+            if (n == Channel::kAgain)
+                rearm(s);
+            else
+                drop(s); // the peer has gone
+            return;
+        }
+        }
+    }
+}
+
+bool Server::deliver(Session& session, Outcome outcome)
+{
+    if (!outcome.frame.isEmpty()) {
+        const qsizetype n = session.link->sendSome(outcome.frame.constData(), outcome.frame.size());
+        if (n < 0) {
+            drop(session);
+            return false;
+        }
+        if (n < outcome.frame.size()) {
+            // The rest goes when the socket has room; a slow reader holds no thread meanwhile.
+            outcome.frame.remove(0, n); // moves the start, copies nothing
+            session.unsent = std::move(outcome.frame);
+            session.closeWhenSent = outcome.close;
+            rearm(session);
+            return false;
+        }
+    }
+    if (outcome.close) {
+        drop(session);
+        return false;
+    }
+    return true;
+}
+
+void Server::rearm(Session& session, bool kick)
+{
+    const std::uint32_t events = !session.unsent.isEmpty() ? EPOLLOUT : kick ? EPOLLIN | EPOLLOUT : EPOLLIN;
+    if (!pool_.watch(session.link->fd, &session, events))
+        drop(session);
+}
+
+void Server::drop(Session& session)
+{
+    pool_.unwatch(session.link->fd);
+    ::shutdown(session.link->fd, SHUT_RDWR);
+    const quint64 id = session.state->id;
+    std::shared_ptr<Session> last; // let go of after the lock
+    {
+        std::lock_guard lock(connectionIdsMutex_);
+        if (--connectionsPerPeer_[session.peerAddress] <= 0)
+            connectionsPerPeer_.remove(session.peerAddress);
+        const auto it = served_.find(id);
+        if (it != served_.end()) {
+            last = std::move(it->second);
+            served_.erase(it);
+        }
+    }
     releaseConnectionId(id);
 }
 
@@ -287,14 +442,11 @@ bool Server::claimConnectionId(quint64 session, const std::shared_ptr<Link>& lin
     const auto held = connectionIds_.constFind(connectionId);
     if (held != connectionIds_.constEnd()) {
         if (const std::shared_ptr<Link> other = held->link.lock()) {
-            // A client that reconnects has closed its old connection, but the event loop may not
-            // have read its end yet: an old connection whose peer has gone does not hold the id.
-            char byte;
-            const ssize_t n = ::recv(other->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
+            // A client that reconnects has closed its old connection, but its end may not have
+            // been read yet: an old connection whose peer has gone does not hold the id.
+            if (!other->channel->peerGone())
                 return false;
-            }
-            ::shutdown(other->fd, SHUT_RDWR); // the event loop closes its session
+            ::shutdown(other->fd, SHUT_RDWR); // whoever has its session closes it
         }
         claimedIds_.remove(held->session);
     }
@@ -471,6 +623,14 @@ void Server::finish(quint64 id, Outcome outcome)
     s.opened = s.state->opened;
     if (outcome.sent < 0) {
         close(id);
+        return;
+    }
+    if (s.opened && !outcome.close) {
+        if (outcome.sent < outcome.frame.size()) {
+            outcome.frame.remove(0, outcome.sent);
+            s.unsent = std::move(outcome.frame);
+        }
+        handOver(id);
         return;
     }
     if (outcome.sent < outcome.frame.size()) {

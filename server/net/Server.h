@@ -19,12 +19,14 @@
 
 namespace zd::server {
 
-// The listener and its sessions. Sockets are watched by the thread of this object's event loop;
-// each frame of a session becomes one job for the workers, and the worker writes the answer
-// itself as soon as it is ready. A session's next frame is read only after the answer to the
-// previous one has been sent whole, so its calls run in order and a client that does not read
-// cannot make the server hold more than one answer for it. A frame that breaks the protocol
-// closes that session only.
+// The listener and its sessions. This object's thread accepts connections, goes through their
+// TLS handshake and reads their opening; an opened session is handed to the workers, which wait
+// for its socket themselves: the worker the kernel wakes for a frame reads it, runs the call and
+// writes the answer, and arms the socket again, so a call costs one wake-up. A session's next
+// frame is read only after the answer to the previous one has been sent whole, so its calls run in
+// order and a client that does not read cannot make the server hold more than one answer for it;
+// a worker whose answer did not fit the socket arms it for writing and goes on to other sessions.
+// A frame that breaks the protocol closes that session only.
 class Server : public QObject
 {
     Q_OBJECT
@@ -69,6 +71,18 @@ private:
     void closeUnopened(quint64 id);
     void finish(quint64 id, Outcome outcome);
     void close(quint64 id);
+    // Gives an opened session to the workers; this thread no longer watches it.
+    void handOver(quint64 id);
+    // A worker's turn with a served session whose socket is ready.
+    void serve(WorkerContext& worker, const std::shared_ptr<Session>& session);
+    // Sends the outcome's answer; false when the session is not to be read on now (it closed, or
+    // waits for the socket to take the rest).
+    bool deliver(Session& session, Outcome outcome);
+    // Arms the served session's socket for the next frame, or for the rest of its answer; with
+    // kick, for a turn at once (a next frame may have been read already).
+    void rearm(Session& session, bool kick = false);
+    // Ends a served session; on the worker that has it.
+    void drop(Session& session);
     // Decodes a frame: the opening's or an error's outcome, or the call to run in *call.
     Outcome process(SessionState& state, const std::shared_ptr<Link>& link, const QByteArray& body,
                     std::optional<CallRequest>* call);
@@ -92,16 +106,17 @@ private:
 
     std::unique_ptr<QSocketNotifier> acceptor_;
     WorkerPool pool_;
-    std::unordered_map<quint64, std::unique_ptr<Session>> sessions_;
+    std::unordered_map<quint64, std::shared_ptr<Session>> sessions_; // until they are opened
+    std::unordered_map<quint64, std::shared_ptr<Session>> served_;   // under connectionIdsMutex_
     struct Claim
     {
         quint64 session;
         std::weak_ptr<Link> link;
     };
     std::mutex connectionIdsMutex_;
-    QHash<QString, Claim> connectionIds_; // of the opened sessions
-    QHash<QString, int> connectionsPerPeer_;
-    QHash<quint64, QString> claimedIds_; // the same by session
+    QHash<QString, Claim> connectionIds_;    // of the opened sessions
+    QHash<QString, int> connectionsPerPeer_; // under connectionIdsMutex_: workers end sessions too
+    QHash<quint64, QString> claimedIds_;     // the same by session
     quint64 nextId_ = 1;
 };
 

@@ -6,54 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 namespace zd::server {
-
-// Counts wake-ups as bytes in a pipe: release() writes one, acquire() waits for one and takes it.
-class WorkerPool::ThreadWake
-{
-public:
-    // Null, with *error saying why, when the process has no descriptors left.
-    static std::unique_ptr<ThreadWake> make(QString* error)
-    {
-        auto wake = std::unique_ptr<ThreadWake>(new ThreadWake);
-        if (::pipe2(wake->fds_, O_CLOEXEC) != 0) {
-            *error = QStringLiteral("no pipe for a worker thread: %1")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return nullptr;
-        }
-        // A full pipe already holds more wake-ups than the thread will take: the waker never waits.
-        ::fcntl(wake->fds_[1], F_SETFL, ::fcntl(wake->fds_[1], F_GETFL) | O_NONBLOCK);
-        return wake;
-    }
-    ~ThreadWake()
-    {
-        if (fds_[0] >= 0) {
-            ::close(fds_[0]);
-            ::close(fds_[1]);
-        }
-    }
-    ThreadWake(const ThreadWake&) = delete;
-    ThreadWake& operator=(const ThreadWake&) = delete;
-
-    void release()
-    {
-        const char byte = 1;
-        while (::write(fds_[1], &byte, 1) < 0 && errno == EINTR) {
-        }
-    }
-    void acquire()
-    {
-        char byte;
-        while (::read(fds_[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-    }
-
-private:
-    ThreadWake() = default;
-    int fds_[2] = {-1, -1};
-};
 
 WorkerPool::WorkerPool() = default;
 
@@ -64,7 +20,7 @@ WorkerPool::~WorkerPool()
 
 bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit& init, QString* error)
 {
-    // The wake-ups are made anew below: no thread of an earlier start may still wait on one.
+    // The set and the pipe are made anew below: no thread of an earlier start may still wait on them.
     stop();
     {
         std::lock_guard lock(mutex_);
@@ -72,16 +28,21 @@ bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit&
         ready_ = 0;
         count_ = count;
         initError_.clear();
-        idle_.clear();
-        idle_.reserve(size_t(count));
-        wakes_.clear();
-        for (int i = 0; i < count; ++i) {
-            std::unique_ptr<ThreadWake> wake = ThreadWake::make(error);
-            if (!wake) {
-                wakes_.clear();
-                return false;
-            }
-            wakes_.push_back(std::move(wake));
+        if (::pipe2(jobPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            *error = QStringLiteral("no pipe for the worker threads: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            jobPipe_[0] = jobPipe_[1] = -1;
+            return false;
+        }
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event jobs{};
+        jobs.events = EPOLLIN | EPOLLONESHOT;
+        jobs.data.ptr = nullptr;
+        if (epoll_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, jobPipe_[0], &jobs) != 0) {
+            *error = QStringLiteral("no epoll set for the worker threads: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            closeDescriptors();
+            return false;
         }
     }
     for (int i = 0; i < count; ++i) {
@@ -98,19 +59,35 @@ bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit&
     return false;
 }
 
-int WorkerPool::takeIdle()
+void WorkerPool::closeDescriptors()
 {
-    if (idle_.empty())
-        return -1;
-    const int index = idle_.back();
-    idle_.pop_back();
-    return index;
+    for (int* fd : {&epoll_, &jobPipe_[0], &jobPipe_[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
-void WorkerPool::wake(int index)
+void WorkerPool::wake()
 {
-    if (index >= 0)
-        wakes_[size_t(index)]->release();
+    // A full pipe already says that jobs wait: the waker never waits.
+    const char byte = 1;
+    while (::write(jobPipe_[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+bool WorkerPool::watch(int fd, void* tag, std::uint32_t events, bool first)
+{
+    epoll_event event{};
+    event.events = events | EPOLLONESHOT;
+    event.data.ptr = tag;
+    return ::epoll_ctl(epoll_, first ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) == 0;
+}
+
+void WorkerPool::unwatch(int fd)
+{
+    if (epoll_ >= 0)
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
 }
 
 bool WorkerPool::runnable() const
@@ -120,25 +97,23 @@ bool WorkerPool::runnable() const
 
 void WorkerPool::submit(Job job)
 {
-    int index = -1;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
-        index = takeIdle();
     }
-    wake(index);
+    wake();
 }
 
 void WorkerPool::submitLimited(Job job)
 {
-    int index = -1;
+    bool now = false;
     {
         std::lock_guard lock(mutex_);
         limited_.push_back(std::move(job));
-        if (limitedRunning_ < limitedShare())
-            index = takeIdle();
+        now = limitedRunning_ < limitedShare();
     }
-    wake(index);
+    if (now)
+        wake();
 }
 
 bool WorkerPool::enterLimited()
@@ -152,15 +127,15 @@ bool WorkerPool::enterLimited()
 
 void WorkerPool::leaveLimited()
 {
-    int index = -1;
+    bool waiting = false;
     {
         std::lock_guard lock(mutex_);
         --limitedRunning_;
         // Only a waiting limited job needs the room just made.
-        if (!limited_.empty())
-            index = takeIdle();
+        waiting = !limited_.empty();
     }
-    wake(index);
+    if (waiting)
+        wake();
 }
 
 int WorkerPool::limitedShare() const
@@ -170,19 +145,21 @@ int WorkerPool::limitedShare() const
 
 void WorkerPool::stop()
 {
+    std::deque<Job> dropped;
+    std::deque<Job> droppedLimited;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        jobs_.clear();
-        limited_.clear();
-        idle_.clear();
-        for (const auto& w : wakes_)
-            w->release();
+        dropped.swap(jobs_);
+        droppedLimited.swap(limited_);
     }
+    if (jobPipe_[1] >= 0)
+        wake();
     for (std::thread& t : threads_) {
         t.join();
     }
     threads_.clear();
+    closeDescriptors();
 }
 
 void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& init)
@@ -211,39 +188,66 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
         ++ready_;
     }
     started_.notify_all();
-    ThreadWake& wakeUp = *wakes_[size_t(index)];
     for (;;) {
         Job job;
         bool limited = false;
+        bool more = false;
         {
-            std::unique_lock lock(mutex_);
-            while (!runnable()) {
-                idle_.push_back(index);
-                lock.unlock();
-                wakeUp.acquire();
-                lock.lock();
-                // Woken for a job another thread took first, or by stop(): still listed or not,
-                // this thread is not waiting now.
-                std::erase(idle_, index);
-            }
+            std::lock_guard lock(mutex_);
             if (stopping_) {
+                // The next waiting thread sees it too.
+                wake();
                 return;
             }
-            limited = jobs_.empty();
-            std::deque<Job>& queue = limited ? limited_ : jobs_;
-            job = std::move(queue.front());
-            queue.pop_front();
-            limitedRunning_ += limited ? 1 : 0;
+            if (runnable()) {
+                limited = jobs_.empty();
+                std::deque<Job>& queue = limited ? limited_ : jobs_;
+                job = std::move(queue.front());
+                queue.pop_front();
+                limitedRunning_ += limited ? 1 : 0;
+                more = runnable();
+            }
         }
+        if (job) {
+            // Another thread takes the next one meanwhile.
+            if (more)
+                wake();
+            try {
+                job(context);
+            } catch (const std::exception& e) {
+                logLine(
+                    QStringLiteral("worker %1: %2").arg(QString::number(index), QString::fromUtf8(e.what())));
+            } catch (...) {
+                logLine(QStringLiteral("worker %1: a job failed").arg(index));
+            }
+            job = nullptr;
+            if (limited)
+                leaveLimited();
+            continue;
+        }
+        epoll_event event{};
+        if (::epoll_wait(epoll_, &event, 1, -1) != 1)
+            continue; // a signal
+        if (!event.data.ptr) {
+            // The queues are looked at above; the pipe is armed again for the next wake-up.
+            char bytes[64];
+            while (::read(jobPipe_[0], bytes, sizeof bytes) > 0) {
+            }
+            epoll_event jobs{};
+            jobs.events = EPOLLIN | EPOLLONESHOT;
+            jobs.data.ptr = nullptr;
+            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, jobPipe_[0], &jobs);
+            continue;
+        }
+        if (!events_)
+            continue;
         try {
-            job(context);
+            events_(context, event.data.ptr, event.events);
         } catch (const std::exception& e) {
             logLine(QStringLiteral("worker %1: %2").arg(QString::number(index), QString::fromUtf8(e.what())));
         } catch (...) {
-            logLine(QStringLiteral("worker %1: a job failed").arg(index));
+            logLine(QStringLiteral("worker %1: an event failed").arg(index));
         }
-        if (limited)
-            leaveLimited();
     }
 }
 

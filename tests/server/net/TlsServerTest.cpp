@@ -10,7 +10,16 @@
 
 #include <QCborArray>
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using zd::ClientTransport;
 using zd::serverMethod;
@@ -148,6 +157,104 @@ TEST(server_tls, CertificateWithoutKeyEndsWithAMessage)
     ServerProcess server(tlsServerArguments());
     EXPECT_EQ(server.waitExit(), 2);
     EXPECT_TRUE(server.log().contains("tls_key")) << server.log().toStdString();
+}
+
+// TLS by hand, for a close the client's own stream never makes: close_notify, then the stream's end.
+class HandMadeTls
+{
+public:
+    explicit HandMadeTls(quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ssl_ = SSL_new(context_);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              SSL_set_fd(ssl_, fd_) == 1 && SSL_connect(ssl_) == 1;
+    }
+    ~HandMadeTls()
+    {
+        SSL_free(ssl_);
+        SSL_CTX_free(context_);
+        ::close(fd_);
+    }
+    HandMadeTls(const HandMadeTls&) = delete;
+    HandMadeTls& operator=(const HandMadeTls&) = delete;
+
+    bool ok() const { return ok_; }
+    bool send(const QByteArray& bytes)
+    {
+        size_t written = 0;
+        return SSL_write_ex(ssl_, bytes.constData(), size_t(bytes.size()), &written) == 1 &&
+               qsizetype(written) == bytes.size();
+    }
+    // The next message, or nothing when the connection ended first.
+    std::optional<QCborMap> readMessage()
+    {
+        QByteArray header = readExactly(zd::kFrameHeaderSize);
+        if (header.size() != zd::kFrameHeaderSize)
+            return std::nullopt;
+        QString error;
+        return zd::decodeMessage(readExactly(qFromBigEndian<quint32>(header.constData())), &error);
+    }
+    // close_notify, then the end of this side's stream; what the server sends is still taken.
+    void closeProperly()
+    {
+        SSL_shutdown(ssl_);
+        ::shutdown(fd_, SHUT_WR);
+    }
+
+private:
+    QByteArray readExactly(qsizetype size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype got = 0; got < size;) {
+            size_t n = 0;
+            if (SSL_read_ex(ssl_, bytes.data() + got, size_t(size - got), &n) != 1)
+                return bytes.left(got);
+            got += qsizetype(n);
+        }
+        return bytes;
+    }
+
+    SSL_CTX* context_ = SSL_CTX_new(TLS_client_method());
+    SSL* ssl_ = nullptr;
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// A client that gives up on a large answer, closes properly and opens again at once gets its
+// connection id back: the close_notify waiting in the old socket, unread while the server has a
+// call or an answer of the old connection in hand, is no sign of life.
+TEST(server_tls, ProperCloseWithAnAnswerInHandFreesTheConnectionIdAtOnce)
+{
+    SettingsHome home;
+    ServerProcess server(tlsServerArguments());
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    const QString fingerprint = zd::certificateFileFingerprint(home.filePath("Marovi_Zaduva_Server.crt"));
+    const QByteArray longCall =
+        *zd::encodeFrame(zd::callMessage(serverMethod("EchoString"), {QString(24 * 1024 * 1024, u'c')}));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        HandMadeTls old(server.port());
+        ASSERT_TRUE(old.ok());
+        ASSERT_TRUE(old.send(*zd::encodeFrame(zd::openMessage(kUser, kPassword))));
+        const auto opened = old.readMessage();
+        ASSERT_TRUE(opened && opened->value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(old.send(longCall));
+        // Time for the call to run and its answer to fill the socket; a call still running
+        // shows the same.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        old.closeProperly();
+
+        auto again = transportTrusting(fingerprint);
+        EXPECT_NO_THROW(again->open("127.0.0.1", server.port(), kUser, kPassword))
+            << server.log().toStdString();
+        EXPECT_EQ(echo(*again, "back"), QStringLiteral("back"));
+    }
+    EXPECT_FALSE(server.log().contains("in use by another connection")) << server.log().toStdString();
 }
 
 } // namespace

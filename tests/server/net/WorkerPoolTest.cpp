@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <latch>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,4 +215,41 @@ TEST(WorkerPool, StartWithoutDescriptorsFailsAndLaterStarts)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "1: start did not fail as it should, 2: no start later, 3: jobs lost";
+}
+
+// A watched descriptor armed again and again (a pipe that stays readable) gets its handler on one
+// thread at a time, however many threads wait; ordinary jobs still run meanwhile.
+TEST(WorkerPool, WatchedDescriptorIsHandledByOneThreadAtATime)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    constexpr int kTurns = 400;
+    int tag = 0;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> turns{0};
+    std::atomic<bool> wrongTag{false};
+    WorkerPool pool;
+    pool.setEventHandler([&](WorkerContext&, void* got, std::uint32_t events) {
+        wrongTag = wrongTag || got != &tag || !(events & EPOLLIN);
+        if (inside.fetch_add(1) != 0)
+            ++overlaps;
+        std::this_thread::sleep_for(50us);
+        inside.fetch_sub(1);
+        if (turns.fetch_add(1) + 1 < kTurns)
+            pool.watch(fds[0], &tag, EPOLLIN);
+    });
+    startPool(pool, 4);
+    ASSERT_TRUE(pool.watch(fds[0], &tag, EPOLLIN, true));
+    std::atomic<int> jobs{0};
+    for (int i = 0; i < 50; ++i)
+        pool.submit([&](WorkerContext&) { jobs.fetch_add(1); });
+    EXPECT_TRUE(eventually([&] { return turns.load() == kTurns && jobs.load() == 50; }));
+    pool.stop();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_FALSE(wrongTag.load());
+    EXPECT_EQ(turns.load(), kTurns); // none after the last arming
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
