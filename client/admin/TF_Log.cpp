@@ -1,5 +1,6 @@
 #include "client/admin/TF_Log.h"
 
+#include "client/admin/AdminControls.h"
 #include "client/core/CommonRoutines.h"
 #include "client/core/GridRoutines.h"
 #include "client/core/Loaders.h"
@@ -34,14 +35,6 @@ QPushButton* button(const char* name, const QString& caption)
     return b;
 }
 
-QDateEdit* datePicker(const char* name)
-{
-    auto* d = makeControl<QDateEdit>(name, zd::Clock::now().date());
-    d->setDisplayFormat(u"yyyy-MM-dd"_s);
-    d->setCalendarPopup(true);
-    return d;
-}
-
 QString day(const QDateEdit* picker)
 {
     return picker->date().toString(u"yyyy-MM-dd"_s);
@@ -60,11 +53,11 @@ QString TF_Log::logSql(const QString& from, const QString& to, const QString& op
 
 TF_Log::TF_Log(QWidget* parent)
     : QDialog(parent), PageControl1(makeControl<QTabWidget>("PageControl1")),
-      DateTimePicker1(datePicker("DateTimePicker1")), DateTimePicker2(datePicker("DateTimePicker2")),
+      DateTimePicker1(makeDayPicker("DateTimePicker1")), DateTimePicker2(makeDayPicker("DateTimePicker2")),
       ComboBox1(makeControl<QComboBox>("ComboBox1")), BitBtn1(button("BitBtn1", u"查询"_s)),
       BitBtn2(button("BitBtn2", u"删除日志"_s)), BitBtn3(button("BitBtn3", u"退出"_s)),
       DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), CDS(new zd::ClientDataSet(this)),
-      DateTimePicker3(datePicker("DateTimePicker3")), BitBtn4(button("BitBtn4", u"查询"_s)),
+      DateTimePicker3(makeDayPicker("DateTimePicker3")), BitBtn4(button("BitBtn4", u"查询"_s)),
       Memo1(makeControl<QPlainTextEdit>("Memo1")),
       StatusBar1(makeControl<QLabel>("StatusBar1", u"  F2-删除日志 Esc-退出"_s))
 {

@@ -1,5 +1,6 @@
 #include "client/admin/TF_Set_Initialization.h"
 
+#include "client/admin/AdminControls.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "platform/ui/Clock.h"
@@ -15,25 +16,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QDateEdit* datePicker(const char* name)
-{
-    auto* d = makeControl<QDateEdit>(name, zd::Clock::now().date());
-    d->setDisplayFormat(u"yyyy-MM-dd"_s);
-    d->setCalendarPopup(true);
-    return d;
-}
-
-} // namespace
-
 TF_Set_Initialization::TF_Set_Initialization(QWidget* parent)
     : QDialog(parent),
       RadioButton1(makeControl<QRadioButton>("RadioButton1", u"清除所有信息，只保留admin用户"_s)),
       RadioButton2(makeControl<QRadioButton>("RadioButton2", u"清除所有营业数据，保留会员信息"_s)),
       RadioButton3(makeControl<QRadioButton>("RadioButton3", u"清除指定时间段的营业数据"_s)),
       RadioButton4(makeControl<QRadioButton>("RadioButton4", u"清除产品库存数量，包含进货、销售记录。"_s)),
-      DateTimePicker1(datePicker("DateTimePicker1")), DateTimePicker2(datePicker("DateTimePicker2")),
+      DateTimePicker1(makeDayPicker("DateTimePicker1")), DateTimePicker2(makeDayPicker("DateTimePicker2")),
       Button1(makeControl<QPushButton>("Button1", u"确定"_s)),
       Button2(makeControl<QPushButton>("Button2", u"退出"_s))
 {

@@ -26,7 +26,7 @@ using zd::Currency;
 
 namespace {
 
-const QString kCaption = u"系统提示"_s;
+const QString kDeskBillsCaption = u"系统提示"_s;
 
 // The suspended bill's service and product lines with the items' current list prices and points
 // rules, and its package uses.
@@ -55,7 +55,7 @@ QString dropSuspendedSql(const QString& memberId)
 
 void message(const QString& text)
 {
-    zd::MessageBox::show(kCaption, text, zd::MessageBox::Icon::Information);
+    zd::MessageBox::show(kDeskBillsCaption, text, zd::MessageBox::Icon::Information);
 }
 
 bool hasCurrentRow(const zd::ClientDataSet& list)
@@ -147,7 +147,7 @@ void DeskBills::dropSuspended()
 {
     if (!hasCurrentRow(*m_desk.CDS_Hyxf) || m_desk.CDS_Hyxf->fieldByName(u"id").asInteger() != 0)
         return;
-    if (!zd::MessageBox::confirm(kCaption, u"确定要删除该单据吗?"_s))
+    if (!zd::MessageBox::confirm(kDeskBillsCaption, u"确定要删除该单据吗?"_s))
         return;
     if (!Exec_SQL(dropSuspendedSql(m_desk.memberId())))
         return;
@@ -160,7 +160,7 @@ void DeskBills::voidBill(zd::ClientDataSet& list, bool walkIn)
         return;
     if (!hasCurrentRow(list) || list.fieldByName(u"id").asInteger() == 0)
         return;
-    if (!zd::MessageBox::confirm(kCaption, u"确定要作废本单据吗?"_s))
+    if (!zd::MessageBox::confirm(kDeskBillsCaption, u"确定要作废本单据吗?"_s))
         return;
     const QString billId = list.fieldByName(u"DJ_ID").asString();
     const int points = walkIn ? 0 : int(list.fieldByName(u"Consumption_Integral").asInteger());
@@ -319,7 +319,7 @@ void DeskBills::savePackageUse()
     // A row not taken in the dialog holds nothing to save.
     if (!items.fieldByName(u"xzzt").asBoolean() || items.fieldByName(u"Package_XFCS").asInteger() <= 0)
         return;
-    if (!zd::MessageBox::confirm(kCaption, u"确定要保存消费吗?"_s)) {
+    if (!zd::MessageBox::confirm(kDeskBillsCaption, u"确定要保存消费吗?"_s)) {
         resetPackageUse();
         return;
     }

@@ -100,7 +100,7 @@ QString now()
 }
 
 // A field of the first row, "" when the read failed or found nothing.
-QString firstRowText(const zd::ClientDataSet& ds, const char* field)
+QString firstRecordText(const zd::ClientDataSet& ds, const char* field)
 {
     if (ds.isEmpty() || !ds.findField(field))
         return {};
@@ -131,11 +131,11 @@ bool writePicture(PrinterHandle& h, const QByteArray& document)
 
 // One receipt: the kind's settings, the printer, and the pictures made once for all copies (so a
 // bad picture gives one message, not one per copy).
-class Receipt
+class RawReceipt
 {
 public:
-    explicit Receipt(int kind) { Get_Print_Record(m_rec, kind); }
-    ~Receipt()
+    explicit RawReceipt(int kind) { Get_Print_Record(m_rec, kind); }
+    ~RawReceipt()
     {
         if (m_h)
             Print_End(*m_h);
@@ -259,7 +259,7 @@ QString columnSum(const zd::ClientDataSet& rows, const char* field)
 }
 
 // The service or product section of the consumption receipt; nothing when there are no lines.
-void billSection(Receipt& p, const zd::ClientDataSet& rows, const char* nameField, const QString& header,
+void billSection(RawReceipt& p, const zd::ClientDataSet& rows, const char* nameField, const QString& header,
                  const QString& columns, const QString& unit, const QString& countLabel)
 {
     if (rows.isEmpty())
@@ -284,7 +284,7 @@ void billSection(Receipt& p, const zd::ClientDataSet& rows, const char* nameFiel
 void storedValueReceipt(const THycz& r, int kind, const QString& title, const QString& paidLabel,
                         const QString& creditedLabel)
 {
-    Receipt p(kind);
+    RawReceipt p(kind);
     if (!p.start(true))
         return;
     zd::ClientDataSet member;
@@ -292,10 +292,10 @@ void storedValueReceipt(const THycz& r, int kind, const QString& title, const QS
     for (int copy = 0; copy < p.copies() && p.ok(); ++copy) {
         p.head(title, 0);
         p.memberBlock(r.hykh, r.hymx, r.hylx, r.lxdh);
-        p.line(QStringLiteral("会员积分:") + firstRowText(member, "Member_Integral"));
+        p.line(QStringLiteral("会员积分:") + firstRecordText(member, "Member_Integral"));
         p.line(paidLabel + r.czje.toString() + QStringLiteral("元"));
         p.line(creditedLabel + r.sjcr.toString() + QStringLiteral("元"));
-        p.line(QStringLiteral("卡内余额:") + firstRowText(member, "Member_Money") + QStringLiteral("元"));
+        p.line(QStringLiteral("卡内余额:") + firstRecordText(member, "Member_Money") + QStringLiteral("元"));
         p.dash();
         p.line(QStringLiteral("销售顾问:") + r.yg);
         p.line(QStringLiteral("备注:") + r.bz);
@@ -310,7 +310,7 @@ const QString kPackageColumns = QStringLiteral("名称        可用次数 优�
 // and has no package value or sales consultant.
 void packageReceipt(const THycz_Tcjf& r, const zd::ClientDataSet& packages, bool refund)
 {
-    Receipt p(refund ? 5 : 3);
+    RawReceipt p(refund ? 5 : 3);
     if (!p.start(true))
         return;
     const QString verb = refund ? QStringLiteral("退费") : QStringLiteral("交费");
@@ -483,7 +483,7 @@ void Open_Qx()
 
 void Print_Member_Consumption_58(const THyxx_Print& r)
 {
-    Receipt p(6);
+    RawReceipt p(6);
     if (!p.start(true))
         return;
     zd::ClientDataSet services, products, packages, remaining;
@@ -549,7 +549,7 @@ void Print_Member_Consumption_58(const THyxx_Print& r)
 
 void Print_Member_Money_Pd_58(const THycz_Tcjf& r)
 {
-    Receipt p(2);
+    RawReceipt p(2);
     if (!p.start(false))
         return;
     for (int copy = 0; copy < p.copies() && p.ok(); ++copy) {
@@ -591,19 +591,19 @@ void Print_hyjf_Tcjf_58_TF(const THycz_Tcjf& r, const zd::ClientDataSet& package
 
 void Print_58_hyxx(const QString& hykh, const zd::ClientDataSet& packages)
 {
-    Receipt p(1);
+    RawReceipt p(1);
     if (!p.start(false))
         return;
     zd::ClientDataSet m;
     Select_SQL(newMemberSql(hykh), m);
-    const QString staff = firstRowText(m, "Member_Staff");
+    const QString staff = firstRecordText(m, "Member_Staff");
     for (int copy = 0; copy < p.copies() && p.ok(); ++copy) {
         p.head(QStringLiteral("            会员信息 "), 0);
-        p.memberBlock(firstRowText(m, "Member_ID"), firstRowText(m, "Member_Name"),
-                      firstRowText(m, "Member_Card_Type"), firstRowText(m, "Member_Tel"));
-        p.line(QStringLiteral("会员积分:") + firstRowText(m, "Member_Integral"));
-        p.line(QStringLiteral("到期日期:") + firstRowText(m, "Member_EndDate"));
-        p.line(QStringLiteral("卡内余额:") + firstRowText(m, "Member_Money") + QStringLiteral("元"));
+        p.memberBlock(firstRecordText(m, "Member_ID"), firstRecordText(m, "Member_Name"),
+                      firstRecordText(m, "Member_Card_Type"), firstRecordText(m, "Member_Tel"));
+        p.line(QStringLiteral("会员积分:") + firstRecordText(m, "Member_Integral"));
+        p.line(QStringLiteral("到期日期:") + firstRecordText(m, "Member_EndDate"));
+        p.line(QStringLiteral("卡内余额:") + firstRecordText(m, "Member_Money") + QStringLiteral("元"));
         p.dash();
         p.line(kPackageColumns);
         p.dash();

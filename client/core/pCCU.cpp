@@ -231,366 +231,366 @@ QString TServerMethods1Client::ReverseString(const QString& Value)
     return textCall(M::ReverseString, {in(Value)});
 }
 
-int TServerMethods1Client::Exe_SQL(QString& Result_Str, const QString& SqlStr)
+int TServerMethods1Client::Exe_SQL(QString& resultText, const QString& SqlStr)
 {
-    return integerCall(M::Exe_SQL, {var(Result_Str), in(SqlStr)});
+    return integerCall(M::Exe_SQL, {var(resultText), in(SqlStr)});
 }
 
-int TServerMethods1Client::GetSearchData(QString& Result_Str, const QString& SqlStr, Variant& V1)
+int TServerMethods1Client::GetSearchData(QString& resultText, const QString& SqlStr, Variant& V1)
 {
-    return integerCall(M::GetSearchData, {var(Result_Str), in(SqlStr), var(V1)});
+    return integerCall(M::GetSearchData, {var(resultText), in(SqlStr), var(V1)});
 }
 
-int TServerMethods1Client::GetSearchData(QString& Result_Str, const QString& SqlStr, zd::EncodedValue& V1)
+int TServerMethods1Client::GetSearchData(QString& resultText, const QString& SqlStr, zd::EncodedValue& V1)
 {
-    return integerCall(M::GetSearchData, {var(Result_Str), in(SqlStr), var(V1)});
+    return integerCall(M::GetSearchData, {var(resultText), in(SqlStr), var(V1)});
 }
 
-int TServerMethods1Client::czydl(QString& Result_Str, const QString& U_Name, const QString& AppID,
+int TServerMethods1Client::czydl(QString& resultText, const QString& userName, const QString& AppID,
                                  int Client_Ver, const QString& U_Pass)
 {
-    return integerCall(M::czydl, {var(Result_Str), in(U_Name), in(AppID), in(Client_Ver), in(U_Pass)});
+    return integerCall(M::czydl, {var(resultText), in(userName), in(AppID), in(Client_Ver), in(U_Pass)});
 }
 
-int TServerMethods1Client::Update_Date(QString& Result_Str)
+int TServerMethods1Client::Update_Date(QString& resultText)
 {
-    return integerCall(M::Update_Date, {var(Result_Str)});
+    return integerCall(M::Update_Date, {var(resultText)});
 }
 
-int TServerMethods1Client::Update_Date_Client(QString& Result_Str)
+int TServerMethods1Client::Update_Date_Client(QString& resultText)
 {
-    return integerCall(M::Update_Date_Client, {var(Result_Str)});
+    return integerCall(M::Update_Date_Client, {var(resultText)});
 }
 
-int TServerMethods1Client::Update_Xtqsh(QString& Result_Str)
+int TServerMethods1Client::Update_Xtqsh(QString& resultText)
 {
-    return integerCall(M::Update_Xtqsh, {var(Result_Str)});
+    return integerCall(M::Update_Xtqsh, {var(resultText)});
 }
 
-int TServerMethods1Client::Update_Initialization(QString& Result_Str, int zt, const QString& rq1,
+int TServerMethods1Client::Update_Initialization(QString& resultText, int zt, const QString& rq1,
                                                  const QString& rq2, const QString& u_name,
-                                                 const QString& Chain_ID)
+                                                 const QString& chainId)
 {
     return integerCall(M::Update_Initialization,
-                       {var(Result_Str), in(zt), in(rq1), in(rq2), in(u_name), in(Chain_ID)});
+                       {var(resultText), in(zt), in(rq1), in(rq2), in(u_name), in(chainId)});
 }
 
-int TServerMethods1Client::Update_Product(QString& Result_Str, const Variant& v0, const Variant& v1)
+int TServerMethods1Client::Update_Product(QString& resultText, const Variant& v0, const Variant& v1)
 {
-    return integerCall(M::Update_Product, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Product, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Delete_Product(QString& Result_Str, const QString& id, const QString& u_name,
-                                          const QString& Chain_ID)
+int TServerMethods1Client::Delete_Product(QString& resultText, const QString& id, const QString& u_name,
+                                          const QString& chainId)
 {
-    return integerCall(M::Delete_Product, {var(Result_Str), in(id), in(u_name), in(Chain_ID)});
+    return integerCall(M::Delete_Product, {var(resultText), in(id), in(u_name), in(chainId)});
 }
 
-int TServerMethods1Client::Update_Services(QString& Result_Str, const Variant& v0)
+int TServerMethods1Client::Update_Services(QString& resultText, const Variant& v0)
 {
-    return integerCall(M::Update_Services, {var(Result_Str), in(v0)});
+    return integerCall(M::Update_Services, {var(resultText), in(v0)});
 }
 
-int TServerMethods1Client::Update_Card_type(QString& Result_Str, const Variant& v0)
+int TServerMethods1Client::Update_Card_type(QString& resultText, const Variant& v0)
 {
-    return integerCall(M::Update_Card_type, {var(Result_Str), in(v0)});
+    return integerCall(M::Update_Card_type, {var(resultText), in(v0)});
 }
 
-int TServerMethods1Client::Update_Chain(QString& Result_Str, const Variant& v0)
+int TServerMethods1Client::Update_Chain(QString& resultText, const Variant& v0)
 {
-    return integerCall(M::Update_Chain, {var(Result_Str), in(v0)});
+    return integerCall(M::Update_Chain, {var(resultText), in(v0)});
 }
 
-int TServerMethods1Client::Update_Users(QString& Result_Str, const Variant& v0)
+int TServerMethods1Client::Update_Users(QString& resultText, const Variant& v0)
 {
-    return integerCall(M::Update_Users, {var(Result_Str), in(v0)});
+    return integerCall(M::Update_Users, {var(resultText), in(v0)});
 }
 
-int TServerMethods1Client::Update_Staff_Lb(QString& Result_Str, const Variant& v0)
+int TServerMethods1Client::Update_Staff_Lb(QString& resultText, const Variant& v0)
 {
-    return integerCall(M::Update_Staff_Lb, {var(Result_Str), in(v0)});
+    return integerCall(M::Update_Staff_Lb, {var(resultText), in(v0)});
 }
 
-int TServerMethods1Client::Update_Staff(QString& Result_Str, const Variant& v0)
+int TServerMethods1Client::Update_Staff(QString& resultText, const Variant& v0)
 {
-    return integerCall(M::Update_Staff, {var(Result_Str), in(v0)});
+    return integerCall(M::Update_Staff, {var(resultText), in(v0)});
 }
 
-int TServerMethods1Client::Update_Package(QString& Result_Str, const Variant& v0, const Variant& v1)
+int TServerMethods1Client::Update_Package(QString& resultText, const Variant& v0, const Variant& v1)
 {
-    return integerCall(M::Update_Package, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Package, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Update_Promotions(QString& Result_Str, const Variant& v0, const Variant& v1)
+int TServerMethods1Client::Update_Promotions(QString& resultText, const Variant& v0, const Variant& v1)
 {
-    return integerCall(M::Update_Promotions, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Promotions, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Update_Deduct_Program(QString& Result_Str, const Variant& v0, const Variant& v1)
+int TServerMethods1Client::Update_Deduct_Program(QString& resultText, const Variant& v0, const Variant& v1)
 {
-    return integerCall(M::Update_Deduct_Program, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Deduct_Program, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Update_Stock(QString& Result_Str, const Variant& v0, const Variant& v1)
+int TServerMethods1Client::Update_Stock(QString& resultText, const Variant& v0, const Variant& v1)
 {
-    return integerCall(M::Update_Stock, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Stock, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Update_Stock_Exchange(QString& Result_Str, const QString& U_Name,
+int TServerMethods1Client::Update_Stock_Exchange(QString& resultText, const QString& userName,
                                                  const Variant& v0)
 {
-    return integerCall(M::Update_Stock_Exchange, {var(Result_Str), in(U_Name), in(v0)});
+    return integerCall(M::Update_Stock_Exchange, {var(resultText), in(userName), in(v0)});
 }
 
-int TServerMethods1Client::Update_Stock_Exchange_Sh(QString& Result_Str, const QString& U_Name,
+int TServerMethods1Client::Update_Stock_Exchange_Sh(QString& resultText, const QString& userName,
                                                     const QString& ID)
 {
-    return integerCall(M::Update_Stock_Exchange_Sh, {var(Result_Str), in(U_Name), in(ID)});
+    return integerCall(M::Update_Stock_Exchange_Sh, {var(resultText), in(userName), in(ID)});
 }
 
-int TServerMethods1Client::Update_Stock_Kcpd(QString& Result_Str, const QString& U_Name,
-                                             const QString& Chain_ID, const QString& Chain_Name,
+int TServerMethods1Client::Update_Stock_Kcpd(QString& resultText, const QString& userName,
+                                             const QString& chainId, const QString& chainName,
                                              const Variant& v0)
 {
     return integerCall(M::Update_Stock_Kcpd,
-                       {var(Result_Str), in(U_Name), in(Chain_ID), in(Chain_Name), in(v0)});
+                       {var(resultText), in(userName), in(chainId), in(chainName), in(v0)});
 }
 
-int TServerMethods1Client::Update_Hyxx(QString& Result_Str, const Variant& v0, const Variant& v1)
+int TServerMethods1Client::Update_Hyxx(QString& resultText, const Variant& v0, const Variant& v1)
 {
-    return integerCall(M::Update_Hyxx, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Hyxx, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Update_Image(QString& Result_Str, const QString& Member_id,
+int TServerMethods1Client::Update_Image(QString& resultText, const QString& Member_id,
                                         const QString& Tempxxsm, const QString& Tempjysm, const Variant& v1)
 {
-    return integerCall(M::Update_Image, {var(Result_Str), in(Member_id), in(Tempxxsm), in(Tempjysm), in(v1)});
+    return integerCall(M::Update_Image, {var(resultText), in(Member_id), in(Tempxxsm), in(Tempjysm), in(v1)});
 }
 
-int TServerMethods1Client::Delete_Member(QString& Result_Str, const QString& M_ID, const QString& u_name,
-                                         const QString& Chain_ID)
+int TServerMethods1Client::Delete_Member(QString& resultText, const QString& M_ID, const QString& u_name,
+                                         const QString& chainId)
 {
-    return integerCall(M::Delete_Member, {var(Result_Str), in(M_ID), in(u_name), in(Chain_ID)});
+    return integerCall(M::Delete_Member, {var(resultText), in(M_ID), in(u_name), in(chainId)});
 }
 
-int TServerMethods1Client::Update_MemberChange(QString& Result_Str, const Variant& OldMember_ID,
-                                               const Variant& NewMember_ID, const Variant& U_Name,
-                                               const Variant& Chain_ID)
+int TServerMethods1Client::Update_MemberChange(QString& resultText, const Variant& OldMember_ID,
+                                               const Variant& NewMember_ID, const Variant& userName,
+                                               const Variant& chainId)
 {
     return integerCall(M::Update_MemberChange,
-                       {var(Result_Str), in(OldMember_ID), in(NewMember_ID), in(U_Name), in(Chain_ID)});
+                       {var(resultText), in(OldMember_ID), in(NewMember_ID), in(userName), in(chainId)});
 }
 
-int TServerMethods1Client::Update_Member_HK(QString& Result_Str, const Variant& v0, const Variant& v1)
+int TServerMethods1Client::Update_Member_HK(QString& resultText, const Variant& v0, const Variant& v1)
 {
-    return integerCall(M::Update_Member_HK, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Member_HK, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Update_Member_Card_Money(QString& Result_Str, const Variant& v0, const Variant& v1)
+int TServerMethods1Client::Update_Member_Card_Money(QString& resultText, const Variant& v0, const Variant& v1)
 {
-    return integerCall(M::Update_Member_Card_Money, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Member_Card_Money, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Update_Member_Card_Money_TF(QString& Result_Str, const Variant& v0)
+int TServerMethods1Client::Update_Member_Card_Money_TF(QString& resultText, const Variant& v0)
 {
-    return integerCall(M::Update_Member_Card_Money_TF, {var(Result_Str), in(v0)});
+    return integerCall(M::Update_Member_Card_Money_TF, {var(resultText), in(v0)});
 }
 
-int TServerMethods1Client::Update_Member_Package_Money(QString& Result_Str, const Variant& v0,
+int TServerMethods1Client::Update_Member_Package_Money(QString& resultText, const Variant& v0,
                                                        const Variant& v1, const Variant& v3)
 {
-    return integerCall(M::Update_Member_Package_Money, {var(Result_Str), in(v0), in(v1), in(v3)});
+    return integerCall(M::Update_Member_Package_Money, {var(resultText), in(v0), in(v1), in(v3)});
 }
 
-int TServerMethods1Client::Update_Member_Package_Money_TF(QString& Result_Str, const Variant& v0,
+int TServerMethods1Client::Update_Member_Package_Money_TF(QString& resultText, const Variant& v0,
                                                           const Variant& v1)
 {
-    return integerCall(M::Update_Member_Package_Money_TF, {var(Result_Str), in(v0), in(v1)});
+    return integerCall(M::Update_Member_Package_Money_TF, {var(resultText), in(v0), in(v1)});
 }
 
-int TServerMethods1Client::Select_ServicesMoney(QString& Result_Str, const QString& Card_Name,
+int TServerMethods1Client::Select_ServicesMoney(QString& resultText, const QString& Card_Name,
                                                 const QString& S_id, const QString& RQ, int zt,
                                                 zd::Currency& S_Price, zd::Currency& dzl, QString& S_bz)
 {
-    return integerCall(M::Select_ServicesMoney, {var(Result_Str), in(Card_Name), in(S_id), in(RQ), in(zt),
+    return integerCall(M::Select_ServicesMoney, {var(resultText), in(Card_Name), in(S_id), in(RQ), in(zt),
                                                  var(S_Price), var(dzl), var(S_bz)});
 }
 
-int TServerMethods1Client::Update_TempSave_Consumption(QString& Result_Str, const QString& Member_ID,
+int TServerMethods1Client::Update_TempSave_Consumption(QString& resultText, const QString& Member_ID,
                                                        const QString& U_name, const Variant& V_Fw,
                                                        const Variant& V_Cp, const Variant& V_Tc)
 {
     return integerCall(M::Update_TempSave_Consumption,
-                       {var(Result_Str), in(Member_ID), in(U_name), in(V_Fw), in(V_Cp), in(V_Tc)});
+                       {var(resultText), in(Member_ID), in(U_name), in(V_Fw), in(V_Cp), in(V_Tc)});
 }
 
-int TServerMethods1Client::Update_Save_Consumption(QString& Result_Str, QString& ID, const Variant& V_Fw,
+int TServerMethods1Client::Update_Save_Consumption(QString& resultText, QString& ID, const Variant& V_Fw,
                                                    const Variant& V_Cp, const Variant& V_Tc,
                                                    const Variant& V_Dj, const Variant& V_Ygtc)
 {
     return integerCall(M::Update_Save_Consumption,
-                       {var(Result_Str), var(ID), in(V_Fw), in(V_Cp), in(V_Tc), in(V_Dj), in(V_Ygtc)});
+                       {var(resultText), var(ID), in(V_Fw), in(V_Cp), in(V_Tc), in(V_Dj), in(V_Ygtc)});
 }
 
-int TServerMethods1Client::Update_Member_Integral(QString& Result_Str, const QString& Member_ID,
-                                                  const QString& U_Name, const QString& bz, int hyjf)
+int TServerMethods1Client::Update_Member_Integral(QString& resultText, const QString& Member_ID,
+                                                  const QString& userName, const QString& bz, int hyjf)
 {
     return integerCall(M::Update_Member_Integral,
-                       {var(Result_Str), in(Member_ID), in(U_Name), in(bz), in(hyjf)});
+                       {var(resultText), in(Member_ID), in(userName), in(bz), in(hyjf)});
 }
 
-int TServerMethods1Client::Delete_Consumption(QString& Result_Str, const QString& Member_ID,
+int TServerMethods1Client::Delete_Consumption(QString& resultText, const QString& Member_ID,
                                               const QString& dj_id, const QString& u_name,
-                                              const QString& Chain_ID, int Consumption_Integral)
+                                              const QString& chainId, int Consumption_Integral)
 {
-    return integerCall(M::Delete_Consumption, {var(Result_Str), in(Member_ID), in(dj_id), in(u_name),
-                                               in(Chain_ID), in(Consumption_Integral)});
+    return integerCall(M::Delete_Consumption, {var(resultText), in(Member_ID), in(dj_id), in(u_name),
+                                               in(chainId), in(Consumption_Integral)});
 }
 
-int TServerMethods1Client::Select_Ygyj(QString& Result_Str, const QString& rq1, const QString& rq2,
+int TServerMethods1Client::Select_Ygyj(QString& resultText, const QString& rq1, const QString& rq2,
                                        const QString& ygmc, Variant& v0)
 {
-    return integerCall(M::Select_Ygyj, {var(Result_Str), in(rq1), in(rq2), in(ygmc), var(v0)});
+    return integerCall(M::Select_Ygyj, {var(resultText), in(rq1), in(rq2), in(ygmc), var(v0)});
 }
 
-int TServerMethods1Client::Update_Reservation(QString& Result_Str, const Variant& v_dj,
+int TServerMethods1Client::Update_Reservation(QString& resultText, const Variant& v_dj,
                                               const Variant& v_Member_Servers, const Variant& v_All_Servers)
 {
     return integerCall(M::Update_Reservation,
-                       {var(Result_Str), in(v_dj), in(v_Member_Servers), in(v_All_Servers)});
+                       {var(resultText), in(v_dj), in(v_Member_Servers), in(v_All_Servers)});
 }
 
-int TServerMethods1Client::Select_ProductMoney(QString& Result_Str, const QString& Card_Name,
+int TServerMethods1Client::Select_ProductMoney(QString& resultText, const QString& Card_Name,
                                                const QString& S_id, const QString& RQ, int zt,
                                                zd::Currency& S_Price, zd::Currency& dzl, QString& S_bz)
 {
-    return integerCall(M::Select_ProductMoney, {var(Result_Str), in(Card_Name), in(S_id), in(RQ), in(zt),
+    return integerCall(M::Select_ProductMoney, {var(resultText), in(Card_Name), in(S_id), in(RQ), in(zt),
                                                 var(S_Price), var(dzl), var(S_bz)});
 }
 
-int TServerMethods1Client::Select_wxSelectUser(QString& Result_Str, const QString& str, int wxSelect,
+int TServerMethods1Client::Select_wxSelectUser(QString& resultText, const QString& str, int wxSelect,
                                                Variant& v0)
 {
-    return integerCall(M::Select_wxSelectUser, {var(Result_Str), in(str), in(wxSelect), var(v0)});
+    return integerCall(M::Select_wxSelectUser, {var(resultText), in(str), in(wxSelect), var(v0)});
 }
 
-int TServerMethods1Client::Wx_Initialization(QString& Result_Str)
+int TServerMethods1Client::Wx_Initialization(QString& resultText)
 {
-    return integerCall(M::Wx_Initialization, {var(Result_Str)});
+    return integerCall(M::Wx_Initialization, {var(resultText)});
 }
 
-int TServerMethods1Client::AddTemplate(QString& Result_Str, int& failure, Variant& Template)
+int TServerMethods1Client::AddTemplate(QString& resultText, int& failure, Variant& Template)
 {
-    return integerCall(M::AddTemplate, {var(Result_Str), var(failure), var(Template)});
+    return integerCall(M::AddTemplate, {var(resultText), var(failure), var(Template)});
 }
 
-int TServerMethods1Client::UpdateFansAll(QString& Result_Str)
+int TServerMethods1Client::UpdateFansAll(QString& resultText)
 {
-    return integerCall(M::UpdateFansAll, {var(Result_Str)});
+    return integerCall(M::UpdateFansAll, {var(resultText)});
 }
 
-int TServerMethods1Client::Load_Template(QString& Result_Str, Variant& Template)
+int TServerMethods1Client::Load_Template(QString& resultText, Variant& Template)
 {
-    return integerCall(M::Load_Template, {var(Result_Str), var(Template)});
+    return integerCall(M::Load_Template, {var(resultText), var(Template)});
 }
 
-int TServerMethods1Client::DelTemplate(QString& Result_Str, const QString& template_id)
+int TServerMethods1Client::DelTemplate(QString& resultText, const QString& template_id)
 {
-    return integerCall(M::DelTemplate, {var(Result_Str), in(template_id)});
+    return integerCall(M::DelTemplate, {var(resultText), in(template_id)});
 }
 
-int TServerMethods1Client::Load_Material_News(QString& Result_Str, int offset, Variant& Material,
+int TServerMethods1Client::Load_Material_News(QString& resultText, int offset, Variant& Material,
                                               int& total_count)
 {
-    return integerCall(M::Load_Material_News, {var(Result_Str), in(offset), var(Material), var(total_count)});
+    return integerCall(M::Load_Material_News, {var(resultText), in(offset), var(Material), var(total_count)});
 }
 
-int TServerMethods1Client::Load_Material_Other(QString& Result_Str, int offset, Variant& Material,
+int TServerMethods1Client::Load_Material_Other(QString& resultText, int offset, Variant& Material,
                                                int& total_count, const QString& Materialtype)
 {
     return integerCall(M::Load_Material_Other,
-                       {var(Result_Str), in(offset), var(Material), var(total_count), in(Materialtype)});
+                       {var(resultText), in(offset), var(Material), var(total_count), in(Materialtype)});
 }
 
-int TServerMethods1Client::CreateWeChatMenus(QString& Result_Str, const QString& WeChatMenuJson,
+int TServerMethods1Client::CreateWeChatMenus(QString& resultText, const QString& WeChatMenuJson,
                                              const Variant& WeChatMenu)
 {
-    return integerCall(M::CreateWeChatMenus, {var(Result_Str), in(WeChatMenuJson), in(WeChatMenu)});
+    return integerCall(M::CreateWeChatMenus, {var(resultText), in(WeChatMenuJson), in(WeChatMenu)});
 }
 
-int TServerMethods1Client::FindWeChatLog(QString& Result_Str, const QString& rq, QString& LogStr)
+int TServerMethods1Client::FindWeChatLog(QString& resultText, const QString& rq, QString& LogStr)
 {
-    return integerCall(M::FindWeChatLog, {var(Result_Str), in(rq), var(LogStr)});
+    return integerCall(M::FindWeChatLog, {var(resultText), in(rq), var(LogStr)});
 }
 
-int TServerMethods1Client::Change_Password(QString& Result_Str, const QString& U_Name,
+int TServerMethods1Client::Change_Password(QString& resultText, const QString& userName,
                                            const QString& Old_Pass, const QString& New_Pass)
 {
-    return integerCall(M::Change_Password, {var(Result_Str), in(U_Name), in(Old_Pass), in(New_Pass)});
+    return integerCall(M::Change_Password, {var(resultText), in(userName), in(Old_Pass), in(New_Pass)});
 }
 
-int TServerMethods1Client::Get_PassEmpty(QString& Result_Str, const QString& U_Name, int& Pass_Empty)
+int TServerMethods1Client::Get_PassEmpty(QString& resultText, const QString& userName, int& Pass_Empty)
 {
-    return integerCall(M::Get_PassEmpty, {var(Result_Str), in(U_Name), var(Pass_Empty)});
+    return integerCall(M::Get_PassEmpty, {var(resultText), in(userName), var(Pass_Empty)});
 }
 
-int TServerMethods1Client::Select_Jbtj(QString& Result_Str, const QString& rq1, const QString& rq2,
-                                       const QString& U_Name, const QString& Chain_ID, Variant& v0)
+int TServerMethods1Client::Select_Jbtj(QString& resultText, const QString& rq1, const QString& rq2,
+                                       const QString& userName, const QString& chainId, Variant& v0)
 {
     return integerCall(M::Select_Jbtj,
-                       {var(Result_Str), in(rq1), in(rq2), in(U_Name), in(Chain_ID), var(v0)});
+                       {var(resultText), in(rq1), in(rq2), in(userName), in(chainId), var(v0)});
 }
 
-int TServerMethods1Client::Update_Jbtj(QString& Result_Str, const QString& Rq_Begin, const QString& U_Name,
-                                       const QString& Chain_ID, QString& Rq_End)
+int TServerMethods1Client::Update_Jbtj(QString& resultText, const QString& Rq_Begin, const QString& userName,
+                                       const QString& chainId, QString& Rq_End)
 {
     return integerCall(M::Update_Jbtj,
-                       {var(Result_Str), in(Rq_Begin), in(U_Name), in(Chain_ID), var(Rq_End)});
+                       {var(resultText), in(Rq_Begin), in(userName), in(chainId), var(Rq_End)});
 }
 
-int TServerMethods1Client::Delete_Users(QString& Result_Str, const QString& id)
+int TServerMethods1Client::Delete_Users(QString& resultText, const QString& id)
 {
-    return integerCall(M::Delete_Users, {var(Result_Str), in(id)});
+    return integerCall(M::Delete_Users, {var(resultText), in(id)});
 }
 
-int TServerMethods1Client::Check_Member_Pass(QString& Result_Str, const QString& Member_ID,
+int TServerMethods1Client::Check_Member_Pass(QString& resultText, const QString& Member_ID,
                                              const QString& Pass)
 {
-    return integerCall(M::Check_Member_Pass, {var(Result_Str), in(Member_ID), in(Pass)});
+    return integerCall(M::Check_Member_Pass, {var(resultText), in(Member_ID), in(Pass)});
 }
 
-int TServerMethods1Client::Delete_Package(QString& Result_Str, const QString& Package_ID)
+int TServerMethods1Client::Delete_Package(QString& resultText, const QString& Package_ID)
 {
-    return integerCall(M::Delete_Package, {var(Result_Str), in(Package_ID)});
+    return integerCall(M::Delete_Package, {var(resultText), in(Package_ID)});
 }
 
-int TServerMethods1Client::Log_Pay_Attempt(QString& Result_Str, int& ID, const QString& Order_No,
+int TServerMethods1Client::Log_Pay_Attempt(QString& resultText, int& ID, const QString& Order_No,
                                            const QString& Channel, zd::Currency Amount,
                                            const QString& Outcome, const QString& Message)
 {
-    return integerCall(M::Log_Pay_Attempt, {var(Result_Str), var(ID), in(Order_No), in(Channel), in(Amount),
+    return integerCall(M::Log_Pay_Attempt, {var(resultText), var(ID), in(Order_No), in(Channel), in(Amount),
                                             in(Outcome), in(Message)});
 }
 
-int TServerMethods1Client::Link_Pay_Attempt(QString& Result_Str, const QString& Order_No,
+int TServerMethods1Client::Link_Pay_Attempt(QString& resultText, const QString& Order_No,
                                             const QString& Request_ID, const QString& DJ_ID)
 {
-    return integerCall(M::Link_Pay_Attempt, {var(Result_Str), in(Order_No), in(Request_ID), in(DJ_ID)});
+    return integerCall(M::Link_Pay_Attempt, {var(resultText), in(Order_No), in(Request_ID), in(DJ_ID)});
 }
 
-int TServerMethods1Client::Update_Stock_CBJ(QString& Result_Str, const QString& P_ID, const QString& Chain_ID,
+int TServerMethods1Client::Update_Stock_CBJ(QString& resultText, const QString& P_ID, const QString& chainId,
                                             zd::Currency P_CBJ)
 {
-    return integerCall(M::Update_Stock_CBJ, {var(Result_Str), in(P_ID), in(Chain_ID), in(P_CBJ)});
+    return integerCall(M::Update_Stock_CBJ, {var(resultText), in(P_ID), in(chainId), in(P_CBJ)});
 }
 
-int TServerMethods1Client::Import_Member_Package(QString& Result_Str, const QString& Member_ID,
+int TServerMethods1Client::Import_Member_Package(QString& resultText, const QString& Member_ID,
                                                  const QString& S_ID, int Package_CS)
 {
-    return integerCall(M::Import_Member_Package, {var(Result_Str), in(Member_ID), in(S_ID), in(Package_CS)});
+    return integerCall(M::Import_Member_Package, {var(resultText), in(Member_ID), in(S_ID), in(Package_CS)});
 }
 
-int TServerMethods1Client::Logout(QString& Result_Str)
+int TServerMethods1Client::Logout(QString& resultText)
 {
-    return integerCall(M::Logout, {var(Result_Str)});
+    return integerCall(M::Logout, {var(resultText)});
 }

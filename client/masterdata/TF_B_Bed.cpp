@@ -6,7 +6,7 @@
 
 namespace {
 
-QString code(const zd::ClientDataSet& row)
+QString bedCode(const zd::ClientDataSet& row)
 {
     return row.fieldByName(u"Bed_id").asString();
 }
@@ -27,11 +27,11 @@ MasterListConfig TF_B_Bed::configuration()
     c.keyField = QStringLiteral("Bed_id");
     c.deletion.question = QStringLiteral("是否要删除该床位信息？");
     c.deletion.statements = [](const zd::ClientDataSet& row) {
-        return QStringLiteral("delete from Bed where Bed_id=") + QuotedStr(code(row)) +
+        return QStringLiteral("delete from Bed where Bed_id=") + QuotedStr(bedCode(row)) +
                QStringLiteral(" and Chain_ID=") + QuotedStr(Chain_ID);
     };
     c.deletion.logLine = [](const zd::ClientDataSet& row) {
-        return QStringLiteral("删除床位：") + code(row);
+        return QStringLiteral("删除床位：") + bedCode(row);
     };
     c.editor = [](MasterList& list) { return new TF_B_Bed_Add(&list); };
     return c;

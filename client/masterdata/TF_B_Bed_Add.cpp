@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("系统提示");
+const QString kBedCaption = QStringLiteral("系统提示");
 
 MasterEditorConfig bedEditor()
 {
@@ -56,7 +56,7 @@ TF_B_Bed_Add::TF_B_Bed_Add(QWidget* parent)
     fitToField(Edit2, *CDS, QStringLiteral("Bed_bz"));
     addRow(QStringLiteral("备注信息："), Edit2);
     setFixedWidth(320);
-    requireText(Edit1, QStringLiteral("床位编号不能为空！"), kCaption);
+    requireText(Edit1, QStringLiteral("床位编号不能为空！"), kBedCaption);
     setEnterOrder({Edit2});
 }
 
@@ -81,7 +81,7 @@ bool TF_B_Bed_Add::send()
     if (!others)
         return false;
     if (*others > 0) {
-        zd::MessageBox::show(kCaption, QStringLiteral("床位编号已经存在，请重新输入！"),
+        zd::MessageBox::show(kBedCaption, QStringLiteral("床位编号已经存在，请重新输入！"),
                              zd::MessageBox::Icon::Information);
         Edit1->setFocus();
         return false;

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString code(const zd::ClientDataSet& row)
+QString chainCode(const zd::ClientDataSet& row)
 {
     return row.fieldByName(u"Chain_ID").asString();
 }
@@ -32,14 +32,14 @@ MasterListConfig TF_B_Chain::configuration()
     c.deletion.useChecks = {{[](const zd::ClientDataSet& row) {
                                  return QStringLiteral(
                                             "select count(*) from Member_Consumption where Chain_id=") +
-                                        QuotedStr(code(row));
+                                        QuotedStr(chainCode(row));
                              },
                              QStringLiteral("该分店已经在使用，不能删除！")}};
     c.deletion.statements = [](const zd::ClientDataSet& row) {
-        return QStringLiteral("delete from Chain where Chain_ID=") + QuotedStr(code(row));
+        return QStringLiteral("delete from Chain where Chain_ID=") + QuotedStr(chainCode(row));
     };
     c.deletion.logLine = [](const zd::ClientDataSet& row) {
-        return QStringLiteral("删除分店：") + code(row);
+        return QStringLiteral("删除分店：") + chainCode(row);
     };
     c.editor = [](MasterList& list) { return new TF_B_Chain_Add(&list); };
     return c;
@@ -49,7 +49,7 @@ TF_B_Chain::TF_B_Chain(QWidget* parent) : MasterList(configuration(), parent) {}
 
 void TF_B_Chain::remove()
 {
-    if (CDS->active() && !CDS->isEmpty() && code(*CDS) == QLatin1String("01")) {
+    if (CDS->active() && !CDS->isEmpty() && chainCode(*CDS) == QLatin1String("01")) {
         zd::MessageBox::show(QStringLiteral("系统提示"), QStringLiteral("该分店是系统默认，不能删除！"),
                              zd::MessageBox::Icon::Information);
         return;

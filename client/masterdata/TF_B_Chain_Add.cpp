@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("系统提示");
+const QString kChainCaption = QStringLiteral("系统提示");
 
 MasterEditorConfig chainEditor()
 {
@@ -52,8 +52,8 @@ TF_B_Chain_Add::TF_B_Chain_Add(QWidget* parent)
     addRow(QStringLiteral("备注信息："), Edit5);
     setFixedWidth(380);
 
-    requireText(Edit1, QStringLiteral("分店编号不能为空！"), kCaption);
-    requireText(Edit2, QStringLiteral("分店名称不能为空！"), kCaption);
+    requireText(Edit1, QStringLiteral("分店编号不能为空！"), kChainCaption);
+    requireText(Edit2, QStringLiteral("分店名称不能为空！"), kChainCaption);
     setEnterOrder({Edit2, Edit3, Edit4, Edit5});
 }
 

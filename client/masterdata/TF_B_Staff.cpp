@@ -15,12 +15,12 @@ namespace {
 
 const QString kAllCategories = QStringLiteral("所有类别");
 
-QString code(const zd::ClientDataSet& row)
+QString staffCode(const zd::ClientDataSet& row)
 {
     return row.fieldByName(u"Staff_ID").asString();
 }
 
-QString name(const zd::ClientDataSet& row)
+QString staffName(const zd::ClientDataSet& row)
 {
     return row.fieldByName(u"Staff_Name").asString();
 }
@@ -52,14 +52,14 @@ MasterListConfig TF_B_Staff::configuration()
     // Commission rows of any branch count: the name is the employee's key.
     c.deletion.useChecks = {{[](const zd::ClientDataSet& row) {
                                  return QStringLiteral("select count(*) from StaffTC where Staff_name=") +
-                                        QuotedStr(name(row));
+                                        QuotedStr(staffName(row));
                              },
                              QStringLiteral("该员工已经在使用，不能删除！")}};
     c.deletion.statements = [](const zd::ClientDataSet& row) {
-        return QStringLiteral("delete from Staff where Staff_id=") + QuotedStr(code(row));
+        return QStringLiteral("delete from Staff where Staff_id=") + QuotedStr(staffCode(row));
     };
     c.deletion.logLine = [](const zd::ClientDataSet& row) {
-        return QStringLiteral("删除员工信息：") + code(row) + u';' + name(row);
+        return QStringLiteral("删除员工信息：") + staffCode(row) + u';' + staffName(row);
     };
     c.editor = [](MasterList& list) {
         auto& staff = static_cast<TF_B_Staff&>(list);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("系统提示");
+const QString kStaffCaption = QStringLiteral("系统提示");
 
 MasterEditorConfig staffEditor()
 {
@@ -67,10 +67,10 @@ TF_B_Staff_Add::TF_B_Staff_Add(QWidget* parent)
     addRow(QStringLiteral("备注信息："), Edit3);
     setFixedWidth(360);
 
-    requireText(Edit1, QStringLiteral("员工编号不能为空！"), kCaption);
-    requireText(Edit2, QStringLiteral("员工名称不能为空！"), kCaption);
+    requireText(Edit1, QStringLiteral("员工编号不能为空！"), kStaffCaption);
+    requireText(Edit2, QStringLiteral("员工名称不能为空！"), kStaffCaption);
     addCheck({[this] { return ComboBox1->currentText().trimmed().isEmpty(); },
-              QStringLiteral("员工类别不能为空！"), kCaption, ComboBox1});
+              QStringLiteral("员工类别不能为空！"), kStaffCaption, ComboBox1});
     setEnterOrder({Edit2, ComboBox1, Edit3});
     connect(SpeedButton1, &QToolButton::clicked, this, &TF_B_Staff_Add::editCategories);
 }

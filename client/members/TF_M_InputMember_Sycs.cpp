@@ -6,11 +6,11 @@
 
 namespace {
 
-enum Target
+enum UsesTarget
 {
-    Card,
-    Service,
-    Uses
+    UsesCard,
+    UsesService,
+    UsesCount
 };
 
 ImportConfig usesImport(std::function<QString(const ImportRow&)> row)
@@ -21,7 +21,7 @@ ImportConfig usesImport(std::function<QString(const ImportRow&)> row)
     c.targets = {{QStringLiteral("会员卡号")}, {QStringLiteral("项目名称")}, {QStringLiteral("剩余次数")}};
     c.keyMissing = QStringLiteral("请选会员卡号对应字段！");
     c.linePrefix = QStringLiteral("导入：");
-    c.labelTarget = Card;
+    c.labelTarget = UsesCard;
     c.importRow = std::move(row);
     c.summaryLog = QStringLiteral("导入完成；导入成功");
     c.summaryJournal = QStringLiteral("导入；导入成功");
@@ -50,10 +50,10 @@ TF_M_InputMember_Sycs::~TF_M_InputMember_Sycs() = default;
 
 QString TF_M_InputMember_Sycs::importUses(const ImportRow& row)
 {
-    const QString card = row.values.at(Card);
-    const QString service = row.values.at(Service).trimmed();
+    const QString card = row.values.at(UsesCard);
+    const QString service = row.values.at(UsesService).trimmed();
     bool whole = false;
-    int uses = row.values.at(Uses).trimmed().toInt(&whole);
+    int uses = row.values.at(UsesCount).trimmed().toInt(&whole);
     if (!whole)
         uses = 0;
     QString reason;

@@ -14,7 +14,7 @@ namespace {
 
 // The targets in the grid's order; their indexes are the row's values. The joining date and
 // the accumulated consumption are offered but the registration record has no field for them.
-enum Target
+enum MemberTarget
 {
     Card,
     Name,
@@ -64,7 +64,8 @@ int pointsOf(const QString& cell)
     bool ok = false;
     const int points = text.toInt(&ok);
     if (!ok)
-        throw std::runtime_error((QStringLiteral("“") + text + QStringLiteral("”不是有效的整数")).toStdString());
+        throw std::runtime_error(
+            (QStringLiteral("“") + text + QStringLiteral("”不是有效的整数")).toStdString());
     return points;
 }
 

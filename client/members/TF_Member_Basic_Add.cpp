@@ -9,6 +9,7 @@
 #include "client/core/WindowKit.h"
 #include "client/members/MemberEditorHooks.h"
 #include "client/members/MemberPackages.h"
+#include "client/members/MoneyText.h"
 #include "client/members/TF_SelectWeChatUser.h"
 #include "client/payments/TF_sf.h"
 #include "platform/data/ClientDataSet.h"
@@ -60,11 +61,6 @@ QString referrerSql(const QString& text)
                QStringLiteral(" or ") + containsSql(QStringLiteral("Member_Name_Code"), text) +
                QStringLiteral(")");
     return sql;
-}
-
-QString shown(zd::Currency amount)
-{
-    return QString::number(amount.toDouble(), 'f', 2);
 }
 
 struct FieldSpec
@@ -552,7 +548,7 @@ void TF_Member_Basic_Add::updatePackageTotal()
     zd::Currency sum;
     for (int i = 0; i < CDS_Tcxx->recordCount(); ++i)
         sum += CDS_Tcxx->record(i).asCurrency(u"ZJE");
-    Label_Tczz->setText(QStringLiteral("套餐总值") + shown(sum) + QStringLiteral("元"));
+    Label_Tczz->setText(QStringLiteral("套餐总值") + moneyText(sum) + QStringLiteral("元"));
 }
 
 void TF_Member_Basic_Add::packageChosen()
@@ -569,7 +565,8 @@ void TF_Member_Basic_Add::packageChosen()
     if (Select_SQL(packageHeadSql(id), head) && !head.isEmpty()) {
         Edit14->setValue(head.fieldByName(u"Package_Price").asCurrency());
         Label_Tczz->setText(QStringLiteral("套餐总值") +
-                            shown(head.fieldByName(u"Package_Value").asCurrency()) + QStringLiteral("元"));
+                            moneyText(head.fieldByName(u"Package_Value").asCurrency()) +
+                            QStringLiteral("元"));
     }
     appendPackageItems(id, *CDS_Tcxx);
 }
@@ -768,8 +765,8 @@ void TF_Member_Basic_Add::buildRecord(const TenderSplit& split)
                                  ? m_oldBirthday
                                  : DateTimePicker1->date().toString(QLatin1String(kDateFormat));
     QString nr = QStringLiteral("会员卡交费：") + ComboBox3->currentText() + QStringLiteral(";卡内余额：") +
-                 shown(Edit12->value()) + QStringLiteral("元;\r") + QStringLiteral("套餐类型：") +
-                 ComboBox5->currentText() + QStringLiteral(";套餐售价：") + shown(Edit14->value()) +
+                 moneyText(Edit12->value()) + QStringLiteral("元;\r") + QStringLiteral("套餐类型：") +
+                 ComboBox5->currentText() + QStringLiteral(";套餐售价：") + moneyText(Edit14->value()) +
                  QStringLiteral("\r");
     for (int i = 0; i < CDS_Tcxx->recordCount(); ++i) {
         const zd::RecordRef item = CDS_Tcxx->record(i);

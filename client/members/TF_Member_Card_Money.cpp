@@ -5,6 +5,7 @@
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/members/CommissionPanel.h"
+#include "client/members/MoneyText.h"
 #include "client/members/PaymentNotice.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
@@ -21,15 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString shown(zd::Currency amount)
-{
-    return QString::number(amount.toDouble(), 'f', 2);
-}
-
-} // namespace
 
 TF_Member_Card_Money::TF_Member_Card_Money(QWidget* parent)
     : CardMoneyDialog(QStringLiteral("会员储值交费"), QStringLiteral("收款(F5)"), Receipt::Card, parent),
@@ -85,8 +77,8 @@ void TF_Member_Card_Money::save()
     fillHeader(*split, QStringLiteral("储值卡交费;") + remark, QStringLiteral("Wx"), QStringLiteral("Zfb"));
     CDS_DJ->fieldByName(u"Czk_Sj").setAsFloat(charged.toDouble());
     CDS_DJ->fieldByName(u"Member_Money").setAsFloat(credited.toDouble());
-    CDS_DJ->fieldByName(u"NR").setAsString(fitText(QStringLiteral("卡内存入：") + shown(credited) +
-                                                       QStringLiteral(" ;实际收费：") + shown(charged) +
+    CDS_DJ->fieldByName(u"NR").setAsString(fitText(QStringLiteral("卡内存入：") + moneyText(credited) +
+                                                       QStringLiteral(" ;实际收费：") + moneyText(charged) +
                                                        QStringLiteral(";") + remark,
                                                    100));
     CDS_DJ->post();

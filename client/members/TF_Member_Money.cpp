@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAllTypes = u"所有类型"_s;
+const QString kAllMoneyTypes = u"所有类型"_s;
 
 // card number, name or name initials containing the text.
 QString memberSearch(const QString& prefix, const QString& text)
@@ -45,7 +45,7 @@ QString memberSearch(const QString& prefix, const QString& text)
 QString cardTypeFilter(const QComboBox* box)
 {
     const QString type = box->currentText();
-    if (box->currentIndex() <= 0 || type == kAllTypes)
+    if (box->currentIndex() <= 0 || type == kAllMoneyTypes)
         return {};
     return u" and Member_Card_Type="_s + QuotedStr(type);
 }
@@ -84,7 +84,7 @@ QComboBox* cardTypes(const char* name, QStringList& ids)
 {
     auto* box = makeControl<QComboBox>(name);
     Load_Card_Name(box, ids);
-    box->insertItem(0, kAllTypes);
+    box->insertItem(0, kAllMoneyTypes);
     box->setCurrentIndex(0);
     return box;
 }

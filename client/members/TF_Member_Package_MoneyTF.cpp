@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kCaption = u"系统信息"_s;
+const QString kPackageRefundCaption = u"系统信息"_s;
 constexpr int kTickColumn = 0;
 constexpr int kReturnedColumn = 6;
 
@@ -207,21 +207,24 @@ void TF_Member_Package_MoneyTF::save()
         anyTicked = anyTicked || !r.asString(u"S_ID").trimmed().isEmpty();
         const qint64 uses = r.asInteger(u"Package_TFCS");
         if (uses < 0 || uses > r.asInteger(u"Package_SYCS")) {
-            zd::MessageBox::show(
-                kCaption, u"项目“"_s + r.asString(u"S_Name") + u"”的退回次数不能小于0或大于可用次数！"_s,
-                zd::MessageBox::Icon::Information);
+            zd::MessageBox::show(kPackageRefundCaption,
+                                 u"项目“"_s + r.asString(u"S_Name") +
+                                     u"”的退回次数不能小于0或大于可用次数！"_s,
+                                 zd::MessageBox::Icon::Information);
             return;
         }
     }
     if (!anyTicked) {
-        zd::MessageBox::show(kCaption, u"请选择要退费的项目！"_s, zd::MessageBox::Icon::Information);
+        zd::MessageBox::show(kPackageRefundCaption, u"请选择要退费的项目！"_s,
+                             zd::MessageBox::Icon::Information);
         return;
     }
     if (AdvEdit12->text().trimmed().isEmpty())
         AdvEdit12->setValue(0);
     const zd::Currency amount = AdvEdit12->value();
     if (amount < zd::Currency()) {
-        zd::MessageBox::show(kCaption, u"退费金额不能为负数！"_s, zd::MessageBox::Icon::Information);
+        zd::MessageBox::show(kPackageRefundCaption, u"退费金额不能为负数！"_s,
+                             zd::MessageBox::Icon::Information);
         AdvEdit12->setFocus();
         return;
     }

@@ -18,15 +18,6 @@ using zd::Currency;
 using zd::MessageBox;
 using zd::MoneyEdit;
 
-namespace {
-
-size_t slot(TenderField field)
-{
-    return static_cast<size_t>(field);
-}
-
-} // namespace
-
 TenderDialog::TenderDialog(TenderKind kind, QWidget* parent) : QDialog(parent), m_model(kind)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -38,7 +29,7 @@ TenderDialog::~TenderDialog() = default;
 void TenderDialog::bindInputs(const QList<std::pair<TenderField, MoneyEdit*>>& inputs)
 {
     for (const auto& [field, edit] : inputs) {
-        m_inputs[slot(field)] = edit;
+        m_inputs[tenderSlot(field)] = edit;
         amountChanged(field, edit);
         connect(edit, &MoneyEdit::textChanged, this, [this, field = field, edit = edit] {
             amountChanged(field, edit);
@@ -127,7 +118,7 @@ void TenderDialog::watchKeys()
 
 MoneyEdit* TenderDialog::editFor(TenderField field) const
 {
-    return m_inputs[slot(field)];
+    return m_inputs[tenderSlot(field)];
 }
 
 void TenderDialog::setReceivable(Currency amount)

@@ -9,11 +9,6 @@ namespace {
 constexpr TenderField kTenders[] = {TenderField::Cash,    TenderField::StoredValue, TenderField::BankCard,
                                     TenderField::Voucher, TenderField::WeChat,      TenderField::Alipay};
 
-size_t slot(TenderField field)
-{
-    return static_cast<size_t>(field);
-}
-
 TenderVerdict refuse(const char* message, TenderField focus)
 {
     return {TenderVerdict::Refuse, QString::fromUtf8(message), focus};
@@ -64,13 +59,13 @@ bool TenderModel::set(TenderField field, Currency amount)
 {
     if (!offers(field) || locked(field) || (m_kind == TenderKind::OnAccount && field != m_paidWith))
         return false;
-    m_values[slot(field)] = twoDecimals(amount);
+    m_values[tenderSlot(field)] = twoDecimals(amount);
     return true;
 }
 
 Currency TenderModel::value(TenderField field) const
 {
-    return m_values[slot(field)];
+    return m_values[tenderSlot(field)];
 }
 
 void TenderModel::setPaidWith(TenderField tender)
@@ -79,16 +74,16 @@ void TenderModel::setPaidWith(TenderField tender)
     if (tender == m_paidWith)
         return;
     const Currency amount = paid();
-    m_values[slot(m_paidWith)] = Currency();
+    m_values[tenderSlot(m_paidWith)] = Currency();
     m_paidWith = tender;
-    m_values[slot(tender)] = amount;
+    m_values[tenderSlot(tender)] = amount;
 }
 
 Currency TenderModel::tendered() const
 {
     Currency sum;
     for (TenderField f : kTenders)
-        sum += m_values[slot(f)];
+        sum += m_values[tenderSlot(f)];
     return sum;
 }
 

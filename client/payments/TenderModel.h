@@ -29,6 +29,12 @@ enum class TenderField
     Discount
 };
 
+// A field's place in an array of all the fields.
+constexpr size_t tenderSlot(TenderField field)
+{
+    return static_cast<size_t>(field);
+}
+
 // The read-only results a dialog shows.
 struct TenderFigures
 {

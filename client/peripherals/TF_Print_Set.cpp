@@ -20,15 +20,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+zd::IniFile receiptSettingsFile()
+{
+    return zd::IniFile(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup2)));
+}
+
 namespace {
 
 const QString kCaption = QStringLiteral("系统提示");
 const QString kPrinterSection = QStringLiteral("Print58");
-
-zd::IniFile sysSetup()
-{
-    return zd::IniFile(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup2)));
-}
 
 zd::NumberEdit* countEdit(const char* name, QWidget* parent)
 {
@@ -136,7 +136,7 @@ TF_Print_Set::TF_Print_Set(int tag, QWidget* parent)
 
 void TF_Print_Set::load()
 {
-    const zd::IniFile ini = sysSetup();
+    const zd::IniFile ini = receiptSettingsFile();
     const QString kind = QStringLiteral("Print58_") + QString::number(m_tag);
     AdvComboBox1->setCurrentIndex(
         AdvComboBox1->findText(ini.readString(kPrinterSection, QStringLiteral("AdvComboBox1"))));
@@ -194,7 +194,7 @@ bool TF_Print_Set::save()
     if (blankLines == 0)
         AdvEdit6->setValue(10);
 
-    zd::IniFile ini = sysSetup();
+    zd::IniFile ini = receiptSettingsFile();
     const QString kind = QStringLiteral("Print58_") + QString::number(m_tag);
     const bool written =
         ini.writeString(kPrinterSection, QStringLiteral("AdvComboBox1"), AdvComboBox1->currentText()) &&

@@ -7,8 +7,12 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 namespace zd {
+class IniFile;
 class NumberEdit;
-}
+} // namespace zd
+
+// The file the receipt and display settings are kept in (Sys_Setup.ini).
+zd::IniFile receiptSettingsFile();
 
 // "设置打印小票": the 58 mm settings of one receipt kind (its Tag, 1 to 6). The printer is
 // shared by every kind ([Print58]); the rest is the kind's own ([Print58_<Tag>]). Esc and "退出"

@@ -30,11 +30,6 @@ const char* const kKindCaptions[kKinds] = {"添加会员小票",   "储值卡交
 const QString kPrintSection = QStringLiteral("Print");
 const QString kDisplaySection = QStringLiteral("KX");
 
-zd::IniFile sysSetup()
-{
-    return zd::IniFile(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup2)));
-}
-
 QString key(const char* stem, int kind)
 {
     return QString::fromLatin1(stem) + QString::number(kind);
@@ -118,7 +113,7 @@ TF_S_Print::~TF_S_Print() = default;
 
 void TF_S_Print::load()
 {
-    const zd::IniFile ini = sysSetup();
+    const zd::IniFile ini = receiptSettingsFile();
     for (int i = 0; i < kKinds; ++i) {
         CheckBoxes[i]->setChecked(ini.readBool(kPrintSection, key("CheckBox", i + 1), false));
         const int paper = ini.readInteger(kPrintSection, key("AdvComboBox", i + 1), 0);
@@ -133,7 +128,7 @@ void TF_S_Print::load()
 
 bool TF_S_Print::save()
 {
-    zd::IniFile ini = sysSetup();
+    zd::IniFile ini = receiptSettingsFile();
     bool written = true;
     for (int i = 0; i < kKinds && written; ++i) {
         written = ini.writeBool(kPrintSection, key("CheckBox", i + 1), CheckBoxes[i]->isChecked()) &&

@@ -1,6 +1,7 @@
 #include "platform/report/GridPrinter.h"
 
 #include "platform/report/PrintFont.h"
+#include "platform/report/PrintUnits.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalRun.h"
@@ -16,11 +17,6 @@ namespace zd {
 
 const QString GridPrinter::kDefaultPageFooter =
     QStringLiteral("第&[Page]页/共&[Pages]页     打印时间：&[Date] &[Time] ");
-
-namespace {
-
-constexpr double kScreenDpi = 96.0;
-} // namespace
 
 struct GridPrinter::Metrics
 {

@@ -1,5 +1,6 @@
 #include "platform/report/ReportDesigner.h"
 
+#include "platform/report/PrintUnits.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportText.h"
 #include "platform/ui/MessageBox.h"
@@ -38,8 +39,7 @@ constexpr double kHandle = 1.6;     // the sizing corner
 constexpr double kMinSize = 1;      // smallest text item
 constexpr double kLineGrip = 0.8;   // how near a line the mouse may be to take it
 constexpr double kScreenZoom = 3.5; // pixels per millimetre when the designer opens
-constexpr double kMmPerInch = 25.4;
-constexpr double kMaxBand = 300; // the tallest band, as the band height field allows
+constexpr double kMaxBand = 300;    // the tallest band, as the band height field allows
 
 double tenth(double v)
 {

@@ -1,5 +1,6 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/PrintFont.h"
+#include "platform/report/PrintUnits.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportText.h"
 #include "platform/ui/Clock.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr double kDefaultFontSize = 9;
 constexpr double kMeasureDpi = 600;
-constexpr double kMmPerInch = 25.4;
 
 // A picture to measure text on at a fixed resolution; painting at another one scales with it.
 const QImage& measureDevice()

@@ -1,5 +1,6 @@
 #include "platform/report/ReportPreview.h"
 
+#include "platform/report/PrintUnits.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalRun.h"
@@ -23,7 +24,6 @@ namespace zd {
 
 namespace {
 
-constexpr double kScreenDpi = 96;
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 4.0;
 constexpr double kZoomStep = 1.25;

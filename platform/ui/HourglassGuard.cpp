@@ -8,7 +8,7 @@ namespace zd {
 
 namespace {
 
-bool onGuiThread()
+bool onGuiAppThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
     return qobject_cast<QGuiApplication*>(app) && QThread::currentThread() == app->thread();
@@ -18,7 +18,7 @@ bool onGuiThread()
 
 HourglassGuard::HourglassGuard()
 {
-    if (onGuiThread()) {
+    if (onGuiAppThread()) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         active_ = true;
     }

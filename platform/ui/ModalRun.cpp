@@ -19,17 +19,17 @@ struct ModalState
     QList<ModalRun::Record> records;
 };
 
-ModalState& state()
+ModalState& modalState()
 {
     static ModalState s;
     return s;
 }
 
-constexpr int kMaxRecords = 500;
+constexpr int kMaxModalRecords = 500;
 
 ModalHandler takeHandler(const QDialog& dialog)
 {
-    ModalState& s = state();
+    ModalState& s = modalState();
     QMutexLocker lock(&s.mutex);
     if (!s.queue.empty()) {
         ModalHandler handler = std::move(s.queue.front());
@@ -49,10 +49,10 @@ ModalHandler takeHandler(const QDialog& dialog)
 
 void record(const ModalRun::Record& r)
 {
-    ModalState& s = state();
+    ModalState& s = modalState();
     QMutexLocker lock(&s.mutex);
     s.records.append(r);
-    if (s.records.size() > kMaxRecords)
+    if (s.records.size() > kMaxModalRecords)
         s.records.removeFirst();
 }
 
@@ -129,14 +129,14 @@ int execModal(QDialog& dialog)
 
 void ModalRun::setNextHandler(ModalHandler handler)
 {
-    ModalState& s = state();
+    ModalState& s = modalState();
     QMutexLocker lock(&s.mutex);
     s.queue.push_back(std::move(handler));
 }
 
 void ModalRun::setHandlerFor(const QString& name, ModalHandler handler)
 {
-    ModalState& s = state();
+    ModalState& s = modalState();
     QMutexLocker lock(&s.mutex);
     if (handler)
         s.named.insert(name, std::move(handler));
@@ -146,14 +146,14 @@ void ModalRun::setHandlerFor(const QString& name, ModalHandler handler)
 
 int ModalRun::pendingHandlers()
 {
-    ModalState& s = state();
+    ModalState& s = modalState();
     QMutexLocker lock(&s.mutex);
     return static_cast<int>(s.queue.size());
 }
 
 void ModalRun::clearHandlers()
 {
-    ModalState& s = state();
+    ModalState& s = modalState();
     QMutexLocker lock(&s.mutex);
     s.queue.clear();
     s.named.clear();
@@ -161,14 +161,14 @@ void ModalRun::clearHandlers()
 
 QList<ModalRun::Record> ModalRun::records()
 {
-    ModalState& s = state();
+    ModalState& s = modalState();
     QMutexLocker lock(&s.mutex);
     return s.records;
 }
 
 void ModalRun::clearRecords()
 {
-    ModalState& s = state();
+    ModalState& s = modalState();
     QMutexLocker lock(&s.mutex);
     s.records.clear();
 }

@@ -17,7 +17,7 @@ namespace zd {
 
 namespace {
 
-constexpr int kMaxRecords = 500;
+constexpr int kMaxPopupRecords = 500;
 constexpr int kMargin = 4;
 constexpr char kSlotProperty[] = "zdPopupSlot";
 
@@ -119,7 +119,7 @@ QWidget* PopupNotice::showPopup()
     {
         QMutexLocker lock(&recordsMutex());
         recordList().append({title_, text_});
-        if (recordList().size() > kMaxRecords)
+        if (recordList().size() > kMaxPopupRecords)
             recordList().removeFirst();
     }
     if (!cascade_)

@@ -96,7 +96,7 @@ double toFloat(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
 // most four decimals, as stored amounts are. Below 2^33 two neighbouring doubles are far closer
 // than half a ten-thousandth, so a scaled value that gives the double back is the amount its
 // shortest text rounds to.
-qint64 moneyOf(double value)
+qint64 rawMoneyOf(double value)
 {
     if (std::fabs(value) < 0x1p33) {
         const double scaled = std::nearbyint(value * double(Currency::Scale));
@@ -112,7 +112,7 @@ qint64 toMoney(const FieldDef& field, qint64 row, sqlite3_value* v, int storage)
         if (storage == SQLITE_INTEGER)
             return Currency(sqlite3_value_int64(v)).raw();
         if (storage == SQLITE_FLOAT)
-            return moneyOf(sqlite3_value_double(v));
+            return rawMoneyOf(sqlite3_value_double(v));
     } catch (const std::exception&) {
         misfit(field, row, cellText(v), "an amount of money in range");
     }

@@ -25,9 +25,9 @@ struct ItemTable
     const char* missing;        // the refusal for an item that is not there
 };
 
-const ItemTable kServices{"Services", "S_ID", "S_Price", "Services_Lb", "该服务项目不存在！"};
-const ItemTable kProducts{"Product", "P_ID", "P_S_Price", "Product_Lb", "该产品不存在！"};
-const ItemTable kCardTypes{"Card_Type", "id", "Card_Price", nullptr, "该会员卡类型不存在！"};
+const ItemTable kSchemeServices{"Services", "S_ID", "S_Price", "Services_Lb", "该服务项目不存在！"};
+const ItemTable kSchemeProducts{"Product", "P_ID", "P_S_Price", "Product_Lb", "该产品不存在！"};
+const ItemTable kSchemeCardTypes{"Card_Type", "id", "Card_Price", nullptr, "该会员卡类型不存在！"};
 const ItemTable kPackages{"Package", "Package_ID", "Package_Price", nullptr, "该套餐不存在！"};
 
 // Promotions.zt 1 service, 2 product, 3 package.
@@ -35,9 +35,9 @@ const ItemTable* promotionItems(int zt)
 {
     switch (zt) {
     case 1:
-        return &kServices;
+        return &kSchemeServices;
     case 2:
-        return &kProducts;
+        return &kSchemeProducts;
     case 3:
         return &kPackages;
     default:
@@ -50,11 +50,11 @@ const ItemTable* commissionItems(int zt)
 {
     switch (zt) {
     case 1:
-        return &kServices;
+        return &kSchemeServices;
     case 2:
-        return &kProducts;
+        return &kSchemeProducts;
     case 3:
-        return &kCardTypes;
+        return &kSchemeCardTypes;
     case 4:
         return &kPackages;
     default:
@@ -180,7 +180,6 @@ QList<Rule> readRules(const PacketReader& rows, const RuleFields& f)
     }
     return out;
 }
-
 
 struct PromotionSave
 {
@@ -325,7 +324,6 @@ QCborValue updatePromotions(CallContext& context, CallArgs& args)
             return ResultCode::Ok;
         });
 }
-
 
 struct CommissionSave
 {

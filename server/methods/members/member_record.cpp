@@ -24,7 +24,7 @@ namespace zd::server {
 namespace {
 
 const QString kRechargePrefix = QStringLiteral("储值卡交费;");
-const QString kRefundPrefix = QStringLiteral("储值退费;");
+const QString kCardRefundPrefix = QStringLiteral("储值退费;");
 constexpr int kDescriptionWidth = 100;
 
 Currency nonNegative(const PacketReader& packet, const char* field, const QString& caption)
@@ -439,7 +439,8 @@ QCborValue updateMemberCardMoneyTF(CallContext& context, CallArgs& args)
         context, args, {.failureLead = QStringLiteral("会员储值退费失败")}, [&](DedicatedCall& call) {
             const Actor actor = actorOf(call);
             actor.requireAny({{RightGroup::M_Consume, 14}, {RightGroup::Member, 8}});
-            const CardMoney m = readCardMoney(call.packet("v0", QStringLiteral("储值退费")), kRefundPrefix);
+            const CardMoney m =
+                readCardMoney(call.packet("v0", QStringLiteral("储值退费")), kCardRefundPrefix);
             const MemberState member = usableMember(call.db(), m.memberId);
             if (m.amount.isZero() && !(m.t.ss + m.t.tendered()).isZero())
                 throw Refusal(QStringLiteral("卡内扣除金额为0，不能退款！"));
@@ -453,16 +454,16 @@ QCborValue updateMemberCardMoneyTF(CallContext& context, CallArgs& args)
             if (m.t.debt() > Currency())
                 throw Refusal(QStringLiteral("实际退回金额未付足，退费不能留下欠款！"));
             const Currency after = member.balance - m.amount;
-            const QString remark = m.bz.mid(kRefundPrefix.size());
+            const QString remark = m.bz.mid(kCardRefundPrefix.size());
             const QString nr = QStringLiteral("卡内扣除：") + m.amount.format2() +
                                QStringLiteral(";实际退回：") + m.t.ys.format2() +
                                QStringLiteral(" ;卡内余额：") + after.format2() + QStringLiteral(";") +
                                remark;
             // The content text keeps its column's width, as the dialog's own text does.
-            constexpr int kContentWidth = 100;
+            constexpr int kRefundNoteWidth = 100;
             bookPayment(call.db(), actor,
                         {{m.memberId, QString(), JournalKind::StoredValueRefund, false, m.t, m.amount, m.bz,
-                          nr.left(kContentWidth)}},
+                          nr.left(kRefundNoteWidth)}},
                         serverNow());
             return int(ResultCode::Ok);
         });

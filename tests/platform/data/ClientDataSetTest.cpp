@@ -1,4 +1,5 @@
 #include "platform/data/ClientDataSet.h"
+#include "tests/platform/data/DataTestValues.h"
 
 #include <QStringList>
 #include <functional>
@@ -14,11 +15,7 @@ using zd::FieldType;
 
 namespace {
 
-QVariant integer(qint64 v)
-{
-    return QVariant::fromValue<qint64>(v);
-}
-QVariant money(const char* text)
+QVariant parsedMoney(const char* text)
 {
     return QVariant::fromValue(*Currency::parse(QString::fromUtf8(text)));
 }
@@ -68,13 +65,13 @@ DataPacket itemsPacket(const std::vector<Item>& items)
 }
 
 const std::vector<Item> kItems = {
-    {1, text("banana"), integer(3), money("12.50"), QVariant(2.5), QVariant(true)},
-    {2, text("Apple"), integer(1), money("-3"), QVariant(-1.0), QVariant(false)},
-    {3, text("张三"), integer(3), money("922337203685477.5807"), QVariant(10.0), QVariant(true)},
-    {4, text("apple"), QVariant(), money("0.0001"), QVariant(2.5), QVariant()},
+    {1, text("banana"), integer(3), parsedMoney("12.50"), QVariant(2.5), QVariant(true)},
+    {2, text("Apple"), integer(1), parsedMoney("-3"), QVariant(-1.0), QVariant(false)},
+    {3, text("张三"), integer(3), parsedMoney("922337203685477.5807"), QVariant(10.0), QVariant(true)},
+    {4, text("apple"), QVariant(), parsedMoney("0.0001"), QVariant(2.5), QVariant()},
     {5, text("李四"), integer(-2), QVariant(), QVariant(), QVariant(false)},
-    {6, QVariant(), integer(3), money("12.5"), QVariant(0.5), QVariant(true)},
-    {7, text("王五"), integer(10), money("-922337203685477.5808"), QVariant(1e10), QVariant(false)},
+    {6, QVariant(), integer(3), parsedMoney("12.5"), QVariant(0.5), QVariant(true)},
+    {7, text("王五"), integer(10), parsedMoney("-922337203685477.5808"), QVariant(1e10), QVariant(false)},
 };
 
 std::vector<qint64> idsInView(const ClientDataSet& ds)
@@ -383,7 +380,7 @@ TEST_F(DataSetTest, LocateFindsTheFirstMatchInTheView)
         {{"name"}, {text("王五")}, 7, "Chinese text"},
         {{"Count"}, {3}, 1, "int for an integer field"},
         {{"Count"}, {"10"}, 7, "text for an integer field"},
-        {{"Amount"}, {money("12.5")}, 1, "money"},
+        {{"Amount"}, {parsedMoney("12.5")}, 1, "money"},
         {{"Amount"}, {"0.0001"}, 4, "text for money"},
         {{"Price"}, {10}, 3, "integer for a float field"},
         {{"Flag"}, {false}, 2, "boolean"},
@@ -756,7 +753,7 @@ TEST_F(DataSetTest, LoadingAPacketReplacesStructureAndClearsIndexAndFilter)
 
     DataPacket other;
     other.fields = {FieldDef{"Code", FieldType::String, 10}, FieldDef{"Total", FieldType::Currency, 0}};
-    other.rows = {{text("b"), money("1")}, {text("a"), money("2")}, {text("c"), QVariant()}};
+    other.rows = {{text("b"), parsedMoney("1")}, {text("a"), parsedMoney("2")}, {text("c"), QVariant()}};
     ds.loadPacket(other);
     EXPECT_EQ(ds.indexName(), "");
     EXPECT_TRUE(ds.indexNames().isEmpty());

@@ -1,4 +1,5 @@
 #include "platform/data/DataPacket.h"
+#include "tests/platform/data/DataTestValues.h"
 
 #include "platform/data/Currency.h"
 
@@ -17,15 +18,6 @@ using zd::FieldType;
 using zd::PacketError;
 
 namespace {
-
-QVariant integer(qint64 v)
-{
-    return QVariant::fromValue<qint64>(v);
-}
-QVariant money(qint64 raw)
-{
-    return QVariant::fromValue(Currency::fromRaw(raw));
-}
 
 struct ValueCase
 {

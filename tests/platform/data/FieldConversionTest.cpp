@@ -1,4 +1,5 @@
 #include "platform/data/Field.h"
+#include "tests/platform/data/DataTestValues.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -11,15 +12,6 @@ using zd::FieldType;
 namespace conv = zd::fieldconv;
 
 namespace {
-
-QVariant money(qint64 raw)
-{
-    return QVariant::fromValue(Currency::fromRaw(raw));
-}
-QVariant integer(qint64 v)
-{
-    return QVariant::fromValue<qint64>(v);
-}
 
 FieldDef def(FieldType type)
 {

@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/Messages.h"
@@ -16,11 +17,6 @@ using zd::test::BillInput;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // One cashier's bill: a service and a product, paid with `storedValue` off the card, the rest in
 // cash, with one commission.

@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/Currency.h"
 #include "platform/wire/ClientTransport.h"
@@ -20,11 +21,6 @@ Currency asMoney(const QVariant& v)
     if (v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>();
     return Currency::fromDouble(v.toDouble());
-}
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
 }
 
 // A member with 500.00 on the card (booked as a recharge, so that the journal explains it),

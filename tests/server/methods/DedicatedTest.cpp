@@ -3,6 +3,7 @@
 #include "server/methods/WorkerStore.h"
 #include "server/methods/operators.h"
 #include "server/store/Statement.h"
+#include "tests/server/methods/TestValues.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -13,11 +14,6 @@ using namespace zd::server;
 namespace ResultCode = zd::ResultCode;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kRequest = QStringLiteral("6f1c2a3e-8b4d-4e5f-9a01-23456789abcd");
 

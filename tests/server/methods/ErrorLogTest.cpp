@@ -1,15 +1,11 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include <gtest/gtest.h>
 
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Errors that quote values of the shop's data or of the call reach the client whole, but the
 // server's log records the failure without the values.

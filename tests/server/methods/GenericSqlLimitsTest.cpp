@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/Messages.h"
@@ -20,11 +21,6 @@ using zd::test::DirectDb;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A statement that would run for hours: it changes one row found through a three-way cross join
 // of the log, so it holds the write lock until its time limit stops it.

@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "common/ResultCodes.h"
 #include "platform/data/Currency.h"
@@ -14,11 +15,6 @@ using zd::test::DirectDb;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A shop over three months, written as the money methods leave their rows: April before the
 // range that kind 3 clears, May inside it, June after it. M1 ends with 479.5 on his card, a

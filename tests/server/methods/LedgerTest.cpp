@@ -1,4 +1,5 @@
 #include "../store/StoreTestSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "server/methods/Refusal.h"
 #include "server/methods/ServerTime.h"
@@ -19,11 +20,6 @@ using zd::Currency;
 namespace st = zd::store;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class server_Ledger : public st::test::TempDatabase
 {

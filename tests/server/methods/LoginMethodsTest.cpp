@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/DataPacket.h"
 #include "platform/wire/ClientTransport.h"
@@ -26,11 +27,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kPassword = QStringLiteral("login-test-pw");
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // No answer may carry a stored password, whole or in part.
 void expectNoHash(const CallAnswer& a, const QStringList& hashes, const QString& what)

@@ -1,5 +1,6 @@
 #include "SqlServerSupport.h"
 #include "tests/fixtures/MasterdataPackets.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
@@ -14,11 +15,6 @@ using zd::test::servicePacket;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class server_masterdata : public ::testing::Test
 {

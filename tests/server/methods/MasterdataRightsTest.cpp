@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "common/ResultCodes.h"
 #include "tests/fixtures/DirectDb.h"
@@ -13,11 +14,6 @@
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Group index (the Users columns' order) and 1-based position.
 struct RightAt
@@ -52,7 +48,7 @@ struct Clerk
 
 // A master-data save or delete: the parameters after Result_Str for the n-th try (fresh codes
 // each time), what must be in place first, and the rights any one of which lets it through.
-struct Case
+struct RightsCase
 {
     const char* method;
     std::vector<RightAt> allowedBy;
@@ -74,7 +70,7 @@ const RightAt kServices{kBasic, 1}, kProducts{kBasic, 2}, kPackages{kBasic, 3}, 
     kCommission{kBasic, 5}, kPromotions{kBasic, 6}, kStaff{kBasic, 7}, kOperators{kBasic, 8},
     kBranches{kBasic, 10}, kAddMember{kMember, 1}, kDeskAddMember{kMConsume, 1};
 
-std::vector<Case> cases()
+std::vector<RightsCase> cases()
 {
     return {
         {"Update_Services",
@@ -189,7 +185,7 @@ protected:
     {
         ASSERT_TRUE(server.ready()) << server.log().toStdString();
         std::vector<RightAt> every;
-        for (const Case& c : cases())
+        for (const RightsCase& c : cases())
             every.insert(every.end(), c.allowedBy.begin(), c.allowedBy.end());
         clerks.push_back({u8("nobody"), rightsStrings({})});
         for (const RightAt& r : every) {
@@ -240,7 +236,7 @@ bool holds(const Clerk& clerk, const std::vector<RightAt>& anyOf)
 TEST_F(server_masterdataRights, ASaveOrDeleteNeedsARightOfAWindowThatCallsIt)
 {
     int n = 0;
-    for (const Case& c : cases()) {
+    for (const RightsCase& c : cases()) {
         for (const Clerk& clerk : clerks) {
             SCOPED_TRACE(std::string(c.method) + " by " + clerk.name.toStdString());
             ++n;

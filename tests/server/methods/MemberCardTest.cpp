@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "common/ResultCodes.h"
 #include "tests/fixtures/OperatorPacket.h"
@@ -10,11 +11,6 @@
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Every column that holds a card number, with the fixture's row there for member M01.
 struct Holder

@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/DataPacket.h"
 
@@ -11,11 +12,6 @@ using zd::PacketRow;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class server_member_points_photos : public ::testing::Test
 {

@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
@@ -17,11 +18,6 @@ using zd::PacketRow;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A one-row packet; every value's field type follows from the value.
 using Fields = QList<std::pair<const char*, QVariant>>;

@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
@@ -15,11 +16,6 @@ using zd::PacketRow;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Currency asMoney(const QVariant& v)
 {

@@ -1,5 +1,6 @@
 #include "server/methods/PacketReader.h"
 #include "server/methods/Refusal.h"
+#include "tests/server/methods/TestValues.h"
 
 #include <QCborMap>
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@ using zd::DataPacket;
 using zd::FieldType;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // One row with a value of every kind the client sends, and the field names in odd case.
 QCborValue samplePacket(int rows = 1)

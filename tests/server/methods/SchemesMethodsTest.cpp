@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
@@ -18,11 +19,6 @@ using zd::test::promotionRows;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class server_schemes : public ::testing::Test
 {
@@ -174,7 +170,7 @@ TEST_F(server_schemes, RefusedSchemesWriteNothing)
                    promotionRows({})),
               0)
         << message.toStdString();
-    struct Case
+    struct SchemeCase
     {
         const char* what;
         const char* method;
@@ -182,7 +178,7 @@ TEST_F(server_schemes, RefusedSchemesWriteNothing)
         QCborValue rows;
         const char* refusal;
     };
-    const Case cases[] = {
+    const SchemeCase cases[] = {
         {"a factor above 1", "Update_Promotions",
          promotionHeader(0, 1, "S1", false, {"", 1, 1.001, 100, "x"}), promotionRows({}), "折扣率"},
         {"a per-card factor above 1", "Update_Promotions",
@@ -208,7 +204,7 @@ TEST_F(server_schemes, RefusedSchemesWriteNothing)
          commissionHeader(false, 3, "09", false, {"", 0, 0, 0, "不提成"}), commissionRows({}),
          "会员卡类型不存在"},
     };
-    for (const Case& c : cases) {
+    for (const SchemeCase& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray before = zd::test::dumpThroughQueries(server);
         EXPECT_NE(call(c.method, c.head, c.rows), 0);

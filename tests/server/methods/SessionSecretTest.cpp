@@ -4,6 +4,7 @@
 #include "server/store/Passwords.h"
 #include "tests/fixtures/DirectDb.h"
 #include "tests/fixtures/ServerProcess.h"
+#include "tests/server/methods/TestValues.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -15,15 +16,10 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("session-test-pw");
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+const QString kSessionPassword = QStringLiteral("session-test-pw");
 
 // One client run: its connection id, the secret of its last login and its current connection.
-struct ClientRun
+struct SessionRun
 {
     QString id;
     QString secret;
@@ -37,7 +33,7 @@ protected:
 
     void start(int idleSeconds)
     {
-        QStringList arguments = zd::test::testServerArguments(QStringLiteral("@DIR@"), kPassword, 3);
+        QStringList arguments = zd::test::testServerArguments(QStringLiteral("@DIR@"), kSessionPassword, 3);
         arguments << QStringLiteral("--session-idle") << QString::number(idleSeconds);
         server_ = std::make_unique<zd::test::ServerProcess>(arguments);
         ASSERT_TRUE(server_->waitReady()) << server_->log().toStdString();
@@ -48,21 +44,21 @@ protected:
                       .arg(stored));
     }
 
-    ClientRun newRun()
+    SessionRun newRun()
     {
-        ClientRun r;
+        SessionRun r;
         r.id = QStringLiteral("marovi-%1").arg(++runs_, 32, 10, QLatin1Char('0'));
         connect(r, QString());
         return r;
     }
     // A new connection of the run in place of its old one, presenting `secret`.
-    void connect(ClientRun& r, const QString& secret)
+    void connect(SessionRun& r, const QString& secret)
     {
         r.link.reset();
         r.link = std::make_unique<zd::ClientTransport>();
-        r.link->open(QStringLiteral("127.0.0.1"), server_->port(), r.id, kPassword, secret);
+        r.link->open(QStringLiteral("127.0.0.1"), server_->port(), r.id, kSessionPassword, secret);
     }
-    zd::CallAnswer call(ClientRun& r, const char* method, const QCborArray& afterResultStr)
+    zd::CallAnswer call(SessionRun& r, const char* method, const QCborArray& afterResultStr)
     {
         QCborArray all{QString()};
         for (const QCborValue& v : afterResultStr)
@@ -70,7 +66,7 @@ protected:
         return r.link->call(zd::serverMethod(QString::fromLatin1(method)), all);
     }
     // czydl; the run keeps the secret of an admitted login.
-    qint64 login(ClientRun& r, const char* name, const char* password)
+    qint64 login(SessionRun& r, const char* name, const char* password)
     {
         const zd::CallAnswer a = call(r, "czydl", {u8(name), r.id, 0, u8(password)});
         const qint64 code = a.result.toInteger(-1);
@@ -83,7 +79,7 @@ protected:
         return code;
     }
     // Whether generic SQL runs for the connection, and whether the answer said the run's login ended.
-    std::pair<bool, bool> admitted(ClientRun& r)
+    std::pair<bool, bool> admitted(SessionRun& r)
     {
         const zd::CallAnswer a = call(r, "Exe_SQL", {u8("delete from Sys_Log where 1=0")});
         return {a.result.toInteger(-1) == 0, a.notAdmitted};
@@ -134,7 +130,7 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ClientRun r = newRun();
+        SessionRun r = newRun();
         ASSERT_EQ(admitted(r), std::make_pair(false, false)) << "nothing before the login";
         const qint64 code = login(r, c.name, c.password);
         ASSERT_TRUE(code == 0 || code == 5) << code;
@@ -148,7 +144,7 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
             ASSERT_NE(r.secret, first);
             break;
         case Between::PasswordChanged: {
-            ClientRun other = newRun();
+            SessionRun other = newRun();
             ASSERT_EQ(login(other, c.name, c.password), 0);
             ASSERT_EQ(call(other, "Change_Password", {u8(c.name), u8(c.password), u8("pw-new")})
                           .result.toInteger(-1),
@@ -162,7 +158,7 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
             break;
         }
         case Between::OperatorDeleted: {
-            ClientRun admin = newRun();
+            SessionRun admin = newRun();
             ASSERT_EQ(login(admin, "admin", ""), 5);
             ASSERT_EQ(call(admin, "Delete_Users", {u8("00002")}).result.toInteger(-1), 0);
             break;
@@ -197,11 +193,12 @@ TEST_F(server_session, ReconnectIsAdmittedOnlyWithTheLiveSecret)
 
 TEST_F(server_session, ConnectionIdWhileItsOwnerIsConnectedIsRefused)
 {
-    ClientRun owner = newRun();
+    SessionRun owner = newRun();
     ASSERT_EQ(login(owner, "admin", ""), 5);
     zd::ClientTransport thief;
-    EXPECT_THROW(thief.open(QStringLiteral("127.0.0.1"), server_->port(), owner.id, kPassword, owner.secret),
-                 zd::WireError);
+    EXPECT_THROW(
+        thief.open(QStringLiteral("127.0.0.1"), server_->port(), owner.id, kSessionPassword, owner.secret),
+        zd::WireError);
     EXPECT_TRUE(admitted(owner).first);
 }
 
@@ -209,7 +206,7 @@ TEST_F(server_session, UnusedLoginEndsAfterTheIdleTime)
 {
     server_.reset();
     start(1);
-    ClientRun r = newRun();
+    SessionRun r = newRun();
     ASSERT_EQ(login(r, "admin", ""), 5);
     EXPECT_EQ(admitted(r), std::make_pair(true, false));
     QThread::msleep(600);
@@ -222,7 +219,7 @@ TEST_F(server_session, UnusedLoginEndsAfterTheIdleTime)
 
 TEST_F(server_session, LogNamesConnectionsByAShortHashAndAnswersCarryNoPassword)
 {
-    ClientRun r = newRun();
+    SessionRun r = newRun();
     const zd::CallAnswer a = call(r, "czydl", {u8("Anna"), r.id, 0, u8("pw-a")});
     ASSERT_EQ(a.result.toInteger(-1), 0);
     r.secret = a.session;
@@ -244,7 +241,7 @@ TEST_F(server_session, LogNamesConnectionsByAShortHashAndAnswersCarryNoPassword)
 TEST_F(server_session, SimultaneousRightLoginsAllGetIn)
 {
     constexpr int kRuns = 16;
-    std::vector<ClientRun> runs;
+    std::vector<SessionRun> runs;
     for (int i = 0; i < kRuns; ++i)
         runs.push_back(newRun());
     std::vector<qint64> codes(kRuns, -1);

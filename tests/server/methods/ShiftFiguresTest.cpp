@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
@@ -13,11 +14,6 @@ using zd::DataPacket;
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A day of two operators at the head office and one at branch 02, written as the money methods
 // write their rows: refunds negative, the tenders split, the kind prefixes kept. Every kind of the

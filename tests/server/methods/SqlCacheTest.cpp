@@ -13,7 +13,7 @@ using zd::test::testServerArguments;
 
 namespace {
 
-const QString kPassword = QStringLiteral("pw-Cache-17");
+const QString kCachePassword = QStringLiteral("pw-Cache-17");
 
 qint64 searchResult(zd::ClientTransport& t, const QString& sql, QString* message = nullptr)
 {
@@ -28,14 +28,14 @@ qint64 searchResult(zd::ClientTransport& t, const QString& sql, QString* message
 // operator's reads still come whole.
 TEST(server_sqlCache, KeptStatementsDoNotCarryAnOperatorsAccess)
 {
-    ServerProcess server(testServerArguments("@DIR@", kPassword, 1));
+    ServerProcess server(testServerArguments("@DIR@", kCachePassword, 1));
     ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
     zd::ClientTransport admin;
-    admin.open("127.0.0.1", server.port(), QStringLiteral("marovi-ADMIN"), kPassword);
+    admin.open("127.0.0.1", server.port(), QStringLiteral("marovi-ADMIN"), kCachePassword);
     const qint64 login = zd::test::logInAsAdmin(admin, QStringLiteral("marovi-ADMIN"));
     ASSERT_TRUE(login == 0 || login == 5) << login;
     zd::ClientTransport stranger;
-    stranger.open("127.0.0.1", server.port(), QStringLiteral("marovi-STRANGER"), kPassword);
+    stranger.open("127.0.0.1", server.port(), QStringLiteral("marovi-STRANGER"), kCachePassword);
 
     const QString members =
         QStringLiteral("select Member_ID, Member_Name from Member where Member_ID='00001'");

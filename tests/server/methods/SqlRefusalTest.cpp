@@ -1,17 +1,11 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include <gtest/gtest.h>
 
 using zd::test::SqlAnswer;
 using zd::test::SqlServer;
 using namespace Qt::StringLiterals;
-
-namespace {
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "server/methods/members/MembersMethods.h"
 #include "server/store/Startup.h"
 #include "server/store/Statement.h"
+#include "tests/server/methods/TestValues.h"
 
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -68,11 +69,6 @@ protected:
     SessionState session;
     CallContext context{worker, session};
 };
-
-QVariant money(qint64 raw)
-{
-    return QVariant::fromValue(Currency::fromRaw(raw));
-}
 
 // Each SQLite value reaches the packet in the type of its field, or the query fails saying where.
 TEST_F(server_sqlRunner, ValuesTakeTheTypeOfTheirField)

@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "common/ResultCodes.h"
 #include "platform/data/Currency.h"
@@ -13,15 +14,6 @@ using zd::test::SqlAnswer;
 using zd::test::SqlServer;
 
 namespace {
-
-QVariant text(const char* utf8)
-{
-    return QVariant(QString::fromUtf8(utf8));
-}
-QVariant whole(qint64 n)
-{
-    return QVariant(n);
-}
 
 qint64 callCode(SqlServer& server, const char* method, QString* message = nullptr)
 {

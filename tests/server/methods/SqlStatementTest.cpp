@@ -1,5 +1,6 @@
 #include "ShopRows.h"
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/Currency.h"
 
@@ -10,19 +11,6 @@ using zd::test::SqlAnswer;
 using zd::test::SqlServer;
 
 namespace {
-
-QVariant money(qint64 raw)
-{
-    return QVariant::fromValue(Currency::fromRaw(raw));
-}
-QVariant text(const char* utf8)
-{
-    return QVariant(QString::fromUtf8(utf8));
-}
-QVariant whole(qint64 n)
-{
-    return QVariant(n);
-}
 
 class server_sqlStatements : public ::testing::Test
 {

@@ -1,5 +1,6 @@
 #include "SqlServerSupport.h"
 #include "tests/fixtures/MasterdataPackets.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "common/ResultCodes.h"
 #include "platform/data/DataPacket.h"
@@ -18,11 +19,6 @@ using zd::test::SqlServer;
 using zd::test::staffPacket;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class server_staff : public ::testing::Test
 {

@@ -1,4 +1,5 @@
 #include "SqlServerSupport.h"
+#include "tests/server/methods/TestValues.h"
 
 #include "platform/data/Currency.h"
 #include "platform/wire/ClientTransport.h"
@@ -10,11 +11,6 @@
 using zd::test::SqlServer;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Money columns come back as Currency, computed values as numbers.
 double numberOf(const QVariant& v)

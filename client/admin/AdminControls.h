@@ -1,0 +1,6 @@
+#pragma once
+
+class QDateEdit;
+
+// A day field opening on today, shown as yyyy-MM-dd with the calendar drop-down.
+QDateEdit* makeDayPicker(const char* name);
