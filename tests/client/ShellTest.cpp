@@ -321,8 +321,9 @@ TEST_F(client_Shell, EntriesWithoutAWindowOnlyCheckTheirRights)
 
     // Every entry that names a window has it built.
     for (const WindowEntry& e : windowEntries()) {
-        if (!e.window.isEmpty())
+        if (!e.window.isEmpty()) {
             EXPECT_NE(windowFactory(e.name), nullptr) << e.name.toStdString();
+        }
     }
 }
 

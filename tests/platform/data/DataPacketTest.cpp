@@ -65,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{FieldType::Float, QVariant(5e-324), "denormal"},
         ValueCase{FieldType::Float, QVariant(std::numeric_limits<double>::infinity()), "infinity"},
         ValueCase{FieldType::Float, QVariant(std::numeric_limits<double>::quiet_NaN()), "NaN"},
-        ValueCase{FieldType::Currency, money(std::numeric_limits<qint64>::max()), "most money"},
-        ValueCase{FieldType::Currency, money(std::numeric_limits<qint64>::min()), "least money"},
-        ValueCase{FieldType::Currency, money(-1), "one ten-thousandth below zero"},
+        ValueCase{FieldType::Currency, rawMoney(std::numeric_limits<qint64>::max()), "most money"},
+        ValueCase{FieldType::Currency, rawMoney(std::numeric_limits<qint64>::min()), "least money"},
+        ValueCase{FieldType::Currency, rawMoney(-1), "one ten-thousandth below zero"},
         ValueCase{FieldType::Boolean, QVariant(true), "true"},
         ValueCase{FieldType::Boolean, QVariant(false), "false"},
         ValueCase{FieldType::Blob, QVariant(QByteArray("\0\x01\xff\0", 4)), "blob with NUL bytes"},
@@ -78,7 +78,7 @@ TEST(DataPacketShape, IsTheMapPeersRead)
     DataPacket p;
     p.fields = {FieldDef{"S_ID", FieldType::String, 20}, FieldDef{"zje", FieldType::Currency, 0},
                 FieldDef{"pic", FieldType::Blob, 0}};
-    p.rows = {{QVariant(QStringLiteral("A1")), money(26750), QVariant(QByteArray("\0z", 2))}};
+    p.rows = {{QVariant(QStringLiteral("A1")), rawMoney(26750), QVariant(QByteArray("\0z", 2))}};
     const QCborMap map = p.toCbor().toMap();
     ASSERT_TRUE(map.value(QLatin1String("fields")).isArray());
     const QCborMap f0 = map.value(QLatin1String("fields")).toArray().at(0).toMap();
@@ -252,7 +252,7 @@ TEST(DataPacketValidation, CodeBuiltPacketsMustHoldStoredTypes)
 {
     DataPacket p;
     p.fields = {FieldDef{"n", FieldType::Integer, 0}, FieldDef{"m", FieldType::Currency, 0}};
-    p.rows = {{QVariant(int(1)), money(1)}};
+    p.rows = {{QVariant(int(1)), rawMoney(1)}};
     EXPECT_THROW(p.validate(), PacketError);
     EXPECT_THROW(p.toCbor(), PacketError);
     p.rows[0][0] = DataPacket::storedValue(FieldType::Integer, QVariant(int(1)));
@@ -269,7 +269,7 @@ TEST(DataPacketValidation, CodeBuiltPacketsMustHoldStoredTypes)
         PacketError);
     EXPECT_THROW(DataPacket::storedValue(FieldType::String, QVariant(1)), PacketError);
 
-    p.changes = zd::ChangeLog{{}, {zd::ModifiedRow{3, {integer(1), money(1)}}}, {}};
+    p.changes = zd::ChangeLog{{}, {zd::ModifiedRow{3, {integer(1), rawMoney(1)}}}, {}};
     EXPECT_THROW(p.validate(), PacketError) << "a modified entry past the rows";
 }
 
@@ -366,7 +366,7 @@ TEST(DataPacketBytes, LargePacketsReadInPartsKeepEveryRow)
                 FieldDef{"B", FieldType::Boolean, 0}};
     for (int i = 0; i < kRows; ++i)
         p.rows.append({i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("会员%1").arg(i)),
-                       QVariant(qint64(i)), QVariant(i / 4.0), money(i * 100), QVariant(i % 2 == 0)});
+                       QVariant(qint64(i)), QVariant(i / 4.0), rawMoney(i * 100), QVariant(i % 2 == 0)});
     const QByteArray bytes = p.toCborBytes();
     EXPECT_EQ(DataPacket::fromCborBytes(bytes), p);
 

@@ -10,7 +10,7 @@ inline QVariant integer(qint64 v)
     return QVariant::fromValue<qint64>(v);
 }
 
-inline QVariant money(qint64 raw)
+inline QVariant rawMoney(qint64 raw)
 {
     return QVariant::fromValue(zd::Currency::fromRaw(raw));
 }

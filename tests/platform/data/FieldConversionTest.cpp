@@ -61,23 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{FieldType::Integer, QVariant(int(5)), integer(5), "int"},
         StoreCase{FieldType::Integer, QVariant(2.5), integer(3), "double rounds half away"},
         StoreCase{FieldType::Integer, QVariant(-2.5), integer(-3), "negative double rounds half away"},
-        StoreCase{FieldType::Integer, money(25000), integer(3), "money rounds half away"},
-        StoreCase{FieldType::Integer, money(-24999), integer(-2), "money below the half"},
+        StoreCase{FieldType::Integer, rawMoney(25000), integer(3), "money rounds half away"},
+        StoreCase{FieldType::Integer, rawMoney(-24999), integer(-2), "money below the half"},
         StoreCase{FieldType::Integer, QVariant(true), integer(1), "boolean"},
         StoreCase{FieldType::Float, QStringLiteral("1.5"), QVariant(1.5), "text into float"},
         StoreCase{FieldType::Float, QStringLiteral("1e3"), QVariant(1000.0), "exponent text into float"},
         StoreCase{FieldType::Float, QVariant(int(2)), QVariant(2.0), "int into float"},
-        StoreCase{FieldType::Float, money(26750), QVariant(2.675), "money into float"},
-        StoreCase{FieldType::Currency, QStringLiteral("2.675"), money(26750), "text into money"},
-        StoreCase{FieldType::Currency, QVariant(2.675), money(26750), "double into money"},
-        StoreCase{FieldType::Currency, integer(5), money(50000), "integer into money"},
+        StoreCase{FieldType::Float, rawMoney(26750), QVariant(2.675), "money into float"},
+        StoreCase{FieldType::Currency, QStringLiteral("2.675"), rawMoney(26750), "text into money"},
+        StoreCase{FieldType::Currency, QVariant(2.675), rawMoney(26750), "double into money"},
+        StoreCase{FieldType::Currency, integer(5), rawMoney(50000), "integer into money"},
         StoreCase{FieldType::Currency, QStringLiteral("  "), QVariant(), "blank text into money is null"},
         StoreCase{FieldType::Boolean, QStringLiteral("TRUE"), QVariant(true), "text true"},
         StoreCase{FieldType::Boolean, QStringLiteral("0"), QVariant(false), "text 0"},
         StoreCase{FieldType::Boolean, integer(7), QVariant(true), "non-zero integer"},
         StoreCase{FieldType::String, integer(-12), QVariant(QStringLiteral("-12")), "integer into text"},
         StoreCase{FieldType::String, QVariant(0.1), QVariant(QStringLiteral("0.1")), "double into text"},
-        StoreCase{FieldType::String, money(125000), QVariant(QStringLiteral("12.5")), "money into text"},
+        StoreCase{FieldType::String, rawMoney(125000), QVariant(QStringLiteral("12.5")), "money into text"},
         StoreCase{FieldType::String, QVariant(false), QVariant(QStringLiteral("False")), "boolean into text"},
         StoreCase{FieldType::String, QStringLiteral(""), QVariant(QStringLiteral("")),
                   "empty text stays text"},
@@ -145,10 +145,10 @@ TEST(DataFieldRead, ReadsEachTypeAsTheOthers)
     EXPECT_EQ(conv::toCurrency(f, QVariant(2.675)).raw(), 26750);
 
     const FieldDef m = def(FieldType::Currency);
-    EXPECT_EQ(conv::toString(m, money(-1)).toStdString(), "-0.0001");
-    EXPECT_EQ(conv::toInteger(m, money(-25000)), -3);
-    EXPECT_DOUBLE_EQ(conv::toFloat(m, money(26750)), 2.675);
-    EXPECT_TRUE(conv::toBoolean(m, money(1)));
+    EXPECT_EQ(conv::toString(m, rawMoney(-1)).toStdString(), "-0.0001");
+    EXPECT_EQ(conv::toInteger(m, rawMoney(-25000)), -3);
+    EXPECT_DOUBLE_EQ(conv::toFloat(m, rawMoney(26750)), 2.675);
+    EXPECT_TRUE(conv::toBoolean(m, rawMoney(1)));
 
     const FieldDef s = def(FieldType::String);
     EXPECT_EQ(conv::toInteger(s, QStringLiteral(" 12 ")), 12);
