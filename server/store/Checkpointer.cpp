@@ -24,6 +24,7 @@ int walCommitted(void* p, sqlite3* db, const char* name, int pages)
     auto* watch = static_cast<WalWatch*>(p);
     bool alone = false;
     bool wake = false;
+    bool lagging = false;
     {
         std::lock_guard hold(watch->mutex);
         watch->pages = pages;
@@ -33,10 +34,11 @@ int walCommitted(void* p, sqlite3* db, const char* name, int pages)
             watch->copied = 0; // the WAL started again from its front
         alone = watch->checkpointers == 0;
         wake = !alone && pages - watch->copied >= watch->passivePages;
+        lagging = !alone && pages >= watch->laggingPages;
     }
     if (wake)
         watch->grew.notify_one();
-    if (alone && pages >= kInlineCheckpointPages)
+    if ((alone && pages >= kInlineCheckpointPages) || lagging)
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
@@ -145,6 +147,7 @@ Checkpointer::Checkpointer(const QString& databasePath, CheckpointPolicy policy)
         std::lock_guard hold(run_->watch().mutex);
         ++run_->watch().checkpointers;
         run_->watch().passivePages = policy.passivePages;
+        run_->watch().laggingPages = 2 * policy.lockedPages;
         run_->watch().lastCommit = WalClock::now();
     }
     run_->thread = std::thread([run = run_.get()] { run->loop(); });

@@ -23,6 +23,9 @@ struct WalWatch
     // Pages the last checkpoint copied, and how many more wake the checkpointer.
     int copied = 0;
     int passivePages = 0;
+    // A WAL this long means the checkpointer lags (starved of processor time): the committing
+    // worker checkpoints itself rather than let the file grow without bound.
+    int laggingPages = 0;
     // Checkpointers running on the file; without one a worker's commit checkpoints as SQLite's
     // automatic checkpoint would.
     int checkpointers = 0;

@@ -80,17 +80,38 @@ TEST_F(store_Checkpointer, EmptiesTheWalWhenIdle)
 }
 
 // A writer that never pauses still has its WAL copied back and started again from the front:
-// it stays near the checkpointer's lengths instead of growing with every bill.
+// it stays near the checkpointer's lengths instead of growing with every bill. The writer lets
+// the checkpointer take its turn every hundred commits, so a loaded machine cannot starve it.
 TEST_F(store_Checkpointer, KeepsTheWalShortUnderASteadyWriter)
 {
-    Checkpointer checkpointer(path(), {.passivePages = 50, .lockedPages = 200, .idle = 1h});
+    // A checkpoint that finds the WAL busy is tried again a quarter of the idle time later.
+    Checkpointer checkpointer(path(), {.passivePages = 50, .lockedPages = 200, .idle = 1s});
+    qint64 longest = 0;
+    std::uint64_t before = 0;
+    for (int i = 1; i <= 3000; ++i) {
+        commitAPage();
+        longest = std::max(longest, walBytes());
+        // A hundred commits grow the WAL past the checkpointer's length: one must have followed.
+        if (i % 100 == 0) {
+            ASSERT_TRUE(eventually([&] { return checkpointer.counts().passive > before; }))
+                << "no checkpoint after commit " << i;
+            before = checkpointer.counts().passive;
+        }
+    }
+    EXPECT_LT(longest, 1000 * kPageBytes) << "the WAL grew to " << longest << " bytes";
+}
+
+// A checkpointer that falls behind (here: one that never wakes for growth) does not let the WAL
+// grow without bound: past twice its locked length the committing worker checkpoints itself.
+TEST_F(store_Checkpointer, ALaggingCheckpointerLeavesTheCommitsToCheckpoint)
+{
+    Checkpointer checkpointer(path(), {.passivePages = 100000, .lockedPages = 100, .idle = 1h});
     qint64 longest = 0;
     for (int i = 0; i < 3000; ++i) {
         commitAPage();
         longest = std::max(longest, walBytes());
     }
-    EXPECT_GE(checkpointer.counts().passive, 1u);
-    EXPECT_LT(longest, 1000 * kPageBytes) << "the WAL grew to " << longest << " bytes";
+    EXPECT_LT(longest, 600 * kPageBytes) << "the WAL grew to " << longest << " bytes";
 }
 
 // Stopping runs a last truncating checkpoint even while other connections stay open.
