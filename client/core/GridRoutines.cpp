@@ -252,8 +252,15 @@ QToolButton* dateRangeButton(QWidget* parent, const char* name, QDateEdit* from,
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
+    setDateRangeButton(button, from, to, query, withAll);
+    return button;
+}
+
+QMenu* setDateRangeButton(QToolButton* button, QDateEdit* from, QDateEdit* to, QAbstractButton* query,
+                          bool withAll)
+{
     button->setText(QStringLiteral("▼"));
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setMenu(dateRangeMenu(parent, from, to, query, withAll));
-    return button;
+    button->setMenu(dateRangeMenu(button, from, to, query, withAll));
+    return button->menu();
 }

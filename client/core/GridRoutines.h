@@ -57,3 +57,6 @@ QMenu* dateRangeMenu(QWidget* parent, QDateEdit* from, QDateEdit* to, QAbstractB
 // menu()), whose entries set both pickers and click query. Owned by parent.
 QToolButton* dateRangeButton(QWidget* parent, const char* name, QDateEdit* from, QDateEdit* to,
                              QAbstractButton* query, bool withAll = true);
+// Makes an existing button that "▼" button; its range menu is the answer.
+QMenu* setDateRangeButton(QToolButton* button, QDateEdit* from, QDateEdit* to, QAbstractButton* query,
+                          bool withAll = true);

@@ -68,13 +68,6 @@ QPushButton* toolButton(const char* name, const QString& caption, const QString&
     return b;
 }
 
-void attachRangeMenu(QToolButton* button, QMenu* menu)
-{
-    button->setText(u"▼"_s);
-    QObject::connect(button, &QToolButton::clicked, menu,
-                     [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
-}
-
 QMenu* attachGridMenu(zd::DataGrid* grid, std::function<QString()> title)
 {
     auto* menu = new QMenu(grid);

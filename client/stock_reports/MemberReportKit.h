@@ -31,9 +31,6 @@ zd::GridColumn priceColumn(const QString& field, const QString& title, int width
 // A toolbar button with its hint ("快捷键是：F5").
 QPushButton* toolButton(const char* name, const QString& caption, const QString& hint);
 
-// The date-range button: "▼", the menu under it on a click (Space with the focus on it).
-void attachRangeMenu(QToolButton* button, QMenu* menu);
-
 // "设置显示列", "打印" (with the title the function gives) and "导出" on the grid's right click;
 // callers add their own entries after these.
 QMenu* attachGridMenu(zd::DataGrid* grid, std::function<QString()> title);

@@ -197,7 +197,7 @@ QWidget* TF_R_Hyxffx::buildPage(Page page, bool withDates, bool withBranch)
             d->setCalendarPopup(true);
         }
         p.range = makeControl<QToolButton>(named("SpeedButton").constData());
-        member_reports::attachRangeMenu(p.range, dateRangeMenu(this, p.from, p.to, p.query));
+        setDateRangeButton(p.range, p.from, p.to, p.query);
         filterRow->addWidget(new QLabel(u"查询日期："_s));
         filterRow->addWidget(p.from);
         filterRow->addWidget(new QLabel(u"至"_s));

@@ -82,8 +82,7 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
         d->setDisplayFormat(u"yyyy-MM-dd"_s);
         d->setCalendarPopup(true);
     }
-    member_reports::attachRangeMenu(SpeedButton1,
-                                    dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn1));
+    setDateRangeButton(SpeedButton1, DateTimePicker1, DateTimePicker2, BitBtn1);
     Edit1->setToolTip(u"可以输入会员卡号、会员姓名、姓名简码查询"_s);
 
     DBGridEh1->setDataSet(CDS_Hz);

@@ -53,11 +53,8 @@ TF_Spxstj::TF_Spxstj(QWidget* parent)
     }
     DateTimePicker1->setDate(QDate(today.year(), today.month(), 1));
     DateTimePicker2->setDate(today);
-    SpeedButton1->setText(u"▼"_s);
-    PopupMenu1 = dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn1);
+    PopupMenu1 = setDateRangeButton(SpeedButton1, DateTimePicker1, DateTimePicker2, BitBtn1);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            [this] { PopupMenu1->popup(SpeedButton1->mapToGlobal(QPoint(0, SpeedButton1->height()))); });
 
     auto* filter = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -53,11 +53,8 @@ TF_spxshz::TF_spxshz(QWidget* parent)
         picker->setCalendarPopup(true);
         picker->setDate(today);
     }
-    SpeedButton1->setText(u"▼"_s);
-    PopupMenu1 = dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn1);
+    PopupMenu1 = setDateRangeButton(SpeedButton1, DateTimePicker1, DateTimePicker2, BitBtn1);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            [this] { PopupMenu1->popup(SpeedButton1->mapToGlobal(QPoint(0, SpeedButton1->height()))); });
 
     auto* filter = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -68,11 +68,8 @@ TF_ygyj::TF_ygyj(QWidget* parent)
         picker->setCalendarPopup(true);
         picker->setDate(today);
     }
-    SpeedButton1->setText(u"▼"_s);
-    PopupMenu1 = dateRangeMenu(this, DateTimePicker1, DateTimePicker2, BitBtn1);
+    PopupMenu1 = setDateRangeButton(SpeedButton1, DateTimePicker1, DateTimePicker2, BitBtn1);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            [this] { PopupMenu1->popup(SpeedButton1->mapToGlobal(QPoint(0, SpeedButton1->height()))); });
     ComboBox1->setMinimumWidth(120);
 
     auto* filter = new QHBoxLayout;
