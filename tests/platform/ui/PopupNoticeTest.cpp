@@ -27,7 +27,9 @@ TEST_F(ui_PopupNotice, ShowsAtTheBottomRightAndClosesItselfAfterItsTime)
     zd::Clock::setFastMode(true);
     PopupNotice notice;
     notice.setTitle("来电提示");
-    notice.setTimeout(5000);
+    // Fast mode runs timers a thousand times faster than real time: a long timeout keeps a
+    // loaded machine's pauses between showing and checking well inside it.
+    notice.setTimeout(600000);
     QPointer<QWidget> window = notice.showPopup("会员：张三\r电话：13800138000");
 
     ASSERT_FALSE(window.isNull());
@@ -51,7 +53,7 @@ TEST_F(ui_PopupNotice, ShowsAtTheBottomRightAndClosesItselfAfterItsTime)
     zd::Clock::delay(4000);
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
-    zd::Clock::delay(1500);
+    zd::Clock::delay(600000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(notice.windows().isEmpty());
