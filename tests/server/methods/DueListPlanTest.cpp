@@ -1,32 +1,9 @@
-#include "../store/StoreTestSupport.h"
-
-#include "server/methods/SqlRunner.h"
-#include "server/store/Startup.h"
-#include "server/tsql/TsqlFunctions.h"
-#include "server/tsql/TsqlTranslator.h"
-
-namespace st = zd::store;
+#include "tests/server/methods/ShopPlanTest.h"
 
 namespace {
 
-class server_DueListPlan : public st::test::TempDatabase
+class server_DueListPlan : public ShopPlanTest
 {
-protected:
-    void SetUp() override
-    {
-        TempDatabase::SetUp();
-        st::upgradeDatabase(db());
-        ASSERT_EQ(zd::tsql::registerTsqlFunctions(db().handle()), 0);
-    }
-
-    QString plan(const QString& query)
-    {
-        const zd::tsql::TranslatedStatement s = zd::server::shopTranslator().translateQuery(query);
-        QString out;
-        for (const QVariantList& row : st::test::rows(db(), QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql))
-            out += row.last().toString() + QLatin1Char('\n');
-        return out + s.sql;
-    }
 };
 
 // The return visits and care dates due as the reminder lists send them: each service with an

@@ -1,32 +1,9 @@
-#include "../store/StoreTestSupport.h"
-
-#include "server/methods/SqlRunner.h"
-#include "server/store/Startup.h"
-#include "server/tsql/TsqlFunctions.h"
-#include "server/tsql/TsqlTranslator.h"
-
-namespace st = zd::store;
+#include "tests/server/methods/ShopPlanTest.h"
 
 namespace {
 
-class server_ReportPlan : public st::test::TempDatabase
+class server_ReportPlan : public ShopPlanTest
 {
-protected:
-    void SetUp() override
-    {
-        TempDatabase::SetUp();
-        st::upgradeDatabase(db());
-        ASSERT_EQ(zd::tsql::registerTsqlFunctions(db().handle()), 0);
-    }
-
-    QString plan(const QString& query)
-    {
-        const zd::tsql::TranslatedStatement s = zd::server::shopTranslator().translateQuery(query);
-        QString out;
-        for (const QVariantList& row : st::test::rows(db(), QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql))
-            out += row.last().toString() + QLatin1Char('\n');
-        return out + s.sql;
-    }
 };
 
 struct PlanCase
