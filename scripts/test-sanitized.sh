@@ -17,8 +17,13 @@ REPORTS="$(cd "$BUILD_DIR" && pwd)/sanitizer-reports"
 rm -rf "$REPORTS"
 mkdir -p "$REPORTS"
 # Qt's libraries have no frame pointers: the slow unwinder gives whole stacks, which the
-# suppressions need.
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1:log_path=$REPORTS/asan"
+# suppressions need. They are all about Qt Widgets, so a tree without the client keeps the fast
+# unwinder: there the slow one on every allocation made the suite several times slower.
+FAST_UNWIND=0
+if grep -q '^ZD_BUILD_CLIENT:BOOL=OFF$' "$BUILD_DIR/CMakeCache.txt"; then
+  FAST_UNWIND=1
+fi
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=$FAST_UNWIND:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1:log_path=$REPORTS/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$REPORTS/ubsan"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 
