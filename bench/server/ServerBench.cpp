@@ -58,7 +58,8 @@
 // from a copy of it, and ZD_BENCH_SECONDS for the length of each concurrency step (default 3). Each
 // load step also prints the server's processor time and context switches per call, read from
 // /proc: the clients run in this process on the same processors, so its wall-clock figures hold
-// the clients' share of the machine too.
+// the clients' share of the machine too; ZD_BENCH_CLIENT_NICE (say 10) runs the client threads
+// at that nice value, so that they take what the server leaves, as desks on other machines would.
 
 using zd::test::kDeskMemberQuery;
 using zd::test::kMemberListQuery;
@@ -760,6 +761,7 @@ Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
     }
     std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
     std::atomic<int> failures{0};
+    const int clientNice = qEnvironmentVariableIntValue("ZD_BENCH_CLIENT_NICE");
     const qint64 serverPid = shop().server->pid();
     const double serverCpuBefore = shop().server->cpuSeconds();
     const double clientCpuBefore = ownCpuSeconds();
@@ -770,6 +772,10 @@ Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
     std::vector<std::thread> threads;
     for (int i = 0; i < connections; ++i)
         threads.emplace_back([&, i] {
+            // Desks are other machines: a nice value for the clients lets the server's threads
+            // go first where both want a processor of this one.
+            if (clientNice != 0)
+                ::setpriority(PRIO_PROCESS, pid_t(::gettid()), clientNice);
             zd::ClientDataSet data;
             int n = i * 1237;
             while (std::chrono::steady_clock::now() < end) {
@@ -845,6 +851,10 @@ void printScaling(const std::string& what, const std::vector<Load>& loads)
                 ">=", 5);
     printTarget(what + "/s 64 connections / 8", ratio(at(loads, 64).perSecond, at(loads, 8).perSecond),
                 ">=", 1);
+    // The same without the clients' share of the processors: what the server spends per call at 64
+    // against 8, within a tenth for the machine's own noise.
+    printTarget(what + " server cpu/call 64 / 8", ratio(at(loads, 64).serverCpuUs, at(loads, 8).serverCpuUs),
+                "<=", 1.1);
 }
 
 struct LoadRuns
