@@ -18,6 +18,7 @@
 #include "tools/gen_shop/ShopGenerator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -53,7 +55,11 @@
 // spinning process of default priority each. The targets at the end are what the server is held
 // to, each with whether it holds; every figure of one run is taken on the same machine in the same
 // state. Set ZD_BENCH_SHOP_DB to a file name to generate the shop once and start each later run
-// from a copy of it, and ZD_BENCH_SECONDS for the length of each concurrency step (default 3).
+// from a copy of it, and ZD_BENCH_SECONDS for the length of each concurrency step (default 3). Each
+// load step also prints the server's processor time and context switches per call, read from
+// /proc: the clients run in this process on the same processors, so its wall-clock figures hold
+// the clients' share of the machine too; ZD_BENCH_CLIENT_NICE (say 10) runs the client threads
+// at that nice value, so that they take what the server leaves, as desks on other machines would.
 
 using zd::test::kDeskMemberQuery;
 using zd::test::kMemberListQuery;
@@ -686,7 +692,37 @@ struct Load
     double perSecond = 0;
     double p99Ms = 0;
     int failures = 0;
+    // Per call: the server's processor time, this process's (the clients'), and the server's
+    // context switches; what the server costs whatever the clients take from the processors.
+    double serverCpuUs = 0;
+    double clientCpuUs = 0;
+    double serverSwitches = 0;
 };
+
+// The context switches of every thread of the process so far, voluntary or not.
+qint64 contextSwitches(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
+// This process's processor time so far, in seconds.
+double ownCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // One call of a load run over the connection; n differs from call to call.
 using LoadCall = std::function<void(zd::ClientTransport&, int n, zd::ClientDataSet&)>;
@@ -725,12 +761,21 @@ Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
     }
     std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
     std::atomic<int> failures{0};
+    const int clientNice = qEnvironmentVariableIntValue("ZD_BENCH_CLIENT_NICE");
+    const qint64 serverPid = shop().server->pid();
+    const double serverCpuBefore = shop().server->cpuSeconds();
+    const double clientCpuBefore = ownCpuSeconds();
+    const qint64 switchesBefore = contextSwitches(serverPid);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     QElapsedTimer wall;
     wall.start();
     std::vector<std::thread> threads;
     for (int i = 0; i < connections; ++i)
         threads.emplace_back([&, i] {
+            // Desks are other machines: a nice value for the clients lets the server's threads
+            // go first where both want a processor of this one.
+            if (clientNice != 0)
+                ::setpriority(PRIO_PROCESS, pid_t(::gettid()), clientNice);
             zd::ClientDataSet data;
             int n = i * 1237;
             while (std::chrono::steady_clock::now() < end) {
@@ -749,6 +794,9 @@ Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
     for (std::thread& t : threads)
         t.join();
     const double elapsed = wall.nsecsElapsed() / 1e9;
+    const double serverCpu = shop().server->cpuSeconds() - serverCpuBefore;
+    const double clientCpu = ownCpuSeconds() - clientCpuBefore;
+    const qint64 switches = contextSwitches(serverPid) - switchesBefore;
     std::vector<double> all;
     for (const auto& l : latencies)
         all.insert(all.end(), l.begin(), l.end());
@@ -756,6 +804,12 @@ Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
     load.failures = failures;
     load.perSecond = double(all.size()) / elapsed;
     load.p99Ms = all.empty() ? 0 : all[std::min(all.size() - 1, size_t(double(all.size()) * 0.99))];
+    if (!all.empty()) {
+        const double calls = double(all.size());
+        load.serverCpuUs = 1e6 * serverCpu / calls;
+        load.clientCpuUs = 1e6 * clientCpu / calls;
+        load.serverSwitches = double(switches) / calls;
+    }
     return load;
 }
 
@@ -776,9 +830,11 @@ void printLoads(const char* title, const char* unit, const std::vector<Load>& lo
 {
     std::printf("\n%s\n", title);
     for (const Load& l : loads)
-        std::printf("  %3d connections  %8.1f %s/s  mean %7.3f ms  p99 %8.2f ms%s\n", l.connections,
-                    l.perSecond, unit, l.perSecond > 0 ? 1e3 * l.connections / l.perSecond : 0.0, l.p99Ms,
-                    l.failures ? "  (failures)" : "");
+        std::printf("  %3d connections  %8.1f %s/s  mean %7.3f ms  p99 %8.2f ms  per call: server %6.1f us "
+                    "cpu, %4.2f switches; clients %6.1f us cpu%s\n",
+                    l.connections, l.perSecond, unit,
+                    l.perSecond > 0 ? 1e3 * l.connections / l.perSecond : 0.0, l.p99Ms, l.serverCpuUs,
+                    l.serverSwitches, l.clientCpuUs, l.failures ? "  (failures)" : "");
 }
 
 // One target line: the figure, the bound, and whether the figure keeps to it.
@@ -795,6 +851,10 @@ void printScaling(const std::string& what, const std::vector<Load>& loads)
                 ">=", 5);
     printTarget(what + "/s 64 connections / 8", ratio(at(loads, 64).perSecond, at(loads, 8).perSecond),
                 ">=", 1);
+    // The same without the clients' share of the processors: what the server spends per call at 64
+    // against 8, within a tenth for the machine's own noise.
+    printTarget(what + " server cpu/call 64 / 8", ratio(at(loads, 64).serverCpuUs, at(loads, 8).serverCpuUs),
+                "<=", 1.1);
 }
 
 struct LoadRuns
@@ -889,14 +949,22 @@ int main(int argc, char** argv)
         shop().transport.reset();
         double seconds = qEnvironmentVariable("ZD_BENCH_SECONDS", QStringLiteral("3")).toDouble();
         seconds = seconds > 0 ? seconds : 3;
-        const std::pair<std::vector<Load>*, LoadCall> kinds[] = {
-            {&runs.echo, echoCall},
-            {&runs.byNumber, queryCall(deskNumberQuery)},
-            {&runs.byFragment, queryCall(deskFragmentQuery)},
-            {&runs.records, queryCall(recordQuery)}};
-        for (const auto& [into, call] : kinds)
-            for (int connections : {1, 8, 64})
-                into->push_back(callsUnderLoad(connections, seconds, call));
+        struct Kind
+        {
+            const char* name;
+            std::vector<Load>* into;
+            LoadCall call;
+        };
+        const Kind kinds[] = {{"echo", &runs.echo, echoCall},
+                              {"number", &runs.byNumber, queryCall(deskNumberQuery)},
+                              {"fragment", &runs.byFragment, queryCall(deskFragmentQuery)},
+                              {"records", &runs.records, queryCall(recordQuery)}};
+        // ZD_BENCH_LOADS narrows the load runs to some of them ("number,records"), for profiling.
+        const QStringList chosen = qEnvironmentVariable("ZD_BENCH_LOADS").split(u',', Qt::SkipEmptyParts);
+        for (const Kind& kind : kinds)
+            if (chosen.isEmpty() || chosen.contains(QLatin1String(kind.name)))
+                for (int connections : {1, 8, 64})
+                    kind.into->push_back(callsUnderLoad(connections, seconds, kind.call));
     }
     printRatios(reporter, runs);
     std::printf("\nLoad average %s at the start, %s at the end\n", loadBefore.c_str(), loadAverage().c_str());

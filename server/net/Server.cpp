@@ -350,7 +350,7 @@ void Server::serve(WorkerContext& worker, const std::shared_ptr<Session>& sessio
                     pool_.submitLimited([this, session, call = std::move(*call)](WorkerContext& other) {
                         if (deliver(*session, guarded(*session->state,
                                                       [&] { return run(*session->state, other, call); })))
-                            rearm(*session, true);
+                            rearm(*session, readAhead(*session));
                     });
                     return;
                 }
@@ -407,6 +407,11 @@ bool Server::deliver(Session& session, Outcome outcome)
         return false;
     }
     return true;
+}
+
+bool Server::readAhead(const Session& session)
+{
+    return session.decoder.buffered() > 0 || session.link->channel->hasPending();
 }
 
 void Server::rearm(Session& session, bool kick)
@@ -555,7 +560,7 @@ void Server::submit(Session& session, QByteArray body)
     std::shared_ptr<SessionState> state = session.state;
     std::shared_ptr<Link> link = session.link;
     // Bytes of a next frame already read: only the loop can go on with them.
-    const bool more = session.decoder.buffered() > 0 || session.link->channel->hasPending();
+    const bool more = readAhead(session);
     pool_.submit([this, id, state, link, more, body = std::move(body)](WorkerContext& worker) {
         std::optional<CallRequest> call;
         Outcome outcome = guarded(*state, [&] { return process(*state, link, body, &call); });

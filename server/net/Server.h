@@ -81,6 +81,8 @@ private:
     // Arms the served session's socket for the next frame, or for the rest of its answer; with
     // kick, for a turn at once (a next frame may have been read already).
     void rearm(Session& session, bool kick = false);
+    // Bytes of the session's next frame have been read already: the socket will not tell of them.
+    static bool readAhead(const Session& session);
     // Ends a served session; on the worker that has it.
     void drop(Session& session);
     // Decodes a frame: the opening's or an error's outcome, or the call to run in *call.

@@ -138,6 +138,12 @@ void WorkerPool::leaveLimited()
         wake();
 }
 
+void WorkerPool::leaveLimitedForNext()
+{
+    std::lock_guard lock(mutex_);
+    --limitedRunning_;
+}
+
 int WorkerPool::limitedShare() const
 {
     return std::max(1, count_ - 1);
@@ -221,8 +227,10 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
                 logLine(QStringLiteral("worker %1: a job failed").arg(index));
             }
             job = nullptr;
+            // This thread looks at the queues next: waking another for a waiting limited job
+            // would cost a wake-up per job whenever the share is full.
             if (limited)
-                leaveLimited();
+                leaveLimitedForNext();
             continue;
         }
         epoll_event event{};

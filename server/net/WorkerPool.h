@@ -62,6 +62,8 @@ private:
     bool runnable() const;
     // Has a waiting thread look at the queues.
     void wake();
+    // leaveLimited() for a thread that takes the next job itself.
+    void leaveLimitedForNext();
     void closeDescriptors();
 
     std::mutex mutex_;

@@ -525,6 +525,55 @@ TEST(server_RealStart, ConnectionsOfOnePeerAreCapped)
     EXPECT_TRUE(opened);
 }
 
+// More connections than workers, each with its calls in one write: client queries wait for the
+// limited share (one worker of two) with the next frames already read, echoes pass them. Every
+// connection gets every answer, in the order of its calls.
+TEST(server_RealStart, QueuedQueriesOfManyConnectionsAnswerEachInOrder)
+{
+    ServerProcess server(testServerArguments("@DIR@", kPassword, 2));
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    constexpr int kConnections = 16;
+    constexpr int kCalls = 8;
+    const auto textOf = [](int connection, int call) {
+        return QStringLiteral("c%1-n%2").arg(connection).arg(call);
+    };
+    std::vector<std::unique_ptr<RawClient>> raws;
+    for (int c = 0; c < kConnections; ++c) {
+        raws.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_TRUE(opensOn(*raws.back(), 100 + c)) << c;
+    }
+    for (int c = 0; c < kConnections; ++c) {
+        QByteArray batch;
+        for (int i = 0; i < kCalls; ++i) {
+            const QString text = textOf(c, i);
+            batch += *zd::encodeFrame(
+                i % 3 == 2
+                    ? zd::callMessage(serverMethod("EchoString"), {text})
+                    : zd::callMessage(serverMethod("GetSearchData"),
+                                      {QString(), QStringLiteral("select '") + text + "' as t", QCborMap()}));
+        }
+        raws[size_t(c)]->send(batch);
+    }
+    for (int c = 0; c < kConnections; ++c) {
+        for (int i = 0; i < kCalls; ++i) {
+            const auto answer = raws[size_t(c)]->readMessage();
+            ASSERT_TRUE(answer) << "connection " << c << " call " << i << "\n" << server.log().toStdString();
+            const QString got = i % 3 == 2 ? answer->value(QStringLiteral("result")).toString()
+                                           : answer->value(QStringLiteral("params"))
+                                                 .toArray()
+                                                 .at(2)
+                                                 .toMap()
+                                                 .value(QStringLiteral("rows"))
+                                                 .toArray()
+                                                 .at(0)
+                                                 .toArray()
+                                                 .at(0)
+                                                 .toString();
+            EXPECT_EQ(got, textOf(c, i)) << "connection " << c << " call " << i;
+        }
+    }
+}
+
 // With no descriptor left the server pauses accepting instead of spinning, and serves new clients
 // again once descriptors are free.
 TEST(server_RealStart, OutOfDescriptorsPausesAcceptingWithoutSpinning)
