@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <optional>
 
@@ -21,6 +23,11 @@ int main(int argc, char** argv)
 {
     // A client that goes away mid-answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
+    // A worker's page cache is dropped whenever another worker has committed, and refilled by the
+    // next call: freed memory stays with the process rather than go back to the system and fault
+    // in again, each return stopping every thread of the server to flush its address mappings.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     // The plain event loop: the server needs none of the desktop's, and each pass costs less.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <memory>
 
-// A five-line bill saved durably (synchronous=FULL, WAL): the client's round trip to the real
+// A five-line bill saved durably (WAL, synced before the answer): the client's round trip to the real
 // server against the same method dispatched in this process on a file of its own.
 
 using zd::test::BillInput;
@@ -78,11 +78,13 @@ struct RemoteShop
         }
         transport.open(QStringLiteral("127.0.0.1"), server.port(), kConnection, kPassword);
         zd::test::logInAsAdmin(transport, kConnection);
-        for (const char* sql : kFixture) {
-            const zd::CallAnswer a = transport.call(zd::serverMethod(QStringLiteral("Exe_SQL")),
-                                                    {QString(), QString::fromLatin1(sql)});
-            if (a.result.toInteger(-1) != 0)
-                error = a.params.at(0).toString();
+        // Straight into the file: client SQL may not add members.
+        try {
+            zd::store::Connection db = zd::store::openConnection(dir.filePath(QStringLiteral("t.db")));
+            for (const char* sql : kFixture)
+                zd::store::execute(db, QString::fromLatin1(sql));
+        } catch (const zd::store::StoreError& e) {
+            error = e.message();
         }
     }
 };

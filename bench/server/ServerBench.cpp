@@ -100,21 +100,24 @@ QString allMembersQuery()
     return QString::fromUtf8(kMemberListQuery);
 }
 
-// One bill of five lines as one generic statement batch; every bill gets its own number.
+// A desk's six rows as one generic statement batch, one durable transaction; every batch its own
+// number.
 QString billBatch(int n)
 {
     const QString number = QStringLiteral("XFB%1").arg(n, 8, 10, QLatin1Char('0'));
     const QString member = QStringLiteral("%1").arg(n % kMembers + 1, 6, 10, QLatin1Char('0'));
     const QString when = QStringLiteral("'2024-05-01 10:00:00'");
-    QString sql = QStringLiteral("insert into Member_Account (Member_ID, Date_Time, YS, SS, YH, DJ_ID, BZ, "
-                                 "U_Name, Chain_ID, Chain_Name, xj) values ('") +
-                  member + QStringLiteral("', ") + when + QStringLiteral(", 500, 500, 0, '") + number +
-                  QStringLiteral("', '消费', 'admin', '01', '总店', 500);");
+    // Tables client SQL may write: the journal's are the server's own.
+    QString sql = QStringLiteral("insert into Reservation (Member_ID, Date_Time, s_id, Staff_Name, Bed_ID, "
+                                 "Reservation_bz) values ('") +
+                  member + QStringLiteral("', '2024-05-01 10:00', 'S001', 'admin', '01', '") + number +
+                  QStringLiteral("');");
     for (int k = 1; k <= 5; ++k)
-        sql += QStringLiteral(" insert into Member_Consumption (Consumption_id, Member_ID, T_ID, T_Name, dj, "
-                              "sl, zt, Date_Time, Chain_ID, Chain_Name, u_name) values ('") +
-               number + QStringLiteral("', '") + member + QStringLiteral("', 'S00") + QString::number(k) +
-               QStringLiteral("', '护理', 100, 1, 1, ") + when + QStringLiteral(", '01', '总店', 'admin');");
+        sql += QStringLiteral(" insert into TempSave_Consumption (Member_ID, T_ID, T_Name, dj, sl, tcbz, zt, "
+                              "Date_Time, U_Name) values ('") +
+               member + QStringLiteral("', 'S00") + QString::number(k) +
+               QStringLiteral("', '护理', 100, 1, '") + number + QStringLiteral("', 1, ") + when +
+               QStringLiteral(", 'admin');");
     return sql;
 }
 

@@ -1,9 +1,9 @@
 #include "server/methods/WorkerStore.h"
 
 #include "server/methods/SqlRunner.h"
-#include "server/store/Checkpointer.h"
 #include "server/store/SessionFile.h"
 #include "server/store/Startup.h"
+#include "server/store/WalSync.h"
 #include "server/tsql/TsqlFunctions.h"
 
 #include <sqlite3.h>
@@ -75,7 +75,7 @@ store::StatementCache* statementsOf(CallContext& context)
 std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath, qint64 valueLimit)
 {
     store::Connection db = store::openConnection(databasePath);
-    store::handCheckpointsOver(db);
+    store::shareWalSyncs(db);
     const int rc =
         tsql::registerTsqlFunctions(db.handle(), {db.timeCheck(), db.timeCheckArgument()}, valueLimit);
     if (rc != SQLITE_OK)

@@ -36,7 +36,7 @@ private:
 
 // Opens the database file and its session file for one worker thread; a text or blob that client
 // SQL writes may hold at most valueLimit bytes. The connection leaves its checkpoints to the
-// file's store::Checkpointer. Throws store::StoreError.
+// file's store::Checkpointer and shares the WAL's syncs with the other workers. Throws store::StoreError.
 std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath,
                                              qint64 valueLimit = kDefaultSqlValueLimit);
 

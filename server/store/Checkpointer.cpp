@@ -1,7 +1,9 @@
 #include "server/store/Checkpointer.h"
 
 #include "server/store/Connection.h"
+#include "server/store/ConnectionState.h"
 #include "server/store/SharedFile.h"
+#include "server/store/WalSync.h"
 
 #include <sqlite3.h>
 
@@ -21,7 +23,8 @@ using WalClock = std::chrono::steady_clock;
 // After each commit of a worker's connection; the write lock of SQLite is already released.
 int walCommitted(void* p, sqlite3* db, const char* name, int pages)
 {
-    auto* watch = static_cast<WalWatch*>(p);
+    auto* state = static_cast<Connection::State*>(p);
+    WalWatch* watch = &state->shared->wal;
     bool alone = false;
     bool wake = false;
     bool lagging = false;
@@ -40,7 +43,7 @@ int walCommitted(void* p, sqlite3* db, const char* name, int pages)
         watch->grew.notify_one();
     if ((alone && pages >= kInlineCheckpointPages) || lagging)
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    return SQLITE_OK;
+    return noteWalCommit(*state);
 }
 
 } // namespace
@@ -49,7 +52,7 @@ void handCheckpointsOver(Connection& db)
 {
     // Turning the automatic checkpoint off drops its hook; ours goes in after.
     sqlite3_wal_autocheckpoint(db.handle(), 0);
-    sqlite3_wal_hook(db.handle(), walCommitted, &db.sharedFile().wal);
+    sqlite3_wal_hook(db.handle(), walCommitted, &db.state());
 }
 
 struct Checkpointer::Run

@@ -2,12 +2,14 @@
 
 #include "server/store/Authorizer.h"
 #include "server/store/ConnectionState.h"
+#include "server/store/WalSync.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 namespace zd::store {
 
@@ -68,8 +70,10 @@ Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&& other) noexcept
 {
     if (this != &other) {
-        if (state_ && state_->db)
+        if (state_ && state_->db) {
+            syncUnsyncedCommit(*state_);
             sqlite3_close_v2(state_->db);
+        }
         if (state_)
             releaseWriteLock(); // closing ended its transaction
         state_ = std::move(other.state_);
@@ -79,8 +83,10 @@ Connection& Connection::operator=(Connection&& other) noexcept
 
 Connection::~Connection()
 {
-    if (state_ && state_->db)
+    if (state_ && state_->db) {
+        syncUnsyncedCommit(*state_); // through the descriptor closing takes away
         sqlite3_close_v2(state_->db);
+    }
     if (state_)
         releaseWriteLock();
 }
@@ -109,6 +115,14 @@ void Connection::releaseWriteLock()
         return;
     state_->holdsWriteLock = false;
     state_->shared->writeLock.unlock();
+    syncUnsyncedCommit(*state_);
+}
+
+void Connection::awaitDurable()
+{
+    syncUnsyncedCommit(*state_);
+    if (!state_->syncFailure.isEmpty())
+        throw StoreError(std::exchange(state_->syncFailure, QString()));
 }
 
 bool Connection::holdsWriteLock() const

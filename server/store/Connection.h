@@ -31,7 +31,8 @@ constexpr int kBusyTimeoutMs = 20000;
 struct SharedFile;
 
 // One SQLite connection, owned by one worker at a time, so it runs without a mutex of its own:
-// never use it from two threads at once. Opened in WAL mode with synchronous=FULL,
+// never use it from two threads at once. Opened in WAL mode with synchronous=FULL (the workers'
+// connections share their syncs, see shareWalSyncs),
 // a busy timeout (for writers outside this process; the writers of this process queue on the
 // file's WriteLock), double-quoted strings and extension loading off, a bounded value length, the
 // generic-SQL authorizer installed (disarmed) and a progress handler that enforces an armed time
@@ -54,10 +55,13 @@ public:
     // The file's write lock, shared by this process's connections to it, taken for this
     // connection before it starts writing and given back once its transaction has ended.
     // Taking it twice is a no-op; so is giving it back when not held.
+    // Giving it back after a commit syncs the commit (shareWalSyncs), the next writer already in.
     void takeWriteLock();
     void releaseWriteLock();
     bool holdsWriteLock() const;
     SharedFile& sharedFile() const;
+    // Returns once the last commit is on disk; throws StoreError when its sync failed.
+    void awaitDurable();
 
     // Statements stepped after arming fail with SQLITE_INTERRUPT once the limit has passed.
     void armTimeLimit(std::chrono::milliseconds limit);
@@ -82,6 +86,7 @@ public:
     QString errorText() const;
 
     struct State;
+    State& state() const { return *state_; }
 
     // Runs the server's own statements unrestricted: pauses the authorizer and the time limit
     // for its lifetime and restores both after.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -31,11 +32,31 @@ struct WalWatch
     int checkpointers = 0;
 };
 
+// The WAL's syncs for the connections that share them (shareWalSyncs): their commits are numbered
+// in the order they landed, and one sync at a time makes every commit numbered before it began
+// durable, so that a sync serves every commit that came while the one before it ran.
+struct WalSyncs
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::uint64_t committed = 0; // the number of the last commit
+    std::uint64_t durable = 0;   // every commit up to this number is on disk
+    bool syncing = false;
+    std::uint64_t syncs = 0;
+    // Once a sync has failed no later commit counts as durable: the pages it lost may lie under
+    // them in the WAL. The server's writes fail from then on with this text.
+    QString failure;
+    // For the tests: runs before each sync outside the mutex, with the last commit it will cover;
+    // false fails the sync as a broken disk would.
+    std::function<bool(std::uint64_t upTo)> beforeSync;
+};
+
 // What the connections of this process to one database file share.
 struct SharedFile
 {
     WriteLock writeLock;
     WalWatch wal;
+    WalSyncs syncs;
 };
 
 // The one share for the database file at `path` (its full name as SQLite reports it); a

@@ -118,6 +118,7 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE) {
         releaseOwnLock();
+        db_.awaitDurable();
         return false;
     }
     const QString text = db_.errorText();

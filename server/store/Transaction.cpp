@@ -35,7 +35,8 @@ void beginWriting(Connection& db)
     }
 }
 
-// After COMMIT or ROLLBACK; the lock stays while SQLite still holds the transaction open.
+// After COMMIT or ROLLBACK; the lock stays while SQLite still holds the transaction open. A
+// commit is synced after the lock has gone, while the next writer works.
 void endWriting(Connection& db)
 {
     if (sqlite3_get_autocommit(db.handle()))
@@ -66,6 +67,7 @@ void Transaction::commit()
     db_.exec(QStringLiteral("COMMIT"));
     active_ = false;
     endWriting(db_);
+    db_.awaitDurable();
 }
 
 void Transaction::rollback()
@@ -109,8 +111,10 @@ void AtomicScope::commit()
     Connection::ServerScope server(db_);
     db_.exec(ownsTransaction_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE zd_atomic"));
     active_ = false;
-    if (ownsTransaction_)
+    if (ownsTransaction_) {
         endWriting(db_);
+        db_.awaitDurable();
+    }
 }
 
 } // namespace zd::store

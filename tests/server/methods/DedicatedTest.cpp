@@ -2,6 +2,7 @@
 #include "server/methods/MethodTable.h"
 #include "server/methods/WorkerStore.h"
 #include "server/methods/operators.h"
+#include "server/store/SharedFile.h"
 #include "server/store/Statement.h"
 #include "tests/server/methods/TestValues.h"
 
@@ -9,6 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace zd::server;
 namespace ResultCode = zd::ResultCode;
@@ -141,6 +147,39 @@ TEST_F(server_Dedicated, RefusalsAndFailuresLeaveNothingBehind)
                      }),
                  std::logic_error);
     EXPECT_EQ(logRows(), 1);
+}
+
+// The answer waits for the commit's sync: the booking is there for the other connections at once,
+// the result comes only once the sync has ended; a failed sync answers that nothing was stored.
+TEST_F(server_Dedicated, AnswersOnlyOnceItsCommitIsOnDisk)
+{
+    zd::store::WalSyncs& syncs = db().sharedFile().syncs;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> syncing{false};
+    syncs.beforeSync = [&](std::uint64_t) {
+        syncing = true;
+        released.wait();
+        return true;
+    };
+    CallArgs a = args();
+    std::future<qint64> answer =
+        std::async(std::launch::async, [&] { return run(a, [&](DedicatedCall& c) { return book(c); }); });
+    for (int i = 0; i < 1000 && !syncing; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(syncing.load());
+    zd::store::Connection reader = zd::store::openConnection(dir.filePath(QStringLiteral("shop.db")));
+    EXPECT_EQ(zd::store::queryValue(reader, QStringLiteral("SELECT count(*) FROM Sys_Log")).toLongLong(), 1);
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "answered before the sync ended";
+    release.set_value();
+    EXPECT_EQ(answer.get(), ResultCode::Ok);
+
+    syncs.beforeSync = [](std::uint64_t) { return false; };
+    CallArgs b = args();
+    EXPECT_EQ(run(b, [&](DedicatedCall& c) { return book(c); }), ResultCode::NotStored);
+    EXPECT_TRUE(b.resultStr().startsWith(u8("保存失败："))) << b.resultStr().toStdString();
+    syncs.beforeSync = nullptr;
 }
 
 TEST_F(server_Dedicated, NeedsAnOperatorWhereTheRulesSaySo)
