@@ -32,7 +32,7 @@ QList<MemberReportQuery> memberReportQueries()
     bills.to = to;
     BillReportFilter walkIns = bills;
     walkIns.walkIns = true;
-    // Every line of two years is more than one answer may carry (the server refuses it): a month.
+    // A month's lines as well, the page's everyday use beside every line of the two years.
     BillReportFilter month = bills;
     month.from = QDate(2024, 6, 1);
     month.to = QDate(2024, 6, 30);
@@ -42,6 +42,7 @@ QList<MemberReportQuery> memberReportQueries()
     return {
         {"Hyxftj_Summary", billSummarySql(bills)},
         {"Hyxftj_SummaryWalkIns", billSummarySql(walkIns)},
+        {"Hyxftj_Lines", billLinesSql(bills)},
         {"Hyxftj_LinesMonth", billLinesSql(month)},
         {"Hyxftj_Debts", billDebtsSql(bills)},
         {"Hyxftj_Detail", billDetailSql(QStringLiteral("XF202406140001"))},

@@ -181,12 +181,14 @@ QString rechargeRankingSql(const AnalysisFilter& f)
 
 QString productSalesSql(const AnalysisFilter& f)
 {
-    // A void writes a kind-7 row for each sale row of its bill: such a bill sold nothing.
+    // A void writes a kind-7 row for each sale row of its bill: such a bill sold nothing. The
+    // voided bills are gathered once, not looked for again beside every sale row.
     return u"select a.id,a.Date_Time,a.p_id,c.P_Name as p_name,d.NoteName,c.P_Unit as p_Unit,a.dj,"
            "abs(a.sl) as sl,a.dzl,a.dj*abs(a.sl)*a.dzl as zje,a.cb*abs(a.sl) as cb,"
            "(a.dj*a.dzl-a.cb)*abs(a.sl) as lr,a.Chain_Name from StockChange a left join Product c on "
-           "a.p_id=c.P_ID left join Product_Lb d on c.Product_Lb=d.Child_Num where a.zt=6 and not exists "
-           "(select 1 from StockChange r where r.Bill_ID=a.Bill_ID and r.zt=7 and a.Bill_ID<>'')"_s +
+           "a.p_id=c.P_ID left join Product_Lb d on c.Product_Lb=d.Child_Num where a.zt=6 and (a.Bill_ID "
+           "is null or a.Bill_ID='' or a.Bill_ID not in (select r.Bill_ID from StockChange r where r.zt=7 "
+           "and r.Bill_ID is not null))"_s +
            hyxfDayRange(u"a.Date_Time"_s, f.from, f.to) + hyxfBranch(u"a.Chain_ID"_s, f.branchId) +
            hyxfAnyContains({"a.p_id", "c.P_Name", "c.P_Name_Code", "c.P_Tm"}, f.search) +
            u" order by a.Date_Time desc,a.id desc"_s;

@@ -38,7 +38,10 @@ void CborWriter::real(double v)
 void CborWriter::grow(qsizetype n)
 {
     // Doubling keeps the copies of a growing packet to about its own size in all.
-    m_out.resize(std::max({m_out.size() * 2, m_used + n, qsizetype(256)}));
+    qsizetype size = std::max(m_out.size() * 2, qsizetype(256));
+    if (m_most > 0)
+        size = std::min(size, m_most);
+    m_out.resize(std::max(size, m_used + n));
     m_data = m_out.data();
 }
 

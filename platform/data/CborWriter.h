@@ -53,6 +53,9 @@ public:
         head(2, quint64(data.size()));
         raw(data);
     }
+    // The array grows past `bytes` only as far as one write needs: a writer that stops at a
+    // bound does not double its room beyond it.
+    void limitGrowth(qsizetype bytes) { m_most = bytes; }
     // One value encoded elsewhere.
     void encoded(QByteArrayView value) { raw(value); }
     // Leaves n bytes to be filled later; their offset in the array.
@@ -105,6 +108,7 @@ private:
     QByteArray& m_out;
     qsizetype m_used;
     char* m_data;
+    qsizetype m_most = 0; // 0: no bound
     bool m_finished = false;
 };
 

@@ -137,9 +137,9 @@ QByteArray ClientTransport::receiveBody(Deadline deadline)
     char header[kFrameHeaderSize];
     readExactly(header, kFrameHeaderSize, deadline);
     const quint32 length = frameLength(header);
-    if (qint64(length) > frameLimit_) {
+    if (qint64(length) > answerLimit_) {
         throw WireError(
-            QStringLiteral("the server's answer of %1 bytes is over the frame limit").arg(length));
+            QStringLiteral("the server's answer of %1 bytes is over the answer limit").arg(length));
     }
     QByteArray body(qsizetype(length), Qt::Uninitialized);
     readExactly(body.data(), body.size(), deadline);

@@ -37,7 +37,11 @@ public:
     // Settable at any time; they apply from the next open or call.
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout.count(); }
     void setCallTimeout(std::chrono::milliseconds timeout) { callTimeout_ = timeout.count(); }
+    // The longest message sent; a server takes no longer one than kDefaultFrameLimit by default.
     void setFrameLimit(qint64 bytes) { frameLimit_ = bytes; }
+    // The longest answer taken from the server: far longer than a message, since a report's rows
+    // may be; the connection is to the shop's own server, and the bound still keeps memory safe.
+    void setAnswerLimit(qint64 bytes) { answerLimit_ = bytes; }
 
     // Connects and sends the opening; the connect time limit covers both. Closes any
     // connection that was open. Raises WireError when the server cannot be reached or refuses.
@@ -67,6 +71,7 @@ private:
     std::atomic<qint64> connectTimeout_{kDefaultConnectTimeout.count()};
     std::atomic<qint64> callTimeout_{kDefaultCallTimeout.count()};
     std::atomic<qint64> frameLimit_{kDefaultFrameLimit};
+    std::atomic<qint64> answerLimit_{kDefaultAnswerLimit};
     std::atomic<bool> open_{false};
     std::mutex mutex_;
     std::unique_ptr<ByteStream> stream_;

@@ -9,7 +9,11 @@
 namespace zd {
 
 // A frame is a 4-byte big-endian body length followed by the body: one CBOR value, a map.
+// The default bound of what a client may send, and of any frame whose sender is not trusted more.
 inline constexpr qint64 kDefaultFrameLimit = 64 * 1024 * 1024;
+// The default bound of a server's answer, in the server and in its client: a query's rows over
+// all days of a large shop (a million bill lines is some 150 MB) fit, a runaway one does not.
+inline constexpr qint64 kDefaultAnswerLimit = 512 * 1024 * 1024;
 inline constexpr qsizetype kFrameHeaderSize = 4;
 
 // The whole frame of a message, or nothing when its body would be longer than limit bytes.

@@ -343,6 +343,7 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         // Counted while stepping: a result over the limit stops here, not after filling memory.
         // The count's room may shrink to one byte, so the exact check comes at the end.
         const qint64 end = headroom + byteLimit + kCountRoom - 1;
+        out.limitGrowth(qsizetype(end));
         for (; statement.step(); ++rows) {
             out.startArray(quint64(width));
             for (int c = 0; c < width; ++c)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wire/Frame.h"
+
 #include <QCborMap>
 #include <QString>
 #include <functional>
@@ -52,7 +54,7 @@ struct CallContext
     WorkerContext& worker;
     SessionState& session;
     // The most bytes one answer frame may carry; a handler stops building a larger one early.
-    qint64 answerLimit = 64 * 1024 * 1024;
+    qint64 answerLimit = kDefaultAnswerLimit;
 };
 
 // What a call produced: the answer to send and, for the log, why it failed (empty when it did not).

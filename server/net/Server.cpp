@@ -685,11 +685,11 @@ void Server::writeRest(quint64 id)
 
 QByteArray Server::frameOf(const QCborMap& message) const
 {
-    if (std::optional<QByteArray> frame = encodeFrame(message, config_.frameLimit)) {
+    if (std::optional<QByteArray> frame = encodeFrame(message, config_.answerLimit)) {
         return *frame;
     }
     return *encodeFrame(errorAnswer(
-        QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.frameLimit)));
+        QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.answerLimit)));
 }
 
 Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>& link,
@@ -735,7 +735,7 @@ Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>
 Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const CallRequest& request) const
 {
     const CallRequest* call = &request;
-    CallContext context{worker, state, config_.frameLimit};
+    CallContext context{worker, state, config_.answerLimit};
     CallOutcome outcome;
     try {
         outcome = handler_(context, *call);
@@ -755,13 +755,13 @@ Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const Ca
                          connectionTag(state.connectionId), printable(withoutValues(outcome.failure))));
     }
     if (!outcome.frame.isEmpty()) {
-        if (outcome.frame.size() - kFrameHeaderSize <= config_.frameLimit) {
+        if (outcome.frame.size() - kFrameHeaderSize <= config_.answerLimit) {
             return {std::move(outcome.frame), false};
         }
         outcome.frame = QByteArray(); // let it go before the error answer is made
         return {
             frameOf(errorAnswer(
-                QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.frameLimit))),
+                QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.answerLimit))),
             false};
     }
     return {frameOf(outcome.answer), false};

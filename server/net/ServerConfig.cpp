@@ -141,6 +141,15 @@ std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, c
         }
         config.frameLimit = *value;
     }
+    if (ini.valueExists(section, QStringLiteral("answer_limit"))) {
+        const QString text = ini.readString(section, QStringLiteral("answer_limit"));
+        const auto value = number(text, kMinFrameLimit, kMaxFrameLimit);
+        if (!value) {
+            return bad(QStringLiteral("answer_limit must be a number from %1 to %2, not \"%3\"")
+                           .arg(QString::number(kMinFrameLimit), QString::number(kMaxFrameLimit), text));
+        }
+        config.answerLimit = *value;
+    }
     if (ini.valueExists(section, QStringLiteral("opening_timeout"))) {
         const QString text = ini.readString(section, QStringLiteral("opening_timeout"));
         const auto value = number(text, 1, 3600);

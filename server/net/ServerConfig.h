@@ -28,7 +28,11 @@ struct ServerConfig
     QString databasePath;
     QString password = QString::fromLatin1(kDefaultConnectionPassword);
     int workers = 0;
+    // The longest frame a client may send.
     qint64 frameLimit = kDefaultFrameLimit;
+    // The longest answer this server sends: a report over all days of a large shop is far longer
+    // than anything a client sends, and a client accepts that much from its own server.
+    qint64 answerLimit = kDefaultAnswerLimit;
     // A connection that has not opened within this time is closed.
     int openingTimeoutSeconds = 30;
     // Connections one peer address may hold at once; a branch behind one address has a few desks.
@@ -50,10 +54,10 @@ int defaultWorkers();
 void addServerOptions(QCommandLineParser& parser);
 
 // The INI file kServerIni in folder, section [server] (port, listen, database, password, workers,
-// frame_limit, opening_timeout in seconds, peer_connections, sql_value_limit in bytes, session_idle in
-// seconds, tls_certificate and tls_key, plain), then the options of
-// the parsed command line over it. A relative database in the INI is taken from folder, one on the command
-// line from the working folder. Nothing, and *error, when a value is out of range.
+// frame_limit, answer_limit, opening_timeout in seconds, peer_connections, sql_value_limit in bytes,
+// session_idle in seconds, tls_certificate and tls_key, plain), then the options of the parsed command line
+// over it. A relative database in the INI is taken from folder, one on the command line from the working
+// folder. Nothing, and *error, when a value is out of range.
 std::optional<ServerConfig> loadServerConfig(const QCommandLineParser& parser, const QString& folder,
                                              QString* error);
 

@@ -17,6 +17,8 @@ namespace {
 
 // Checked every so many virtual-machine steps; cheap next to the steps themselves.
 constexpr int kProgressSteps = 1000;
+// SQLite's own ceiling unless built with a higher one; beyond it pages are read as before.
+constexpr qint64 kMappedBytes = 2LL * 1024 * 1024 * 1024;
 
 bool timeIsUp(void* p)
 {
@@ -265,6 +267,9 @@ Connection openConnection(const QString& path)
                                  .arg(path, mode.isEmpty() ? conn.errorText() : mode));
     }
     conn.exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF"));
+    // Pages read straight from the file's mapping instead of one read call and copy each: a report
+    // over a year visits far more pages than the page cache holds. Writes still go through the WAL.
+    conn.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
 
     sqlite3_progress_handler(db, kProgressSteps, progressHandler, conn.state_.get());
     sqlite3_set_authorizer(db, storeAuthorizer, conn.state_.get());

@@ -326,6 +326,25 @@ TEST_F(client_member_reports, TheAnalysisPagesGiveTheHandComputedRows)
     EXPECT_EQ(query(packageRemainderSql(hyxfText("王"), u"ms"_s), {u"S_id"_s}), QStringList{u"P1"_s});
 }
 
+// A voided bill counts nowhere, whatever case its void row writes the number in; a sale without a
+// bill number is no bill's and stays, beside a return without one.
+TEST_F(client_member_reports, ProductSalesLeaveOutVoidedBillsOnly)
+{
+    const QString day = QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u" 09:00:00"_s;
+    const QString head =
+        u"insert into StockChange (Date_Time,zt,p_id,dj,sl,dzl,cb,Chain_ID,Chain_Name,Bill_ID) "
+        "values ('"_s +
+        day + u"',"_s;
+    exec(QStringList{head + hyxfText("6,'P1',7,-1,1,5,'01','总店','')"),
+                     head + hyxfText("7,'P1',3,1,1,2,'01','总店','')"),
+                     head + hyxfText("6,'P1',9,-1,1,4,'01','总店','XF-CASE-1')"),
+                     head + hyxfText("7,'P1',9,1,1,4,'01','总店','xf-case-1')")});
+    const QStringList sales{u"p_id"_s, u"dj"_s, u"sl"_s, u"zje"_s, u"cb"_s, u"lr"_s};
+    EXPECT_EQ(sorted(query(productSalesSql(todayAll()), sales)),
+              sorted({u"P1|100.00|2.00|160.00|100.00|60.00"_s, u"P1|0.00|1.00|0.00|50.00|-50.00"_s,
+                      u"P1|7.00|1.00|7.00|5.00|2.00"_s}));
+}
+
 TEST_F(client_member_reports, TheInactiveMembersAreThoseWhoseLastConsumptionIsOldEnough)
 {
     const QStringList fields{u"Member_ID"_s};

@@ -157,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](FakeServer::Peer& p) {
                                      opened(p);
                                      p.read();
-                                     p.sendRaw(lengthHeader(64 * 1024 * 1024 + 1));
+                                     p.sendRaw(lengthHeader(quint32(zd::kDefaultAnswerLimit + 1)));
                                      p.waitForClose();
                                  },
-                                 false, "over the frame limit"},
+                                 false, "over the answer limit"},
                       BrokenCase{"answer not CBOR",
                                  [](FakeServer::Peer& p) {
                                      opened(p);
@@ -236,6 +236,39 @@ TEST(wire_Transport, MessageOverTheLimitIsNotSent)
     EXPECT_THROW(t.call(kEcho, QCborArray{QString(2000, u'x')}), WireError);
     t.close();
     EXPECT_FALSE(t.isOpen());
+}
+
+// The answer has its own bound, apart from what may be sent: a report far longer than any message
+// arrives, and one over the answer limit does not.
+TEST(wire_Transport, AnswerLimitIsApartFromTheMessageLimit)
+{
+    const QString big(3000, u'r');
+    const struct
+    {
+        qint64 answerLimit;
+        bool arrives;
+    } cases[] = {{zd::kDefaultAnswerLimit, true}, {8000, true}, {2000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answerLimit);
+        FakeServer server([&](FakeServer::Peer& p) {
+            opened(p);
+            p.read();
+            p.send(zd::answerMessage(QCborArray{big}, QString()));
+            p.waitForClose();
+        });
+        ClientTransport t;
+        t.setCallTimeout(2000ms);
+        t.setFrameLimit(1000);
+        t.setAnswerLimit(c.answerLimit);
+        t.open("127.0.0.1", server.port(), "id", "pw");
+        if (c.arrives) {
+            EXPECT_EQ(t.call(kEcho, QCborArray{"x"}).params, QCborArray{big});
+        } else {
+            EXPECT_TRUE(
+                wireErrorOf([&] { t.call(kEcho, QCborArray{"x"}); }).contains("over the answer limit"));
+        }
+        t.close();
+    }
 }
 
 TEST(wire_Transport, OpenAgainReplacesTheConnection)

@@ -24,6 +24,7 @@ struct ConfigCase
     const char* password = "qetnub";
     int workers = 0; // 0: the default
     qint64 frameLimit = 64 * 1024 * 1024;
+    qint64 answerLimit = 512 * 1024 * 1024;
     int openingTimeout = 30;
     int connectionsPerPeer = 64;
     qint64 sqlValueLimit = 1024 * 1024;
@@ -73,6 +74,7 @@ TEST_P(server_Config, ReadsIniThenOptions)
     EXPECT_EQ(config->password, QString::fromUtf8(c.password)) << c.name;
     EXPECT_EQ(config->workers, c.workers ? c.workers : zd::server::defaultWorkers()) << c.name;
     EXPECT_EQ(config->frameLimit, c.frameLimit) << c.name;
+    EXPECT_EQ(config->answerLimit, c.answerLimit) << c.name;
     EXPECT_EQ(config->openingTimeoutSeconds, c.openingTimeout) << c.name;
     EXPECT_EQ(config->connectionsPerPeer, c.connectionsPerPeer) << c.name;
     EXPECT_EQ(config->sqlValueLimit, c.sqlValueLimit) << c.name;
@@ -112,6 +114,12 @@ std::vector<ConfigCase> cases()
         c.workers = 3;
         c.frameLimit = 2048;
         c.openingTimeout = 5;
+        v.push_back(c);
+    }
+    {
+        // What a client may send and what the server answers are bounded apart.
+        ConfigCase c = ok("answer limit in INI", "[server]\nanswer_limit=1048576\n", {});
+        c.answerLimit = 1048576;
         v.push_back(c);
     }
     {
@@ -158,6 +166,9 @@ std::vector<ConfigCase> cases()
     v.push_back(refused("too many workers", nullptr, {"--workers", "100000"}, "workers"));
     v.push_back(refused("frame limit too small", "[server]\nframe_limit=10\n", {}, "frame_limit"));
     v.push_back(refused("frame limit over 32 bits", "[server]\nframe_limit=4294967296\n", {}, "frame_limit"));
+    v.push_back(refused("answer limit too small", "[server]\nanswer_limit=1023\n", {}, "answer_limit"));
+    v.push_back(
+        refused("answer limit over 32 bits", "[server]\nanswer_limit=4294967296\n", {}, "answer_limit"));
     v.push_back(refused("opening timeout zero", "[server]\nopening_timeout=0\n", {}, "opening_timeout"));
     v.push_back(
         refused("opening timeout not a number", "[server]\nopening_timeout=1m\n", {}, "opening_timeout"));
