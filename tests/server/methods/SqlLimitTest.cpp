@@ -12,7 +12,7 @@ using zd::test::testServerArguments;
 
 namespace {
 
-const QString kPassword = QStringLiteral("pw-Limit-52");
+const QString kLimitPassword = QStringLiteral("pw-Limit-52");
 const QString kUser = QStringLiteral("marovi-L1M1T");
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -20,11 +20,11 @@ constexpr qint64 kMiB = 1024 * 1024;
 // packet reaches the frame limit; the server never holds the whole result.
 TEST(server_sqlLimit, HugeResultStopsAtTheFrameLimit)
 {
-    ServerProcess server(testServerArguments("@DIR@", kPassword, 2), QProcessEnvironment::systemEnvironment(),
-                         1024 * kMiB);
+    ServerProcess server(testServerArguments("@DIR@", kLimitPassword, 2),
+                         QProcessEnvironment::systemEnvironment(), 1024 * kMiB);
     ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
     zd::ClientTransport t;
-    t.open("127.0.0.1", server.port(), kUser, kPassword);
+    t.open("127.0.0.1", server.port(), kUser, kLimitPassword);
     const qint64 login = zd::test::logInAsAdmin(t, kUser);
     ASSERT_TRUE(login == 0 || login == 5) << login;
 
