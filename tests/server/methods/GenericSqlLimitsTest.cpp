@@ -175,7 +175,7 @@ TEST(server_sqlLimits, TimeLimitStopsLongFunctions)
 
 // A result too long for a value is refused before it is built, and running out of memory inside a
 // function is the statement's error; the server goes on. Under a cap on the server's address space,
-// so that a regression fails here and not on the machine.
+// so that a regression fails here and not on the machine. How soon they fail is bench_sql_limits'.
 TEST(server_sqlLimits, FunctionsFailWithoutTakingTheServerDown)
 {
     SqlServer server;
@@ -196,12 +196,9 @@ TEST(server_sqlLimits, FunctionsFailWithoutTakingTheServerDown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        QElapsedTimer t;
-        t.start();
         const zd::test::SqlAnswer a = server.query(u8(c.sql));
         EXPECT_EQ(a.code, 2);
         EXPECT_TRUE(a.message.contains(u8(c.message))) << a.message.toStdString();
-        EXPECT_LT(t.elapsed(), 5000);
         EXPECT_TRUE(server.echoes());
     }
     EXPECT_EQ(zd::test::scalarOf(server, u8("select replace(replicate('aB', 1000), 'b', 'xyz')")).toString(),
