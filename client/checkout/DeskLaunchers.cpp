@@ -66,7 +66,7 @@ DeskWindows& deskWindows()
 
 namespace {
 
-const QString kCaption = u"系统提示"_s;
+const QString kDeskCaption = u"系统提示"_s;
 
 QString label(const TF_Consumption& desk, int i)
 {
@@ -139,7 +139,7 @@ qint64 ownReminder(TF_Consumption& desk, const char* refusal)
         return 0;
     const qint64 id = list.fieldByName(u"id").asInteger();
     if (id == 0)
-        zd::MessageBox::show(kCaption, QString::fromUtf8(refusal), zd::MessageBox::Icon::Information);
+        zd::MessageBox::show(kDeskCaption, QString::fromUtf8(refusal), zd::MessageBox::Icon::Information);
     return id;
 }
 
@@ -272,7 +272,7 @@ void Button20Click(TF_Consumption& desk)
 void Button21Click(TF_Consumption& desk)
 {
     const qint64 id = ownReminder(desk, "该提醒为系统提醒，不能删除！");
-    if (id == 0 || !zd::MessageBox::confirm(kCaption, u"是否要删除当前记录?"_s))
+    if (id == 0 || !zd::MessageBox::confirm(kDeskCaption, u"是否要删除当前记录?"_s))
         return;
     if (Exec_SQL(deleteReminderSql(id)))
         desk.CDS_Hytx->del();

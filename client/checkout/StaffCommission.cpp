@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("系统提示");
+const QString kCommissionCaption = QStringLiteral("系统提示");
 
 QString staffSearchSql(const QString& text)
 {
@@ -50,7 +50,7 @@ QString staffCountSql(const QString& name)
 
 void tell(const QString& text, QLineEdit* focus)
 {
-    zd::MessageBox::information(kCaption, text);
+    zd::MessageBox::information(kCommissionCaption, text);
     focus->setFocus();
 }
 
@@ -305,7 +305,7 @@ void StaffCommission::removeStaff()
 {
     if (CDS_Ygtc1->isEmpty())
         return;
-    if (zd::MessageBox::confirm(kCaption, QStringLiteral("是否要删除该员工提成?")))
+    if (zd::MessageBox::confirm(kCommissionCaption, QStringLiteral("是否要删除该员工提成?")))
         CDS_Ygtc1->del();
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using FT = zd::FieldType;
 
-void defineFields(zd::ClientDataSet& rows, std::initializer_list<std::tuple<const char*, FT, int>> fields)
+void setFieldDefs(zd::ClientDataSet& rows, std::initializer_list<std::tuple<const char*, FT, int>> fields)
 {
     rows.close();
     rows.clearFieldDefs();
@@ -49,7 +49,7 @@ QString packageItemsSql(const QString& packageId)
 
 void definePurchaseItems(zd::ClientDataSet& rows)
 {
-    defineFields(rows, {{"S_ID", FT::String, 20},
+    setFieldDefs(rows, {{"S_ID", FT::String, 20},
                         {"S_Name", FT::String, 100},
                         {"S_Price", FT::Float, 0},
                         {"Package_CS", FT::Integer, 0},
@@ -64,7 +64,7 @@ void definePurchaseItems(zd::ClientDataSet& rows)
 
 void definePackageHeader(zd::ClientDataSet& header)
 {
-    defineFields(header, {{"Member_ID", FT::String, 20},  {"ys", FT::Float, 0},
+    setFieldDefs(header, {{"Member_ID", FT::String, 20},  {"ys", FT::Float, 0},
                           {"ss", FT::Float, 0},           {"yh", FT::Float, 0},
                           {"bz", FT::String, 100},        {"U_Name", FT::String, 20},
                           {"Chain_ID", FT::String, 20},   {"Chain_Name", FT::String, 100},
@@ -159,7 +159,7 @@ bool loadRefundablePackages(const QString& memberId, zd::ClientDataSet& packages
     zd::ClientDataSet found;
     if (!Select_SQL(memberItemsSql(memberId, true), found))
         return false;
-    defineFields(packages, {{"xzzt", FT::Boolean, 0},
+    setFieldDefs(packages, {{"xzzt", FT::Boolean, 0},
                             {"ID", FT::Integer, 0},
                             {"S_ID", FT::String, 20},
                             {"S_Name", FT::String, 100},

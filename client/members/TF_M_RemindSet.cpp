@@ -45,7 +45,7 @@ QString twoDigits(int n)
     return QString::number(n).rightJustified(2, u'0');
 }
 
-QComboBox* numberBox(const char* name, int last)
+QComboBox* remindNumberBox(const char* name, int last)
 {
     auto* box = makeControl<QComboBox>(name);
     box->setEditable(true);
@@ -89,8 +89,8 @@ TF_M_RemindSet::TF_M_RemindSet(QWidget* parent)
       PageControl1(makeControl<QStackedWidget>("PageControl1")),
       DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1", zd::Clock::now().date())),
       TimeEdit1(timeEdit("TimeEdit1")), TimeEdit2(timeEdit("TimeEdit2")),
-      ComboBox2(numberBox("ComboBox2", 31)), TimeEdit3(timeEdit("TimeEdit3")),
-      ComboBox3(numberBox("ComboBox3", 12)), ComboBox4(numberBox("ComboBox4", 31)),
+      ComboBox2(remindNumberBox("ComboBox2", 31)), TimeEdit3(timeEdit("TimeEdit3")),
+      ComboBox3(remindNumberBox("ComboBox3", 12)), ComboBox4(remindNumberBox("ComboBox4", 31)),
       TimeEdit4(timeEdit("TimeEdit4")), Memo1(makeControl<QPlainTextEdit>("Memo1")),
       BitBtn1(makeControl<QPushButton>("BitBtn1", u"确定"_s)),
       BitBtn2(makeControl<QPushButton>("BitBtn2", u"取消"_s))

@@ -43,12 +43,12 @@ QString listSql(const QDate& from, const QDate& to, const QString& branch, const
     return sql + QStringLiteral(" order by id");
 }
 
-QString deleteSql(qint64 id)
+QString prospectDeleteSql(qint64 id)
 {
     return QStringLiteral("delete from Member_Temp where id=") + QString::number(id);
 }
 
-QPushButton* toolButton(const char* name, const QString& caption)
+QPushButton* prospectToolButton(const char* name, const QString& caption)
 {
     auto* b = makeControl<QPushButton>(name, caption);
     b->setAutoDefault(false);
@@ -61,15 +61,15 @@ TF_Member_Temp::TF_Member_Temp(QWidget* parent)
     : QDialog(parent), DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1", zd::Clock::now().date())),
       DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2", zd::Clock::now().date())),
       SpeedButton1(nullptr), Edit1(makeControl<QLineEdit>("Edit1")),
-      BitBtn_Query(toolButton("BitBtn_Query", QStringLiteral("查询"))),
-      ToolButton1(toolButton("ToolButton1", QStringLiteral("增加"))),
-      ToolButton2(toolButton("ToolButton2", QStringLiteral("修改"))),
-      ToolButton3(toolButton("ToolButton3", QStringLiteral("删除"))),
-      ToolButton4(toolButton("ToolButton4", QStringLiteral("打印"))),
-      ToolButton5(toolButton("ToolButton5", QStringLiteral("导出"))),
-      ToolButton6(toolButton("ToolButton6", QStringLiteral("退出"))),
-      ToolButton7(toolButton("ToolButton7", QStringLiteral("转正"))),
-      ToolButton8(toolButton("ToolButton8", QStringLiteral("发短信"))),
+      BitBtn_Query(prospectToolButton("BitBtn_Query", QStringLiteral("查询"))),
+      ToolButton1(prospectToolButton("ToolButton1", QStringLiteral("增加"))),
+      ToolButton2(prospectToolButton("ToolButton2", QStringLiteral("修改"))),
+      ToolButton3(prospectToolButton("ToolButton3", QStringLiteral("删除"))),
+      ToolButton4(prospectToolButton("ToolButton4", QStringLiteral("打印"))),
+      ToolButton5(prospectToolButton("ToolButton5", QStringLiteral("导出"))),
+      ToolButton6(prospectToolButton("ToolButton6", QStringLiteral("退出"))),
+      ToolButton7(prospectToolButton("ToolButton7", QStringLiteral("转正"))),
+      ToolButton8(prospectToolButton("ToolButton8", QStringLiteral("发短信"))),
       DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), CDS(new zd::ClientDataSet(this))
 {
     setObjectName(QStringLiteral("F_Member_Temp"));
@@ -191,7 +191,7 @@ void TF_Member_Temp::remove()
         return;
     if (!zd::MessageBox::confirm(QStringLiteral("系统提示"), QStringLiteral("是否要删除该会员信息吗?")))
         return;
-    if (Exec_SQL(deleteSql(CDS->fieldByName(u"id").asInteger())))
+    if (Exec_SQL(prospectDeleteSql(CDS->fieldByName(u"id").asInteger())))
         CDS->del();
 }
 
@@ -220,7 +220,7 @@ void TF_Member_Temp::convert()
     if (zd::execModal(editor) != QDialog::Accepted)
         return;
     // The member stands; a prospect that could not be deleted stays listed, as the table holds it.
-    if (Exec_SQL(deleteSql(id)) && CDS->locate(u"id", id))
+    if (Exec_SQL(prospectDeleteSql(id)) && CDS->locate(u"id", id))
         CDS->del();
 }
 

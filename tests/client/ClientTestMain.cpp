@@ -27,7 +27,7 @@ private:
     ClientApplication* app_ = nullptr;
 };
 
-const ::testing::Environment* const environment =
+const ::testing::Environment* const clientApplicationEnvironment =
     ::testing::AddGlobalTestEnvironment(new ClientApplicationEnvironment);
 
 } // namespace

@@ -27,7 +27,7 @@ using namespace zd::test;
 
 namespace {
 
-const QString kShippedKey = QStringLiteral("qetnub");
+const QString kShippedCardKey = QStringLiteral("qetnub");
 const QString kSaved = QStringLiteral("保存成功！");
 
 QByteArray fileBytes(const QString& path)
@@ -153,7 +153,7 @@ TEST_F(client_ParameterWindow, OpeningFillsTheControlsFromTheShopTheSearchFlagsA
     home->write("Sys_Setup.ini", "IC", "ICzt", "1");
     home->write("Sys_Setup.ini", "IC", "IClx", "1");
     home->write("Sys_Setup.ini", "IC", "ICdk", "3");
-    home->write("Sys_Setup.ini", "IC", "ICPWD", EncrypStr("ABCDEFABCDEF", kShippedKey, 200));
+    home->write("Sys_Setup.ini", "IC", "ICPWD", EncrypStr("ABCDEFABCDEF", kShippedCardKey, 200));
 
     TF_S_Parameter* w = open();
     ASSERT_NE(w, nullptr);
@@ -281,7 +281,7 @@ TEST_F(client_ParameterWindow, SaveWritesTheShopTheValuesTheDeskAndTheSettingsFi
         EXPECT_EQ(stored("IC_LX").toInt(), 1);
         EXPECT_EQ(stored("IC_DK").toInt(), 2);
         const QString icMm = stored("IC_MM").toString();
-        EXPECT_EQ(UncrypStr(icMm, kShippedKey), QString(c.password).trimmed());
+        EXPECT_EQ(UncrypStr(icMm, kShippedCardKey), QString(c.password).trimmed());
 
         EXPECT_EQ(MemberBirthday_Remind, 10);
         EXPECT_EQ(MemberMaturity_Remind, 20);
@@ -305,7 +305,7 @@ TEST_F(client_ParameterWindow, SaveWritesTheShopTheValuesTheDeskAndTheSettingsFi
         const QString icPwd = home->read("Sys_Setup.ini", "IC", "ICPWD");
         if (*c.password) {
             EXPECT_NE(icPwd, icMm);
-            EXPECT_EQ(UncrypStr(icPwd, kShippedKey), QString(c.password).trimmed());
+            EXPECT_EQ(UncrypStr(icPwd, kShippedCardKey), QString(c.password).trimmed());
         } else {
             EXPECT_EQ(icPwd, "");
         }
@@ -439,7 +439,7 @@ TEST_F(client_ParameterWindow, EverySaveScramblesTheSamePasswordAfresh)
     EXPECT_NE(icPwd[0], icMm[0]);
     EXPECT_NE(icPwd[1], icMm[1]);
     for (const QString& s : icMm + icPwd)
-        EXPECT_EQ(UncrypStr(s, kShippedKey), "135790") << s.toStdString();
+        EXPECT_EQ(UncrypStr(s, kShippedCardKey), "135790") << s.toStdString();
     TF_S_Parameter* again = open();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Edit1->text(), "135790");

@@ -22,7 +22,7 @@ using zd::ModalRun;
 
 namespace {
 
-const QStringList kShop = {
+const QStringList kSchemeShop = {
     "insert into Services_Lb(Father_Num,Child_Num,NoteName,Folder,FileType,Services_Lb) "
     "values('00000001','00000002','面部',0,0,'00000002')",
     "insert into Services(S_ID,S_Name,S_Name_Code,Services_Lb,S_ZT,S_Price) "
@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         MasterdataTest::SetUp();
-        exec(kShop);
+        exec(kSchemeShop);
     }
 
     // Puts the item grid on the item with that code.

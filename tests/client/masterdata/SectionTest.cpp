@@ -45,9 +45,10 @@ protected:
     void registerProbes()
     {
         for (const Place& p : kPlaces) {
-            registerWindow(p.entry, [p](QWidget* parent) {
+            const char* const window = p.window;
+            registerWindow(p.entry, [window](QWidget* parent) {
                 auto* d = new QDialog(parent);
-                d->setObjectName(QString::fromLatin1(p.window));
+                d->setObjectName(QString::fromLatin1(window));
                 return d;
             });
         }

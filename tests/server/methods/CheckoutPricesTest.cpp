@@ -10,7 +10,7 @@ using zd::test::SqlServer;
 
 namespace {
 
-Currency money(const char* text)
+Currency priceMoney(const char* text)
 {
     return *Currency::parse(QString::fromLatin1(text));
 }
@@ -102,8 +102,8 @@ TEST_F(server_checkout_prices, MemberPriceByPromotionThenCardTypeThenListPrice)
                                                             qint64(0), Currency(1).raw(), u8("无")});
         ASSERT_EQ(a.params.size(), 8);
         EXPECT_EQ(a.result.toInteger(-1), c.result) << a.params.at(0).toString().toStdString();
-        EXPECT_EQ(Currency::fromRaw(a.params.at(5).toInteger()), money(c.price));
-        EXPECT_EQ(Currency::fromRaw(a.params.at(6).toInteger()), money(c.rate));
+        EXPECT_EQ(Currency::fromRaw(a.params.at(5).toInteger()), priceMoney(c.price));
+        EXPECT_EQ(Currency::fromRaw(a.params.at(6).toInteger()), priceMoney(c.rate));
         if (c.result == 0) {
             EXPECT_EQ(a.params.at(7).toString(), u8(c.promotion));
         } else {

@@ -61,10 +61,10 @@ bool waitFor(const std::function<bool()>& condition, int limitMs = 10000)
 }
 
 // Another client run on the same server: its own connection and connection id.
-class ClientRun
+class LimitsClient
 {
 public:
-    ClientRun(const SqlServer& server, int n, bool logIn = true)
+    LimitsClient(const SqlServer& server, int n, bool logIn = true)
         : m_id(QStringLiteral("marovi-%1").arg(n, 32, 16, QLatin1Char('0')).toUpper())
     {
         m_transport.open(QStringLiteral("127.0.0.1"), server.port(), m_id, SqlServer::kPassword);
@@ -99,7 +99,7 @@ struct Timed
     qint64 ms = 0;
 };
 
-Timed timed(ClientRun& run, const char* method, const QCborArray& afterResultStr)
+Timed timed(LimitsClient& run, const char* method, const QCborArray& afterResultStr)
 {
     QElapsedTimer t;
     t.start();
@@ -128,12 +128,12 @@ TEST(server_sqlLimits, LongStatementHoldsUpNeitherLoginsNorOtherWrites)
     fillLog(server, 3000);
 
     Timed endless;
-    ClientRun writer(server, 1);
+    LimitsClient writer(server, 1);
     std::thread longWrite([&] { endless = timed(writer, "Exe_SQL", {u8(kEndlessWrite)}); });
     const bool locked = waitFor([&] { return writeLockHeld(server.dbPath()); });
     EXPECT_TRUE(locked);
 
-    ClientRun desk(server, 2, false);
+    LimitsClient desk(server, 2, false);
     const Timed login = timed(desk, "czydl", {u8("admin"), desk.id(), 0, QString()});
     const Timed save = timed(desk, "Update_Users", {newOperatorPacket("Eve")});
     longWrite.join();
@@ -175,7 +175,7 @@ TEST(server_sqlLimits, TimeLimitStopsLongFunctions)
 
 // A result too long for a value is refused before it is built, and running out of memory inside a
 // function is the statement's error; the server goes on. Under a cap on the server's address space,
-// so that a regression fails here and not on the machine.
+// so that a regression fails here and not on the machine. How soon they fail is bench_sql_limits'.
 TEST(server_sqlLimits, FunctionsFailWithoutTakingTheServerDown)
 {
     SqlServer server;
@@ -196,12 +196,9 @@ TEST(server_sqlLimits, FunctionsFailWithoutTakingTheServerDown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        QElapsedTimer t;
-        t.start();
         const zd::test::SqlAnswer a = server.query(u8(c.sql));
         EXPECT_EQ(a.code, 2);
         EXPECT_TRUE(a.message.contains(u8(c.message))) << a.message.toStdString();
-        EXPECT_LT(t.elapsed(), 5000);
         EXPECT_TRUE(server.echoes());
     }
     EXPECT_EQ(zd::test::scalarOf(server, u8("select replace(replicate('aB', 1000), 'b', 'xyz')")).toString(),
@@ -257,9 +254,9 @@ TEST(server_sqlLimits, LongQueriesLeaveAWorkerForEverythingElse)
     ASSERT_TRUE(server.ready()) << server.log().toStdString();
     fillLog(server, 3000);
 
-    std::vector<std::unique_ptr<ClientRun>> runs;
+    std::vector<std::unique_ptr<LimitsClient>> runs;
     for (int i = 0; i < 5; ++i) {
-        runs.push_back(std::make_unique<ClientRun>(server, 10 + i));
+        runs.push_back(std::make_unique<LimitsClient>(server, 10 + i));
         runs.back()->setCallTimeout(std::chrono::milliseconds(4000));
     }
     std::vector<std::thread> queries;
@@ -282,7 +279,7 @@ TEST(server_sqlLimits, LongQueriesLeaveAWorkerForEverythingElse)
     });
     QElapsedTimer t;
     t.start();
-    ClientRun fresh(server, 20, false);
+    LimitsClient fresh(server, 20, false);
     const qint64 opened = t.elapsed();
     t.restart();
     EXPECT_EQ(fresh.echo(u8("x")), QCborValue(u8("x")));

@@ -13,7 +13,7 @@ using zd::test::kDeclaredCount;
 
 namespace {
 
-QString render(const MethodSpec& spec)
+QString renderSpec(const MethodSpec& spec)
 {
     QStringList parts;
     for (const auto& p : spec.params)
@@ -29,7 +29,7 @@ TEST(server_MethodTable, MatchesTheDeclarationInOrder)
     for (int i = 0; i < table.size(); ++i) {
         EXPECT_EQ(int(table[i].id), i);
         EXPECT_EQ(table[i].name, QString::fromLatin1(kDeclared[i][0])) << i;
-        EXPECT_EQ(render(table[i]), QString::fromLatin1(kDeclared[i][1])) << kDeclared[i][0];
+        EXPECT_EQ(renderSpec(table[i]), QString::fromLatin1(kDeclared[i][1])) << kDeclared[i][0];
     }
 }
 

@@ -17,7 +17,7 @@ using zd::test::SqlServer;
 
 namespace {
 
-Currency asMoney(const QVariant& v)
+Currency packageMoneyOf(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>();
@@ -163,7 +163,7 @@ protected:
     QVariant scalar(const QString& sql) { return zd::test::scalarOf(server, sql); }
     QVariant scalar(const char* sql) { return scalar(u8(sql)); }
     QVariant scalar(const QByteArray& sql) { return scalar(QString::fromUtf8(sql)); }
-    Currency money(const char* sql) { return asMoney(scalar(sql)); }
+    Currency money(const char* sql) { return packageMoneyOf(scalar(sql)); }
 
     qint64 call(const char* method, const QList<DataPacket>& packets, const QString& request = {})
     {

@@ -16,7 +16,7 @@ using zd::test::testServerArguments;
 
 namespace {
 
-const QString kPassword = QStringLiteral("pw-Limit-52");
+const QString kLimitPassword = QStringLiteral("pw-Limit-52");
 const QString kUser = QStringLiteral("marovi-L1M1T");
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -28,11 +28,11 @@ TEST(server_sqlLimit, HugeResultStopsAtTheFrameLimit)
     zd::test::SettingsHome home;
     home.write(QStringLiteral("Marovi_Zaduva_Server.ini"), QStringLiteral("server"),
                QStringLiteral("answer_limit"), QString::number(zd::kDefaultFrameLimit));
-    ServerProcess server(testServerArguments("@DIR@", kPassword, 2), QProcessEnvironment::systemEnvironment(),
+    ServerProcess server(testServerArguments("@DIR@", kLimitPassword, 2), QProcessEnvironment::systemEnvironment(),
                          1024 * kMiB);
     ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
     zd::ClientTransport t;
-    t.open("127.0.0.1", server.port(), kUser, kPassword);
+    t.open("127.0.0.1", server.port(), kUser, kLimitPassword);
     const qint64 login = zd::test::logInAsAdmin(t, kUser);
     ASSERT_TRUE(login == 0 || login == 5) << login;
 
@@ -68,11 +68,11 @@ TEST(server_sqlLimit, HugeResultStopsAtTheFrameLimit)
 // the default limits, every value of every field type as the query made it.
 TEST(server_sqlLimit, AnswerOverTheMessageLimitArrivesWhole)
 {
-    ServerProcess server(testServerArguments("@DIR@", kPassword, 2), QProcessEnvironment::systemEnvironment(),
+    ServerProcess server(testServerArguments("@DIR@", kLimitPassword, 2), QProcessEnvironment::systemEnvironment(),
                          2048 * kMiB);
     ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
     zd::ClientTransport t;
-    t.open("127.0.0.1", server.port(), kUser, kPassword);
+    t.open("127.0.0.1", server.port(), kUser, kLimitPassword);
     const qint64 login = zd::test::logInAsAdmin(t, kUser);
     ASSERT_TRUE(login == 0 || login == 5) << login;
 

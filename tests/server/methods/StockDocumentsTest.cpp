@@ -104,7 +104,7 @@ QCborArray countParams(const QList<Count>& lines)
 
 // Two branches, three products, zero-stock sales off; a branch clerk of "02" with every stock
 // right and a head-office clerk without the purchase (3) and cost-edit (10) rights.
-const char* const kFixture[] = {
+const char* const kStockFixture[] = {
     "insert into Chain (Chain_ID, Chain_Name) values ('02', '东店')",
     "insert into Product (P_ID, P_Name, P_S_Price, P_P_Price) values ('P1', '面霜', 25, 5)",
     "insert into Product (P_ID, P_Name, P_S_Price, P_P_Price) values ('P2', '精华', 80, 30)",
@@ -119,7 +119,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.ready()) << server.log().toStdString();
-        for (const char* sql : kFixture)
+        for (const char* sql : kStockFixture)
             zd::test::execOrFail(server, u8(sql));
         addOperator("clerk", "02", u8("东店"), QStringLiteral("1111111111"));
         addOperator("buyer", "01", u8("总店"), QStringLiteral("1101111110"));

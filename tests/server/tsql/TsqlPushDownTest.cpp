@@ -24,7 +24,7 @@ struct PushCase
     int times;
 };
 
-const PushCase kCases[] = {
+const PushCase kPushCases[] = {
     {"member list by number", MEMBER_LIST_WITH_PACKAGES " where Member.Member_ID='ab7'",
      MEMBER_LIST_WITH_PACKAGES " where Member.Member_ID in ('ab7')", "'ab7'", 2},
     {"number in other case, packages in both cases",
@@ -147,7 +147,7 @@ TEST_P(TsqlPushDownCase, GivesTheRowsOfTheUnfilteredJoin)
     EXPECT_EQ(rows, want) << "got:\n" << show(rows) << "want:\n" << show(want) << st.sql.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(tsql_pushDown, TsqlPushDownCase, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(tsql_pushDown, TsqlPushDownCase, ::testing::ValuesIn(kPushCases),
                          [](const ::testing::TestParamInfo<PushCase>& test) {
                              return printable(test.param.label);
                          });
@@ -158,9 +158,9 @@ TEST(tsql_pushDown, CacheGivesTheTranslatorsAnswers)
     const Catalogue catalogue = shopCatalogue();
     const TsqlTranslator translator(catalogue);
     TranslationCache cache(translator);
-    for (const PushCase& c : kCases)
+    for (const PushCase& c : kPushCases)
         expectCacheAgreesWithChangedLiterals(translator, cache, QString::fromUtf8(c.tsql), true);
-    EXPECT_GE(cache.hits(), qint64(std::size(kCases)));
+    EXPECT_GE(cache.hits(), qint64(std::size(kPushCases)));
 }
 
 // The member list by number reads rows for more than the member it looks for: the sums are
