@@ -4,7 +4,7 @@
 #include "client/core/U_Login.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
-#include "client/stock_reports/MemberReportKit.h"
+#include "client/stock_reports/ReportKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
@@ -30,90 +30,94 @@ namespace {
 
 constexpr int kRightReportCosts = 8;
 
-const char* const kHyxffxCaptions[] = {"会员最近消费",     "会员消费排行", "服务消费排行", "产品消费排行",
-                                       "会员套餐剩余统计", "会员充值排行", "产品消费明细"};
+using K = reports::ColumnKind;
 
-QList<zd::GridColumn> hyxffxColumns(TF_R_Hyxffx::Page page)
-{
-    switch (page) {
-    case TF_R_Hyxffx::InactivePage:
-        return {member_reports::labelColumn(u"Member_ID"_s, u"会员卡号"_s),
-                member_reports::countColumn(u"Member_Name"_s, u"会员姓名"_s),
-                member_reports::textColumn(u"Member_Card_Type"_s, u"会员卡类型"_s),
-                member_reports::priceColumn(u"Member_Money"_s, u"卡内余额"_s),
-                member_reports::priceColumn(u"Member_xfje"_s, u"累计消费"_s),
-                member_reports::textColumn(u"Member_Integral"_s, u"会员积分"_s),
-                member_reports::textColumn(u"Member_Tel"_s, u"联系电话"_s, 100),
-                member_reports::textColumn(u"date_time"_s, u"最后消费时间"_s, 140),
-                member_reports::textColumn(u"Chain_Name"_s, u"所属分店"_s),
-                member_reports::textColumn(u"Member_bz"_s, u"备注"_s, 150)};
-    case TF_R_Hyxffx::MemberRankingPage:
-        return {member_reports::labelColumn(u"Member_ID"_s, u"会员卡号"_s),
-                member_reports::countColumn(u"Member_Name"_s, u"会员姓名"_s),
-                member_reports::textColumn(u"Member_Card_Type"_s, u"会员卡类型"_s),
-                member_reports::textColumn(u"Member_Tel"_s, u"联系电话"_s, 100),
-                member_reports::moneyColumn(u"zje"_s, u"消费金额"_s),
-                member_reports::quantityColumn(u"zcs"_s, u"消费次数"_s),
-                member_reports::textColumn(u"Chain_Name"_s, u"所属分店"_s),
-                member_reports::textColumn(u"Member_Staff"_s, u"美容顾问"_s)};
-    case TF_R_Hyxffx::ServiceRankingPage:
-        return {member_reports::labelColumn(u"T_ID"_s, u"服务编号"_s),
-                member_reports::countColumn(u"T_Name"_s, u"服务名称"_s, 130),
-                member_reports::quantityColumn(u"zsl"_s, u"消费次数"_s),
-                member_reports::moneyColumn(u"zje"_s, u"消费金额"_s),
-                member_reports::textColumn(u"Chain_Name"_s, u"所属分店"_s)};
-    case TF_R_Hyxffx::ProductRankingPage:
-        return {member_reports::labelColumn(u"T_ID"_s, u"产品编号"_s),
-                member_reports::countColumn(u"T_Name"_s, u"产品名称"_s, 130),
-                member_reports::quantityColumn(u"zsl"_s, u"消费数量"_s),
-                member_reports::moneyColumn(u"zje"_s, u"消费金额"_s),
-                member_reports::textColumn(u"Chain_Name"_s, u"所属分店"_s)};
-    case TF_R_Hyxffx::PackagePage:
-        return {member_reports::labelColumn(u"Member_ID"_s, u"会员卡号"_s),
-                member_reports::countColumn(u"Member_Name"_s, u"会员姓名"_s),
-                member_reports::textColumn(u"S_id"_s, u"项目编号"_s),
-                member_reports::textColumn(u"S_Name"_s, u"项目名称"_s, 130),
-                member_reports::priceColumn(u"Package_DJ"_s, u"项目单价"_s),
-                member_reports::quantityColumn(u"Package_SYCS"_s, u"剩余次数/数量"_s, 90),
-                member_reports::moneyColumn(u"zje"_s, u"总金额"_s)};
-    case TF_R_Hyxffx::RechargePage:
-        return {member_reports::labelColumn(u"Member_ID"_s, u"会员卡号"_s),
-                member_reports::countColumn(u"Member_Name"_s, u"会员姓名"_s),
-                member_reports::textColumn(u"Member_Card_Type"_s, u"会员卡类型"_s),
-                member_reports::textColumn(u"Member_Tel"_s, u"联系电话"_s, 100),
-                member_reports::moneyColumn(u"zje"_s, u"充值金额"_s),
-                member_reports::textColumn(u"Chain_Name"_s, u"所属分店"_s),
-                member_reports::textColumn(u"Member_Staff"_s, u"美容顾问"_s)};
-    case TF_R_Hyxffx::ProductSalesPage:
-        return {member_reports::labelColumn(u"Date_Time"_s, u"日期"_s, 140),
-                member_reports::countColumn(u"p_id"_s, u"产品编号"_s),
-                member_reports::textColumn(u"p_name"_s, u"产品名称"_s, 130),
-                member_reports::textColumn(u"NoteName"_s, u"所属类别"_s),
-                member_reports::textColumn(u"p_Unit"_s, u"单位"_s, 50),
-                member_reports::priceColumn(u"dj"_s, u"单价"_s),
-                member_reports::quantityColumn(u"sl"_s, u"数量"_s),
-                member_reports::moneyColumn(u"zje"_s, u"总金额"_s),
-                member_reports::moneyColumn(u"cb"_s, u"成本"_s),
-                member_reports::moneyColumn(u"lr"_s, u"利润"_s)};
-    case TF_R_Hyxffx::PageCount:
-        break;
-    }
-    return {};
-}
+const reports::ColumnSpec kInactiveColumns[] = {
+    {K::Label, "Member_ID", "会员卡号"},         {K::Count, "Member_Name", "会员姓名"},
+    {K::Text, "Member_Card_Type", "会员卡类型"}, {K::Price, "Member_Money", "卡内余额"},
+    {K::Price, "Member_xfje", "累计消费"},       {K::Text, "Member_Integral", "会员积分"},
+    {K::Text, "Member_Tel", "联系电话", 100},    {K::Text, "date_time", "最后消费时间", 140},
+    {K::Text, "Chain_Name", "所属分店"},         {K::Text, "Member_bz", "备注", 150}};
+const reports::ColumnSpec kMemberRankingColumns[] = {{K::Label, "Member_ID", "会员卡号"},
+                                                     {K::Count, "Member_Name", "会员姓名"},
+                                                     {K::Text, "Member_Card_Type", "会员卡类型"},
+                                                     {K::Text, "Member_Tel", "联系电话", 100},
+                                                     {K::Money, "zje", "消费金额"},
+                                                     {K::Quantity, "zcs", "消费次数"},
+                                                     {K::Text, "Chain_Name", "所属分店"},
+                                                     {K::Text, "Member_Staff", "美容顾问"}};
+const reports::ColumnSpec kServiceRankingColumns[] = {{K::Label, "T_ID", "服务编号"},
+                                                      {K::Count, "T_Name", "服务名称", 130},
+                                                      {K::Quantity, "zsl", "消费次数"},
+                                                      {K::Money, "zje", "消费金额"},
+                                                      {K::Text, "Chain_Name", "所属分店"}};
+const reports::ColumnSpec kProductRankingColumns[] = {{K::Label, "T_ID", "产品编号"},
+                                                      {K::Count, "T_Name", "产品名称", 130},
+                                                      {K::Quantity, "zsl", "消费数量"},
+                                                      {K::Money, "zje", "消费金额"},
+                                                      {K::Text, "Chain_Name", "所属分店"}};
+const reports::ColumnSpec kPackageColumns[] = {
+    {K::Label, "Member_ID", "会员卡号"},  {K::Count, "Member_Name", "会员姓名"},
+    {K::Text, "S_id", "项目编号"},        {K::Text, "S_Name", "项目名称", 130},
+    {K::Price, "Package_DJ", "项目单价"}, {K::Quantity, "Package_SYCS", "剩余次数/数量", 90},
+    {K::Money, "zje", "总金额"}};
+const reports::ColumnSpec kRechargeColumns[] = {{K::Label, "Member_ID", "会员卡号"},
+                                                {K::Count, "Member_Name", "会员姓名"},
+                                                {K::Text, "Member_Card_Type", "会员卡类型"},
+                                                {K::Text, "Member_Tel", "联系电话", 100},
+                                                {K::Money, "zje", "充值金额"},
+                                                {K::Text, "Chain_Name", "所属分店"},
+                                                {K::Text, "Member_Staff", "美容顾问"}};
+const reports::ColumnSpec kProductSalesColumns[] = {{K::Label, "Date_Time", "日期", 140},
+                                                    {K::Count, "p_id", "产品编号"},
+                                                    {K::Text, "p_name", "产品名称", 130},
+                                                    {K::Text, "NoteName", "所属类别"},
+                                                    {K::Text, "p_Unit", "单位", 50},
+                                                    {K::Price, "dj", "单价"},
+                                                    {K::Quantity, "sl", "数量"},
+                                                    {K::Money, "zje", "总金额"},
+                                                    {K::Money, "cb", "成本"},
+                                                    {K::Money, "lr", "利润"}};
 
-const char* hyxffxSearchLabel(TF_R_Hyxffx::Page page)
+// What a page's statement reads: its filter row and the window's state.
+struct AnalysisInput
 {
-    switch (page) {
-    case TF_R_Hyxffx::ServiceRankingPage:
-        return "服务名称：";
-    case TF_R_Hyxffx::ProductRankingPage:
-        return "产品名称：";
-    case TF_R_Hyxffx::ProductSalesPage:
-        return "查询条件：";
-    default:
-        return "会员卡号：";
-    }
-}
+    AnalysisFilter filter;
+    QDate today;
+    int days = 0;
+    QString item;
+    ServiceLines lines = ServiceLines::All;
+};
+
+// One page: its caption, the label of its search box, whether it has the dates and the branch,
+// whether the search box takes members, its columns (with their footers) and its statement.
+struct AnalysisPage
+{
+    const char* caption;
+    const char* searchLabel;
+    bool dated;
+    bool memberSearch;
+    std::span<const reports::ColumnSpec> columns;
+    QString (*sql)(const AnalysisInput&);
+};
+
+const AnalysisPage kAnalysisPages[] = {
+    {"会员最近消费", "会员卡号：", false, true, kInactiveColumns,
+     [](const AnalysisInput& in) { return inactiveMembersSql(in.today, in.days, in.filter.search); }},
+    {"会员消费排行", "会员卡号：", true, true, kMemberRankingColumns,
+     [](const AnalysisInput& in) { return memberRankingSql(in.filter); }},
+    {"服务消费排行", "服务名称：", true, false, kServiceRankingColumns,
+     [](const AnalysisInput& in) { return serviceRankingSql(in.filter, in.lines); }},
+    {"产品消费排行", "产品名称：", true, false, kProductRankingColumns,
+     [](const AnalysisInput& in) { return productRankingSql(in.filter); }},
+    {"会员套餐剩余统计", "会员卡号：", false, true, kPackageColumns,
+     [](const AnalysisInput& in) { return packageRemainderSql(in.filter.search, in.item); }},
+    {"会员充值排行", "会员卡号：", true, true, kRechargeColumns,
+     [](const AnalysisInput& in) { return rechargeRankingSql(in.filter); }},
+    {"产品消费明细", "查询条件：", true, false, kProductSalesColumns,
+     [](const AnalysisInput& in) { return productSalesSql(in.filter); }},
+};
+static_assert(std::size(kAnalysisPages) == TF_R_Hyxffx::PageCount);
 
 } // namespace
 
@@ -123,11 +127,8 @@ TF_R_Hyxffx::TF_R_Hyxffx(QWidget* parent)
     setObjectName(u"TF_R_Hyxffx"_s);
     setWindowTitle(u"会员消费分析"_s);
     QStringList branchNames;
-    for (int p = 0; p < PageCount; ++p) {
-        const auto page = Page(p);
-        const bool dates = page != InactivePage && page != PackagePage;
-        PageControl1->addTab(buildPage(page, dates, dates), pages[p].caption);
-    }
+    for (int p = 0; p < PageCount; ++p)
+        PageControl1->addTab(buildPage(Page(p)), pages[p].caption);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(PageControl1, 1);
@@ -141,7 +142,7 @@ TF_R_Hyxffx::TF_R_Hyxffx(QWidget* parent)
         if (!p.branch)
             continue;
         if (first) {
-            member_reports::fillBranchBox(p.branch, m_chainIds);
+            reports::fillBranchBox(p.branch, m_chainIds);
             first = false;
             for (int i = 0; i < p.branch->count(); ++i)
                 branchNames << p.branch->itemText(i);
@@ -159,22 +160,22 @@ TF_R_Hyxffx::TF_R_Hyxffx(QWidget* parent)
     PageControl1->setCurrentIndex(InactivePage);
 }
 
-QWidget* TF_R_Hyxffx::buildPage(Page page, bool withDates, bool withBranch)
+QWidget* TF_R_Hyxffx::buildPage(Page page)
 {
+    const AnalysisPage& spec = kAnalysisPages[page];
     ReportPage& p = pages[page];
     const QString suffix = QString::number(page + 1);
     const auto named = [&suffix](const char* base) { return (QLatin1String(base) + suffix).toLatin1(); };
-    p.caption = QString::fromUtf8(kHyxffxCaptions[page]);
-    p.print = member_reports::toolButton(named("ToolButtonPrint").constData(), u"打印"_s, u"快捷键是：F5"_s);
-    p.exportButton =
-        member_reports::toolButton(named("ToolButtonExport").constData(), u"导出"_s, u"快捷键是：F6"_s);
-    p.quit = member_reports::toolButton(named("ToolButtonQuit").constData(), u"退出"_s, u"快捷键是：Esc"_s);
-    p.query = member_reports::toolButton(named("BitBtnQuery").constData(), u"查询"_s, {});
+    p.caption = QString::fromUtf8(spec.caption);
+    p.print = reports::toolButton(named("ToolButtonPrint").constData(), u"打印"_s, u"快捷键是：F5"_s);
+    p.exportButton = reports::toolButton(named("ToolButtonExport").constData(), u"导出"_s, u"快捷键是：F6"_s);
+    p.quit = reports::toolButton(named("ToolButtonQuit").constData(), u"退出"_s, u"快捷键是：Esc"_s);
+    p.query = reports::toolButton(named("BitBtnQuery").constData(), u"查询"_s, {});
     p.grid = makeControl<zd::DataGrid>(named("DBGridEh").constData());
     p.cds = new zd::ClientDataSet(this);
     p.cds->setObjectName(QString::fromLatin1(named("CDS")));
     p.grid->setDataSet(p.cds);
-    p.grid->setColumns(hyxffxColumns(page));
+    p.grid->setColumns(reports::gridColumns(spec.columns));
 
     auto* tools = new QHBoxLayout;
     for (QPushButton* b : {p.print, p.exportButton, p.quit})
@@ -189,7 +190,7 @@ QWidget* TF_R_Hyxffx::buildPage(Page page, bool withDates, bool withBranch)
         filterRow->addWidget(p.days);
         filterRow->addWidget(new QLabel(u"天的会员"_s));
     }
-    if (withDates) {
+    if (spec.dated) {
         p.from = makeControl<QDateEdit>(named("DateFrom").constData(), zd::Clock::now().date());
         p.to = makeControl<QDateEdit>(named("DateTo").constData(), zd::Clock::now().date());
         for (QDateEdit* d : {p.from, p.to}) {
@@ -203,36 +204,34 @@ QWidget* TF_R_Hyxffx::buildPage(Page page, bool withDates, bool withBranch)
         filterRow->addWidget(new QLabel(u"至"_s));
         filterRow->addWidget(p.to);
         filterRow->addWidget(p.range);
-    }
-    if (withBranch) {
         p.branch = makeControl<QComboBox>(named("ComboBranch").constData());
         filterRow->addWidget(new QLabel(u"分店名称："_s));
         filterRow->addWidget(p.branch);
         connect(p.branch, &QComboBox::activated, this, [this, page] { query(page); });
     }
     p.search = makeControl<QLineEdit>(named("EditSearch").constData());
-    filterRow->addWidget(new QLabel(QString::fromUtf8(hyxffxSearchLabel(page))));
+    filterRow->addWidget(new QLabel(QString::fromUtf8(spec.searchLabel)));
     filterRow->addWidget(p.search);
-    if (page == InactivePage || page == MemberRankingPage || page == PackagePage || page == RechargePage)
+    if (spec.memberSearch)
         p.search->setToolTip(u"可以输入会员卡号、会员姓名、姓名简码查询"_s);
     if (page == PackagePage) {
         p.item = makeControl<QLineEdit>("EditItem5");
         p.item->setToolTip(u"可以输入项目编号、项目名称、名称简码查询"_s);
         filterRow->addWidget(new QLabel(u"项目编号："_s));
         filterRow->addWidget(p.item);
-        connect(p.item, &QLineEdit::returnPressed, this, [this, page] { query(page); });
     }
     filterRow->addWidget(p.query);
     filterRow->addStretch();
     if (p.days)
-        connect(p.days, &QLineEdit::returnPressed, p.search, [&p] { p.search->setFocus(); });
-    connect(p.search, &QLineEdit::returnPressed, this, [this, page] { query(page); });
+        onEnter({p.days}, [&p] { p.search->setFocus(); });
+    onEnter(p.item ? QList<QWidget*>{p.search, p.item} : QList<QWidget*>{p.search},
+            [this, page] { query(page); });
     connect(p.query, &QPushButton::clicked, this, [this, page] { query(page); });
     connect(p.print, &QPushButton::clicked, this, [&p] { PrintGrid(p.grid, p.caption); });
     connect(p.exportButton, &QPushButton::clicked, this, [&p] { SaveExcel(p.grid); });
     connect(p.quit, &QPushButton::clicked, this, &QDialog::reject);
 
-    QMenu* menu = member_reports::attachGridMenu(p.grid, [&p] { return p.caption; });
+    QMenu* menu = reports::attachGridMenu(p.grid, [&p] { return p.caption; });
     if (page == ServiceRankingPage) {
         menu->addAction(u"显示套餐消费"_s, this, [this] { queryServices(ServiceLines::Package); });
         menu->addAction(u"显示单次消费"_s, this, [this] { queryServices(ServiceLines::Single); });
@@ -256,33 +255,23 @@ AnalysisFilter TF_R_Hyxffx::filterOf(Page page) const
         f.to = p.to->date();
     }
     if (p.branch)
-        f.branchId = member_reports::chosenBranch(p.branch, m_chainIds);
+        f.branchId = reports::chosenBranch(p.branch, m_chainIds);
     f.search = p.search->text();
     return f;
 }
 
 QString TF_R_Hyxffx::pageSql(Page page) const
 {
-    const AnalysisFilter f = filterOf(page);
-    switch (page) {
-    case InactivePage:
-        return inactiveMembersSql(zd::Clock::now().date(), pages[page].days->text().toInt(), f.search);
-    case MemberRankingPage:
-        return memberRankingSql(f);
-    case ServiceRankingPage:
-        return serviceRankingSql(f, m_serviceLines);
-    case ProductRankingPage:
-        return productRankingSql(f);
-    case PackagePage:
-        return packageRemainderSql(f.search, pages[page].item->text());
-    case RechargePage:
-        return rechargeRankingSql(f);
-    case ProductSalesPage:
-        return productSalesSql(f);
-    case PageCount:
-        break;
-    }
-    return {};
+    const ReportPage& p = pages[page];
+    AnalysisInput in;
+    in.filter = filterOf(page);
+    in.today = zd::Clock::now().date();
+    if (p.days)
+        in.days = p.days->text().toInt();
+    if (p.item)
+        in.item = p.item->text();
+    in.lines = m_serviceLines;
+    return kAnalysisPages[page].sql(in);
 }
 
 void TF_R_Hyxffx::query(Page page)

@@ -69,7 +69,7 @@ protected:
     void done(int result) override;
 
 private:
-    QWidget* buildPage(Page page, bool withDates, bool withBranch);
+    QWidget* buildPage(Page page);
     AnalysisFilter filterOf(Page page) const;
 
     QStringList m_chainIds;

@@ -4,7 +4,7 @@
 #include "client/core/Loaders.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
-#include "client/stock_reports/MemberReportKit.h"
+#include "client/stock_reports/ReportKit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
@@ -27,23 +27,71 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum HyxftjPage
+using K = reports::ColumnKind;
+
+const reports::ColumnSpec kBillSummaryColumns[] = {{K::Label, "Member_ID", "会员卡号"},
+                                                   {K::Count, "M_Name", "会员姓名"},
+                                                   {K::Text, "Member_Card_Type", "会员类型"},
+                                                   {K::Text, "Date_Time", "消费日期", 140},
+                                                   {K::Money, "YS", "消费金额"},
+                                                   {K::Money, "SS", "实收金额"},
+                                                   {K::Money, "YH", "优惠金额"},
+                                                   {K::Money, "XJ", "现金"},
+                                                   {K::Money, "CZK", "储值卡"},
+                                                   {K::Money, "XYK", "信用卡"},
+                                                   {K::Money, "DJQ", "代金券"},
+                                                   {K::Money, "wx", "微信"},
+                                                   {K::Money, "zfb", "支付宝"},
+                                                   {K::Quantity, "Consumption_Integral", "本次积分"},
+                                                   {K::Money, "qk", "挂账金额"},
+                                                   {K::Text, "tel", "联系电话", 100},
+                                                   {K::Text, "U_Name", "操作员"},
+                                                   {K::Text, "Chain_Name", "消费分店"},
+                                                   {K::Text, "NR", "备注", 150}};
+const reports::ColumnSpec kBillLineRowColumns[] = {{K::Label, "Member_ID", "会员卡号"},
+                                                   {K::Count, "Member_Name", "会员名称"},
+                                                   {K::Text, "Member_Card_Type", "会员类型"},
+                                                   {K::Text, "Date_Time", "消费时间", 140},
+                                                   {K::Text, "T_ID", "项目编号"},
+                                                   {K::Text, "T_Name", "项目名称", 130},
+                                                   {K::Text, "lx", "消费类型"},
+                                                   {K::Price, "dj", "单价"},
+                                                   {K::Quantity, "sl", "消费数量/次数", 90},
+                                                   {K::Money, "zje", "合计"},
+                                                   {K::Text, "Chain_Name", "消费分店"},
+                                                   {K::Text, "tcyg", "提成员工", 160}};
+const reports::ColumnSpec kBillDebtColumns[] = {{K::Label, "Member_ID", "会员卡号"},
+                                                {K::Count, "Member_Name", "会员姓名"},
+                                                {K::Text, "Date_Time", "消费日期", 140},
+                                                {K::Money, "YS", "消费金额"},
+                                                {K::Money, "YH", "优惠金额"},
+                                                {K::Quantity, "Consumption_Integral", "本次积分"},
+                                                {K::Money, "qk", "挂账金额"},
+                                                {K::Text, "Member_Tel", "联系电话", 100},
+                                                {K::Text, "U_Name", "操作员"},
+                                                {K::Text, "Chain_Name", "消费分店"},
+                                                {K::Text, "NR", "备注", 150}};
+// The lines of the current bill under the summary and the debts.
+const reports::ColumnSpec kBillDetailColumns[] = {
+    {K::Label, "T_ID", "项目编号"},    {K::Count, "T_Name", "项目名称", 130},    {K::Text, "lx", "消费类型"},
+    {K::Price, "dj", "单价"},          {K::Quantity, "sl", "消费数量/次数", 90}, {K::Money, "zje", "合计"},
+    {K::Text, "tcyg", "提成员工", 160}};
+
+// One page: its caption, the columns of its main grid (with their footers), its statement, and
+// whether the current bill's lines show under it.
+struct BillPage
 {
-    kSummaryPage,
-    kLinesPage,
-    kDebtsPage
+    const char* caption;
+    std::span<const reports::ColumnSpec> columns;
+    QString (*sql)(const BillReportFilter&);
+    bool withLines;
 };
 
-QList<zd::GridColumn> billLineColumns()
-{
-    return {member_reports::labelColumn(u"T_ID"_s, u"项目编号"_s),
-            member_reports::countColumn(u"T_Name"_s, u"项目名称"_s, 130),
-            member_reports::textColumn(u"lx"_s, u"消费类型"_s),
-            member_reports::priceColumn(u"dj"_s, u"单价"_s),
-            member_reports::quantityColumn(u"sl"_s, u"消费数量/次数"_s, 90),
-            member_reports::moneyColumn(u"zje"_s, u"合计"_s),
-            member_reports::textColumn(u"tcyg"_s, u"提成员工"_s, 160)};
-}
+const BillPage kBillPages[] = {
+    {"消费汇总表", kBillSummaryColumns, billSummarySql, true},
+    {"消费明细", kBillLineRowColumns, billLinesSql, false},
+    {"会员挂账统计", kBillDebtColumns, billDebtsSql, true},
+};
 
 // A page of a master grid with the lines of its current bill under it.
 QWidget* masterDetailPage(zd::DataGrid* master, zd::DataGrid* detail)
@@ -60,15 +108,15 @@ QWidget* masterDetailPage(zd::DataGrid* master, zd::DataGrid* detail)
 } // namespace
 
 TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
-    : QDialog(parent), ToolButton1(member_reports::toolButton("ToolButton1", u"打印"_s, u"快捷键是：F5"_s)),
-      ToolButton2(member_reports::toolButton("ToolButton2", u"导出"_s, u"快捷键是：F6"_s)),
-      ToolButton3(member_reports::toolButton("ToolButton3", u"退出"_s, u"快捷键是：Esc"_s)),
+    : QDialog(parent), ToolButton1(reports::toolButton("ToolButton1", u"打印"_s, u"快捷键是：F5"_s)),
+      ToolButton2(reports::toolButton("ToolButton2", u"导出"_s, u"快捷键是：F6"_s)),
+      ToolButton3(reports::toolButton("ToolButton3", u"退出"_s, u"快捷键是：Esc"_s)),
       DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1", zd::Clock::now().date())),
       DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2", zd::Clock::now().date())),
       SpeedButton1(makeControl<QToolButton>("SpeedButton1")),
-      BitBtn1(member_reports::toolButton("BitBtn1", u"查询"_s, {})),
-      ComboBox1(makeControl<QComboBox>("ComboBox1")), Edit1(makeControl<QLineEdit>("Edit1")),
-      ComboBox2(makeControl<QComboBox>("ComboBox2")), PageControl1(makeControl<QTabWidget>("PageControl1")),
+      BitBtn1(reports::toolButton("BitBtn1", u"查询"_s, {})), ComboBox1(makeControl<QComboBox>("ComboBox1")),
+      Edit1(makeControl<QLineEdit>("Edit1")), ComboBox2(makeControl<QComboBox>("ComboBox2")),
+      PageControl1(makeControl<QTabWidget>("PageControl1")),
       DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), CDS_Hz(new zd::ClientDataSet(this)),
       DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")), CDS_HzMx(new zd::ClientDataSet(this)),
       DBGridEh3(makeControl<zd::DataGrid>("DBGridEh3")), CDS_Mx(new zd::ClientDataSet(this)),
@@ -85,63 +133,28 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
     setDateRangeButton(SpeedButton1, DateTimePicker1, DateTimePicker2, BitBtn1);
     Edit1->setToolTip(u"可以输入会员卡号、会员姓名、姓名简码查询"_s);
 
-    DBGridEh1->setDataSet(CDS_Hz);
-    DBGridEh1->setColumns(
-        {member_reports::labelColumn(u"Member_ID"_s, u"会员卡号"_s),
-         member_reports::countColumn(u"M_Name"_s, u"会员姓名"_s),
-         member_reports::textColumn(u"Member_Card_Type"_s, u"会员类型"_s),
-         member_reports::textColumn(u"Date_Time"_s, u"消费日期"_s, 140),
-         member_reports::moneyColumn(u"YS"_s, u"消费金额"_s),
-         member_reports::moneyColumn(u"SS"_s, u"实收金额"_s),
-         member_reports::moneyColumn(u"YH"_s, u"优惠金额"_s), member_reports::moneyColumn(u"XJ"_s, u"现金"_s),
-         member_reports::moneyColumn(u"CZK"_s, u"储值卡"_s),
-         member_reports::moneyColumn(u"XYK"_s, u"信用卡"_s),
-         member_reports::moneyColumn(u"DJQ"_s, u"代金券"_s), member_reports::moneyColumn(u"wx"_s, u"微信"_s),
-         member_reports::moneyColumn(u"zfb"_s, u"支付宝"_s),
-         member_reports::quantityColumn(u"Consumption_Integral"_s, u"本次积分"_s),
-         member_reports::moneyColumn(u"qk"_s, u"挂账金额"_s),
-         member_reports::textColumn(u"tel"_s, u"联系电话"_s, 100),
-         member_reports::textColumn(u"U_Name"_s, u"操作员"_s),
-         member_reports::textColumn(u"Chain_Name"_s, u"消费分店"_s),
-         member_reports::textColumn(u"NR"_s, u"备注"_s, 150)});
-    DBGridEh3->setDataSet(CDS_Mx);
-    DBGridEh3->setColumns({member_reports::labelColumn(u"Member_ID"_s, u"会员卡号"_s),
-                           member_reports::countColumn(u"Member_Name"_s, u"会员名称"_s),
-                           member_reports::textColumn(u"Member_Card_Type"_s, u"会员类型"_s),
-                           member_reports::textColumn(u"Date_Time"_s, u"消费时间"_s, 140),
-                           member_reports::textColumn(u"T_ID"_s, u"项目编号"_s),
-                           member_reports::textColumn(u"T_Name"_s, u"项目名称"_s, 130),
-                           member_reports::textColumn(u"lx"_s, u"消费类型"_s),
-                           member_reports::priceColumn(u"dj"_s, u"单价"_s),
-                           member_reports::quantityColumn(u"sl"_s, u"消费数量/次数"_s, 90),
-                           member_reports::moneyColumn(u"zje"_s, u"合计"_s),
-                           member_reports::textColumn(u"Chain_Name"_s, u"消费分店"_s),
-                           member_reports::textColumn(u"tcyg"_s, u"提成员工"_s, 160)});
-    DBGridEh4->setDataSet(CDS_Qk);
-    DBGridEh4->setColumns({member_reports::labelColumn(u"Member_ID"_s, u"会员卡号"_s),
-                           member_reports::countColumn(u"Member_Name"_s, u"会员姓名"_s),
-                           member_reports::textColumn(u"Date_Time"_s, u"消费日期"_s, 140),
-                           member_reports::moneyColumn(u"YS"_s, u"消费金额"_s),
-                           member_reports::moneyColumn(u"YH"_s, u"优惠金额"_s),
-                           member_reports::quantityColumn(u"Consumption_Integral"_s, u"本次积分"_s),
-                           member_reports::moneyColumn(u"qk"_s, u"挂账金额"_s),
-                           member_reports::textColumn(u"Member_Tel"_s, u"联系电话"_s, 100),
-                           member_reports::textColumn(u"U_Name"_s, u"操作员"_s),
-                           member_reports::textColumn(u"Chain_Name"_s, u"消费分店"_s),
-                           member_reports::textColumn(u"NR"_s, u"备注"_s, 150)});
-    DBGridEh2->setDataSet(CDS_HzMx);
-    DBGridEh2->setColumns(billLineColumns());
-    DBGridEh5->setDataSet(CDS_QkMx);
-    DBGridEh5->setColumns(billLineColumns());
-
-    PageControl1->addTab(masterDetailPage(DBGridEh1, DBGridEh2), u"消费汇总表"_s);
-    PageControl1->addTab(DBGridEh3, u"消费明细"_s);
-    PageControl1->addTab(masterDetailPage(DBGridEh4, DBGridEh5), u"会员挂账统计"_s);
+    static_assert(std::size(kBillPages) == kBillPageCount);
+    m_masters = {DBGridEh1, DBGridEh3, DBGridEh4};
+    const std::array<zd::DataGrid*, kBillPageCount> details{DBGridEh2, nullptr, DBGridEh5};
+    const std::array<zd::ClientDataSet*, kBillPageCount> masterRows{CDS_Hz, CDS_Mx, CDS_Qk};
+    const std::array<zd::ClientDataSet*, kBillPageCount> detailRows{CDS_HzMx, nullptr, CDS_QkMx};
     const std::function<QString()> caption = [this] {
         return PageControl1->tabText(PageControl1->currentIndex());
     };
-    for (zd::DataGrid* g : {DBGridEh1, DBGridEh2, DBGridEh3, DBGridEh4, DBGridEh5})
-        member_reports::attachGridMenu(g, caption);
+    for (int i = 0; i < kBillPageCount; ++i) {
+        const BillPage& spec = kBillPages[i];
+        m_masters[i]->setDataSet(masterRows[i]);
+        m_masters[i]->setColumns(reports::gridColumns(spec.columns));
+        reports::attachGridMenu(m_masters[i], caption);
+        QWidget* page = m_masters[i];
+        if (spec.withLines) {
+            details[i]->setDataSet(detailRows[i]);
+            details[i]->setColumns(reports::gridColumns(kBillDetailColumns));
+            reports::attachGridMenu(details[i], caption);
+            page = masterDetailPage(m_masters[i], details[i]);
+        }
+        PageControl1->addTab(page, QString::fromUtf8(spec.caption));
+    }
 
     auto* tools = new QHBoxLayout;
     for (QPushButton* b : {ToolButton1, ToolButton2, ToolButton3})
@@ -170,7 +183,7 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
     SetDBGrid(this);
     zd::GridLayout::restoreWindow(*this);
 
-    member_reports::fillBranchBox(ComboBox1, m_chainIds);
+    reports::fillBranchBox(ComboBox1, m_chainIds);
     if (Chain_ID != u"01"_s) {
         // A branch operator sees his own branch, by the name its bills were stored with.
         const int own = m_chainIds.indexOf(Chain_ID);
@@ -190,7 +203,7 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
                 ComboBox2->addItem(types.itemText(i));
     }
     ComboBox2->setCurrentIndex(0);
-    PageControl1->setCurrentIndex(kSummaryPage);
+    PageControl1->setCurrentIndex(0);
 
     for (zd::ClockTimer* t : {m_pauseHz, m_pauseQk}) {
         t->setSingleShot(true);
@@ -200,7 +213,7 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
     followMaster(CDS_Qk, CDS_QkMx, m_pauseQk);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TF_R_Hyxftj::query);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TF_R_Hyxftj::query);
+    onEnter({Edit1}, [this] { query(); });
     connect(ComboBox1, &QComboBox::activated, this, &TF_R_Hyxftj::query);
     connect(ComboBox2, &QComboBox::activated, this, &TF_R_Hyxftj::query);
     connect(ToolButton1, &QPushButton::clicked, this, &TF_R_Hyxftj::print);
@@ -235,7 +248,7 @@ BillReportFilter TF_R_Hyxftj::filter() const
     if (Chain_ID != u"01"_s)
         f.branchName = ComboBox1->currentText();
     else
-        f.branchId = member_reports::chosenBranch(ComboBox1, m_chainIds);
+        f.branchId = reports::chosenBranch(ComboBox1, m_chainIds);
     f.member = Edit1->text();
     if (ComboBox2->currentIndex() == 1)
         f.walkIns = true;
@@ -246,33 +259,17 @@ BillReportFilter TF_R_Hyxftj::filter() const
 
 void TF_R_Hyxftj::query()
 {
+    const int page = PageControl1->currentIndex();
+    if (page < 0 || page >= kBillPageCount)
+        return;
     zd::HourglassGuard hourglass;
-    const BillReportFilter f = filter();
-    switch (PageControl1->currentIndex()) {
-    case kSummaryPage:
-        Select_SQL(billSummarySql(f), *CDS_Hz);
-        break;
-    case kLinesPage:
-        Select_SQL(billLinesSql(f), *CDS_Mx);
-        break;
-    case kDebtsPage:
-        Select_SQL(billDebtsSql(f), *CDS_Qk);
-        break;
-    default:
-        break;
-    }
+    Select_SQL(kBillPages[page].sql(filter()), *m_masters[page]->dataSet());
 }
 
 zd::DataGrid* TF_R_Hyxftj::frontGrid() const
 {
-    switch (PageControl1->currentIndex()) {
-    case kLinesPage:
-        return DBGridEh3;
-    case kDebtsPage:
-        return DBGridEh4;
-    default:
-        return DBGridEh1;
-    }
+    const int page = PageControl1->currentIndex();
+    return m_masters[page >= 0 && page < kBillPageCount ? page : 0];
 }
 
 void TF_R_Hyxftj::print()

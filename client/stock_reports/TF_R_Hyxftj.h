@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <array>
 
 class QComboBox;
 class QDateEdit;
@@ -69,6 +70,9 @@ private:
     void followMaster(zd::ClientDataSet* master, zd::ClientDataSet* detail, zd::ClockTimer* pause);
     void loadDetail(zd::ClientDataSet* master, zd::ClientDataSet* detail);
 
+    // The main grid of each page: the summary, the lines, the debts.
+    static constexpr int kBillPageCount = 3;
+    std::array<zd::DataGrid*, kBillPageCount> m_masters{};
     QStringList m_chainIds;
     zd::ClockTimer* m_pauseHz;
     zd::ClockTimer* m_pauseQk;

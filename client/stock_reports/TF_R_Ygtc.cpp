@@ -5,7 +5,6 @@
 #include "client/core/TF_SeTtitle.h"
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
-#include "client/stock_reports/ReportGrid.h"
 #include "client/stock_reports/StaffProductQueries.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Clock.h"
@@ -33,15 +32,15 @@ namespace {
 QList<zd::GridColumn> commissionRowColumns(bool withStaff)
 {
     QList<zd::GridColumn> columns{
-        footedColumn(u"Date_Time"_s, u"日期"_s, 140, zd::FooterKind::Text, {}, u"记录数："_s)};
+        reports::footedColumn(u"Date_Time"_s, u"日期"_s, 140, zd::FooterKind::Text, {}, u"记录数："_s)};
     if (withStaff)
         columns << titledColumn(u"Staff_name"_s, u"员工名称"_s, 80);
-    columns << footedColumn(u"T_ID"_s, u"项目/产品编号"_s, 100, zd::FooterKind::Count)
+    columns << reports::footedColumn(u"T_ID"_s, u"项目/产品编号"_s, 100, zd::FooterKind::Count)
             << titledColumn(u"T_Name"_s, u"项目/产品名称"_s, 130)
             << titledColumn(u"Member_ID"_s, u"会员编号"_s, 90)
             << titledColumn(u"Member_Name"_s, u"会员姓名"_s, 80)
-            << footedColumn(u"zje"_s, u"消费金额"_s, 80, zd::FooterKind::Sum, u"0.00"_s)
-            << footedColumn(u"tcje"_s, u"提成金额"_s, 80, zd::FooterKind::Sum, u"0.00"_s)
+            << reports::footedColumn(u"zje"_s, u"消费金额"_s, 80, zd::FooterKind::Sum, u"0.00"_s)
+            << reports::footedColumn(u"tcje"_s, u"提成金额"_s, 80, zd::FooterKind::Sum, u"0.00"_s)
             << titledColumn(u"U_Name"_s, u"操作员"_s, 70) << titledColumn(u"tcbz"_s, u"备注"_s, 160);
     return columns;
 }
@@ -49,14 +48,7 @@ QList<zd::GridColumn> commissionRowColumns(bool withStaff)
 } // namespace
 
 TF_R_Ygtc::TF_R_Ygtc(QWidget* parent)
-    : QDialog(parent), DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1")),
-      DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")),
-      SpeedButton1(makeControl<QToolButton>("SpeedButton1")), PopupMenu1(nullptr),
-      BitBtn1(makeControl<QPushButton>("BitBtn1", u"查询"_s)), ComboBox1(makeControl<QComboBox>("ComboBox1")),
-      BitBtn2(makeControl<QPushButton>("BitBtn2", u"打印"_s)),
-      BitBtn3(makeControl<QPushButton>("BitBtn3", u"导出"_s)),
-      BitBtn4(makeControl<QPushButton>("BitBtn4", u"退出"_s)),
-      PageControl1(makeControl<QTabWidget>("PageControl1")),
+    : QDialog(parent), PageControl1(makeControl<QTabWidget>("PageControl1")),
       DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), CDS_Hz(new zd::ClientDataSet(this)),
       Panel1(makeControl<QLabel>("Panel1")), DBGridEh3(makeControl<zd::DataGrid>("DBGridEh3")),
       CDS_Yg(new zd::ClientDataSet(this)), DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")),
@@ -67,28 +59,18 @@ TF_R_Ygtc::TF_R_Ygtc(QWidget* parent)
     CDS_Hz->setObjectName(u"CDS_Hz"_s);
     CDS_Mx->setObjectName(u"CDS_Mx"_s);
     CDS_Yg->setObjectName(u"CDS_Yg"_s);
-    const QDate today = zd::Clock::now().date();
-    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
-        picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
-        picker->setCalendarPopup(true);
-        picker->setDate(today);
-    }
-    PopupMenu1 = setDateRangeButton(SpeedButton1, DateTimePicker1, DateTimePicker2, BitBtn1);
-    PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setMinimumWidth(120);
-
-    auto* filter = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             new QLabel(u"查询日期："_s), DateTimePicker1, new QLabel(u"至"_s), DateTimePicker2, SpeedButton1,
-             new QLabel(u"员工姓名："_s), ComboBox1, BitBtn1, BitBtn2, BitBtn3, BitBtn4})
-        filter->addWidget(w);
-    filter->addStretch();
+    QHBoxLayout* filter = reports::buildFilterRow(this, *this,
+                                                  {reports::RowFilter::StaffTyped,
+                                                   {},
+                                                   zd::Clock::now().date(),
+                                                   [this] { query(); },
+                                                   [this] { print(); },
+                                                   [this] { exportGrid(); }});
 
     DBGridEh1->setDataSet(CDS_Hz);
-    DBGridEh1->setColumns({titledColumn(u"Staff_name"_s, u"员工姓名"_s, 120),
-                           footedColumn(u"zje"_s, u"提成金额"_s, 100, zd::FooterKind::Sum, u"0.00"_s)});
+    DBGridEh1->setColumns(
+        {titledColumn(u"Staff_name"_s, u"员工姓名"_s, 120),
+         reports::footedColumn(u"zje"_s, u"提成金额"_s, 100, zd::FooterKind::Sum, u"0.00"_s)});
     DBGridEh3->setDataSet(CDS_Yg);
     DBGridEh3->setColumns(commissionRowColumns(false));
     DBGridEh2->setDataSet(CDS_Mx);
@@ -118,17 +100,10 @@ TF_R_Ygtc::TF_R_Ygtc(QWidget* parent)
     layout->addWidget(PageControl1, 1);
     resize(1000, 600);
     SetDBGrid(this);
-    Load_Staff(ComboBox1);
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QString());
     zd::GridLayout::restoreWindow(*this);
     PageControl1->setCurrentIndex(0);
 
-    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &TF_R_Ygtc::query);
-    connect(BitBtn1, &QPushButton::clicked, this, &TF_R_Ygtc::query);
     connect(CDS_Hz, &zd::ClientDataSet::currentChanged, this, [this] { showStaffRows(); });
-    setReportKeys(
-        this, BitBtn2, BitBtn3, BitBtn4, [this] { print(); }, [this] { exportGrid(); });
 }
 
 void TF_R_Ygtc::query()

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "client/stock_reports/ReportKit.h"
+
 #include <QDialog>
 
-class QComboBox;
-class QDateEdit;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QTabWidget;
-class QToolButton;
 namespace zd {
 class ClientDataSet;
 class DataGrid;
@@ -16,21 +14,12 @@ class DataGrid;
 
 // "员工提成统计": the commission of each staff member over a day range, the commission rows one
 // by one, and under the summary the rows of the staff member on its current row.
-class TF_R_Ygtc : public QDialog
+class TF_R_Ygtc : public QDialog, public reports::DatedFilterRow
 {
     Q_OBJECT
 public:
     explicit TF_R_Ygtc(QWidget* parent = nullptr);
 
-    QDateEdit* DateTimePicker1;
-    QDateEdit* DateTimePicker2;
-    QToolButton* SpeedButton1; // the date-range menu
-    QMenu* PopupMenu1;
-    QPushButton* BitBtn1; // 查询
-    QComboBox* ComboBox1; // 员工姓名, free text with the staff list
-    QPushButton* BitBtn2; // 打印
-    QPushButton* BitBtn3; // 导出
-    QPushButton* BitBtn4; // 退出
     QTabWidget* PageControl1;
     zd::DataGrid* DBGridEh1; // 员工提成汇总
     zd::ClientDataSet* CDS_Hz;

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -133,25 +132,13 @@ TF_jbjl::TF_jbjl(QWidget* parent)
     resize(900, 500);
     SetDBGrid(this);
 
-    ComboBox1->installEventFilter(this);
+    onEnter({ComboBox1}, [this] { query(); });
     connect(BitBtn_Query, &QPushButton::clicked, this, &TF_jbjl::query);
     connect(ToolButton1, &QPushButton::clicked, this, &TF_jbjl::detail);
     connect(ToolButton2, &QPushButton::clicked, this, [this] { PrintGrid(DBGridEh1, windowTitle()); });
     connect(ToolButton3, &QPushButton::clicked, this, [this] { SaveExcel(DBGridEh1); });
     connect(ToolButton4, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGridEh1, &zd::DataGrid::cellDoubleClicked, this, [this] { detail(); });
-}
-
-bool TF_jbjl::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            query();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_jbjl::query()

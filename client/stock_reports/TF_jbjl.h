@@ -36,7 +36,4 @@ public:
     QPushButton* ToolButton4;
     zd::DataGrid* DBGridEh1;
     zd::ClientDataSet* CDS;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -5,7 +5,6 @@
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/stock_reports/CategoryChooser.h"
-#include "client/stock_reports/ReportGrid.h"
 #include "client/stock_reports/StaffProductQueries.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Clock.h"
@@ -26,16 +25,7 @@
 using namespace Qt::StringLiterals;
 
 TF_spxshz::TF_spxshz(QWidget* parent)
-    : QDialog(parent), Edit1(makeControl<QLineEdit>("Edit1")),
-      DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1")),
-      DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")),
-      SpeedButton1(makeControl<QToolButton>("SpeedButton1")), PopupMenu1(nullptr),
-      BitBtn1(makeControl<QPushButton>("BitBtn1", u"查询"_s)),
-      Category(makeControl<CategoryChooser>("Category")),
-      BitBtn2(makeControl<QPushButton>("BitBtn2", u"打印"_s)),
-      BitBtn3(makeControl<QPushButton>("BitBtn3", u"导出"_s)),
-      BitBtn4(makeControl<QPushButton>("BitBtn4", u"退出"_s)),
-      PageControl1(makeControl<QTabWidget>("PageControl1")),
+    : QDialog(parent), PageControl1(makeControl<QTabWidget>("PageControl1")),
       DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), CDS_Hz(new zd::ClientDataSet(this)),
       DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")), CDS_Mx(new zd::ClientDataSet(this)),
       PopupMenu2(new QMenu(this))
@@ -44,35 +34,20 @@ TF_spxshz::TF_spxshz(QWidget* parent)
     setWindowTitle(u"商品销售统计"_s);
     CDS_Hz->setObjectName(u"CDS_Hz"_s);
     CDS_Mx->setObjectName(u"CDS_Mx"_s);
-    Edit1->setToolTip(u"请输入商品编号、商品名称或简码查询"_s);
-    Edit1->setPlaceholderText(u"请输入商品编号、商品名称或简码查询"_s);
-    Edit1->setMinimumWidth(200);
-    const QDate today = zd::Clock::now().date();
-    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
-        picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
-        picker->setCalendarPopup(true);
-        picker->setDate(today);
-    }
-    PopupMenu1 = setDateRangeButton(SpeedButton1, DateTimePicker1, DateTimePicker2, BitBtn1);
-    PopupMenu1->setObjectName(u"PopupMenu1"_s);
-
-    auto* filter = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             new QLabel(u"查询条件："_s), Edit1, new QLabel(u"查询日期："_s), DateTimePicker1,
-             new QLabel(u"至"_s), DateTimePicker2, SpeedButton1, BitBtn1, new QLabel(u"产品类型："_s),
-             Category, BitBtn2, BitBtn3, BitBtn4})
-        filter->addWidget(w);
-    filter->addStretch();
+    QHBoxLayout* filter =
+        reports::buildFilterRow(this, *this,
+                                {reports::RowFilter::ProductSearch, u"查询条件："_s, zd::Clock::now().date(),
+                                 [this] { query(); }, [this] { print(); }, [this] { exportGrid(); }});
 
     DBGridEh1->setDataSet(CDS_Hz);
-    DBGridEh1->setColumns({footedColumn(u"p_id"_s, u"产品编号"_s, 90, zd::FooterKind::Text, {}, u"合计："_s),
-                           titledColumn(u"P_Name"_s, u"产品名称"_s, 150),
-                           titledColumn(u"NoteName"_s, u"所属类别"_s, 100),
-                           titledColumn(u"P_Unit"_s, u"单位"_s, 50),
-                           footedColumn(u"sl"_s, u"销售数量"_s, 80, zd::FooterKind::Sum),
-                           footedColumn(u"zje"_s, u"总金额"_s, 100, zd::FooterKind::Sum, u"0.00"_s)});
+    DBGridEh1->setColumns(
+        {reports::footedColumn(u"p_id"_s, u"产品编号"_s, 90, zd::FooterKind::Text, {}, u"合计："_s),
+         titledColumn(u"P_Name"_s, u"产品名称"_s, 150), titledColumn(u"NoteName"_s, u"所属类别"_s, 100),
+         titledColumn(u"P_Unit"_s, u"单位"_s, 50),
+         reports::footedColumn(u"sl"_s, u"销售数量"_s, 80, zd::FooterKind::Sum),
+         reports::footedColumn(u"zje"_s, u"总金额"_s, 100, zd::FooterKind::Sum, u"0.00"_s)});
     DBGridEh2->setDataSet(CDS_Mx);
-    DBGridEh2->setColumns(productSaleColumns(u"销售日期"_s, false));
+    DBGridEh2->setColumns(reports::productSaleColumns(u"销售日期"_s, false));
     PageControl1->addTab(DBGridEh1, u"商品销售汇总"_s);
     PageControl1->addTab(DBGridEh2, u"商品销售明细"_s);
 
@@ -91,16 +66,6 @@ TF_spxshz::TF_spxshz(QWidget* parent)
     resize(1000, 560);
     SetDBGrid(this);
     PageControl1->setCurrentIndex(0);
-
-    connect(Edit1, &QLineEdit::returnPressed, this, &TF_spxshz::query);
-    connect(BitBtn1, &QPushButton::clicked, this, &TF_spxshz::query);
-    connect(Category, &CategoryChooser::chosen, this, [this] {
-        query();
-        Edit1->setFocus();
-    });
-    setReportKeys(
-        this, BitBtn2, BitBtn3, BitBtn4, [this] { print(); }, [this] { exportGrid(); });
-    Edit1->setFocus();
 }
 
 void TF_spxshz::query()

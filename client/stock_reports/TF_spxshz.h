@@ -1,14 +1,11 @@
 #pragma once
 
+#include "client/stock_reports/ReportKit.h"
+
 #include <QDialog>
 
-class CategoryChooser;
-class QDateEdit;
-class QLineEdit;
 class QMenu;
-class QPushButton;
 class QTabWidget;
-class QToolButton;
 namespace zd {
 class ClientDataSet;
 class DataGrid;
@@ -16,22 +13,12 @@ class DataGrid;
 
 // "商品销售统计": products sold over a day range, per product in every branch and row by row
 // (the operator's own branch outside the head office).
-class TF_spxshz : public QDialog
+class TF_spxshz : public QDialog, public reports::DatedFilterRow
 {
     Q_OBJECT
 public:
     explicit TF_spxshz(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1; // 查询条件
-    QDateEdit* DateTimePicker1;
-    QDateEdit* DateTimePicker2;
-    QToolButton* SpeedButton1; // the date-range menu
-    QMenu* PopupMenu1;
-    QPushButton* BitBtn1; // 查询
-    CategoryChooser* Category;
-    QPushButton* BitBtn2; // 打印
-    QPushButton* BitBtn3; // 导出
-    QPushButton* BitBtn4; // 退出
     QTabWidget* PageControl1;
     zd::DataGrid* DBGridEh1; // 商品销售汇总
     zd::ClientDataSet* CDS_Hz;

@@ -5,7 +5,6 @@
 #include "client/core/U_Public.h"
 #include "client/core/WindowKit.h"
 #include "client/core/pCCU.h"
-#include "client/stock_reports/ReportGrid.h"
 #include "client/stock_reports/StaffProductQueries.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
@@ -32,27 +31,21 @@ namespace {
 
 QList<zd::GridColumn> staffLineColumns(bool services)
 {
-    return {
-        titledColumn(u"Date_Time"_s, u"消费日期"_s, 140),
-        titledColumn(u"T_ID"_s, services ? u"服务编号"_s : u"产品编号"_s, 90),
-        footedColumn(u"T_Name"_s, services ? u"项目名称"_s : u"产品名称"_s, 130, zd::FooterKind::Count),
-        footedColumn(u"dj"_s, u"单价"_s, 70, zd::FooterKind::None, u"0.00"_s),
-        footedColumn(u"sl"_s, services ? u"服务次数"_s : u"消费数量"_s, 70, zd::FooterKind::Sum),
-        footedColumn(u"zje"_s, services ? u"服务金额"_s : u"消费金额"_s, 80, zd::FooterKind::Sum, u"0.00"_s),
-        titledColumn(u"tcyg"_s, services ? u"服务员工"_s : u"销售员工"_s, 160)};
+    return {titledColumn(u"Date_Time"_s, u"消费日期"_s, 140),
+            titledColumn(u"T_ID"_s, services ? u"服务编号"_s : u"产品编号"_s, 90),
+            reports::footedColumn(u"T_Name"_s, services ? u"项目名称"_s : u"产品名称"_s, 130,
+                                  zd::FooterKind::Count),
+            reports::footedColumn(u"dj"_s, u"单价"_s, 70, zd::FooterKind::None, u"0.00"_s),
+            reports::footedColumn(u"sl"_s, services ? u"服务次数"_s : u"消费数量"_s, 70, zd::FooterKind::Sum),
+            reports::footedColumn(u"zje"_s, services ? u"服务金额"_s : u"消费金额"_s, 80, zd::FooterKind::Sum,
+                                  u"0.00"_s),
+            titledColumn(u"tcyg"_s, services ? u"服务员工"_s : u"销售员工"_s, 160)};
 }
 
 } // namespace
 
 TF_ygyj::TF_ygyj(QWidget* parent)
-    : QDialog(parent), DateTimePicker1(makeControl<QDateEdit>("DateTimePicker1")),
-      DateTimePicker2(makeControl<QDateEdit>("DateTimePicker2")),
-      SpeedButton1(makeControl<QToolButton>("SpeedButton1")), PopupMenu1(nullptr),
-      BitBtn1(makeControl<QPushButton>("BitBtn1", u"查询"_s)), ComboBox1(makeControl<QComboBox>("ComboBox1")),
-      BitBtn2(makeControl<QPushButton>("BitBtn2", u"打印"_s)),
-      BitBtn3(makeControl<QPushButton>("BitBtn3", u"导出"_s)),
-      BitBtn4(makeControl<QPushButton>("BitBtn4", u"退出"_s)),
-      PageControl1(makeControl<QTabWidget>("PageControl1")),
+    : QDialog(parent), PageControl1(makeControl<QTabWidget>("PageControl1")),
       DBGridEh1(makeControl<zd::DataGrid>("DBGridEh1")), CDS_Ygyj(new zd::ClientDataSet(this)),
       DBGridEh2(makeControl<zd::DataGrid>("DBGridEh2")), CDS_Cp(new zd::ClientDataSet(this)),
       DBGridEh3(makeControl<zd::DataGrid>("DBGridEh3")), CDS_Fw(new zd::ClientDataSet(this))
@@ -62,31 +55,22 @@ TF_ygyj::TF_ygyj(QWidget* parent)
     CDS_Ygyj->setObjectName(u"CDS_Ygyj"_s);
     CDS_Cp->setObjectName(u"CDS_Cp"_s);
     CDS_Fw->setObjectName(u"CDS_Fw"_s);
-    const QDate today = zd::Clock::now().date();
-    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
-        picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
-        picker->setCalendarPopup(true);
-        picker->setDate(today);
-    }
-    PopupMenu1 = setDateRangeButton(SpeedButton1, DateTimePicker1, DateTimePicker2, BitBtn1);
-    PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    ComboBox1->setMinimumWidth(120);
-
-    auto* filter = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             new QLabel(u"查询日期："_s), DateTimePicker1, new QLabel(u"至"_s), DateTimePicker2, SpeedButton1,
-             new QLabel(u"员工姓名："_s), ComboBox1, BitBtn1, BitBtn2, BitBtn3, BitBtn4})
-        filter->addWidget(w);
-    filter->addStretch();
+    QHBoxLayout* filter = reports::buildFilterRow(this, *this,
+                                                  {reports::RowFilter::StaffChoice,
+                                                   {},
+                                                   zd::Clock::now().date(),
+                                                   [this] { query(); },
+                                                   [this] { print(); },
+                                                   [this] { exportGrid(); }});
 
     DBGridEh1->setDataSet(CDS_Ygyj);
     DBGridEh1->setColumns(
         {titledColumn(u"ygmc"_s, u"员工姓名"_s, 120),
-         footedColumn(u"fwcs"_s, u"服务次数"_s, 80, zd::FooterKind::Sum),
-         footedColumn(u"fwje"_s, u"服务金额"_s, 100, zd::FooterKind::Sum, u"0.00"_s),
-         footedColumn(u"cpze"_s, u"销售产品总额"_s, 110, zd::FooterKind::Sum, u"0.00"_s),
-         footedColumn(u"tcze"_s, u"销售套餐总额"_s, 110, zd::FooterKind::Sum, u"0.00"_s),
-         footedColumn(u"hykze"_s, u"销售会员卡总额"_s, 120, zd::FooterKind::Sum, u"0.00"_s)});
+         reports::footedColumn(u"fwcs"_s, u"服务次数"_s, 80, zd::FooterKind::Sum),
+         reports::footedColumn(u"fwje"_s, u"服务金额"_s, 100, zd::FooterKind::Sum, u"0.00"_s),
+         reports::footedColumn(u"cpze"_s, u"销售产品总额"_s, 110, zd::FooterKind::Sum, u"0.00"_s),
+         reports::footedColumn(u"tcze"_s, u"销售套餐总额"_s, 110, zd::FooterKind::Sum, u"0.00"_s),
+         reports::footedColumn(u"hykze"_s, u"销售会员卡总额"_s, 120, zd::FooterKind::Sum, u"0.00"_s)});
     DBGridEh2->setDataSet(CDS_Cp);
     DBGridEh2->setColumns(staffLineColumns(false));
     DBGridEh3->setDataSet(CDS_Fw);
@@ -100,19 +84,11 @@ TF_ygyj::TF_ygyj(QWidget* parent)
     layout->addWidget(PageControl1, 1);
     resize(960, 560);
     SetDBGrid(this);
-    Load_Staff(ComboBox1);
-    ComboBox1->insertItem(0, QString::fromUtf8(kAllStaff));
-    ComboBox1->setCurrentIndex(0);
     // The third grid keeps its own layout: only the first two are stored.
     zd::IniFile ini(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kGrid)));
     zd::GridLayout::restore(*DBGridEh1, ini, objectName());
     zd::GridLayout::restore(*DBGridEh2, ini, objectName());
     PageControl1->setCurrentIndex(0);
-
-    connect(ComboBox1, &QComboBox::activated, this, &TF_ygyj::query);
-    connect(BitBtn1, &QPushButton::clicked, this, &TF_ygyj::query);
-    setReportKeys(
-        this, BitBtn2, BitBtn3, BitBtn4, [this] { print(); }, [this] { exportGrid(); });
 }
 
 QString TF_ygyj::staffArgument() const

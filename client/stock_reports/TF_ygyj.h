@@ -1,14 +1,11 @@
 #pragma once
 
+#include "client/stock_reports/ReportKit.h"
+
 #include <QDialog>
 #include <QString>
 
-class QComboBox;
-class QDateEdit;
-class QMenu;
-class QPushButton;
 class QTabWidget;
-class QToolButton;
 namespace zd {
 class ClientDataSet;
 class DataGrid;
@@ -16,21 +13,12 @@ class DataGrid;
 
 // "员工业绩查询": per staff member the services, products, packages and cards of a day range
 // (computed by the server), and the product and service lines each staff member worked on.
-class TF_ygyj : public QDialog
+class TF_ygyj : public QDialog, public reports::DatedFilterRow
 {
     Q_OBJECT
 public:
     explicit TF_ygyj(QWidget* parent = nullptr);
 
-    QDateEdit* DateTimePicker1;
-    QDateEdit* DateTimePicker2;
-    QToolButton* SpeedButton1; // the date-range menu
-    QMenu* PopupMenu1;
-    QPushButton* BitBtn1; // 查询
-    QComboBox* ComboBox1; // "所有员工" and the staff list
-    QPushButton* BitBtn2; // 打印
-    QPushButton* BitBtn3; // 导出
-    QPushButton* BitBtn4; // 退出
     QTabWidget* PageControl1;
     zd::DataGrid* DBGridEh1; // 员工综合业绩
     zd::ClientDataSet* CDS_Ygyj;

@@ -67,6 +67,7 @@ TFspChange::TFspChange(QWidget* parent)
     setWindowTitle(u"产品变动查询"_s);
     CDS_Change->setObjectName(u"CDS_Change"_s);
     Edit1->setToolTip(u"请输入商品编号、商品名称或简码查询"_s);
+    Edit1->setMinimumWidth(200);
 
     const QDate today = zd::Clock::now().date();
     for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {

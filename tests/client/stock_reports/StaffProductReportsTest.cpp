@@ -9,6 +9,7 @@
 #include "client/stock_reports/TF_Spxstj.h"
 #include "client/stock_reports/TF_spxshz.h"
 #include "client/stock_reports/TF_ygyj.h"
+#include "client/stock_reports/TFspChange.h"
 #include "platform/ui/DataGrid.h"
 #include "tests/fixtures/BillPackets.h"
 #include "tests/fixtures/ReportDay.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 
 using namespace zd;
@@ -297,6 +299,23 @@ TEST_F(client_staff_product_reports, WithoutTheCostRightNoCostOrProfitIsRead)
     EXPECT_EQ(detail.CDS_Mx->findField(u"zcb"_s), nullptr);
     EXPECT_EQ(detail.CDS_Mx->findField(u"zlr"_s), nullptr);
     EXPECT_LT(detail.DBGridEh1->findColumn(u"zlr"_s), 0);
+}
+
+// The product search of the sales and movement windows shows a whole product number, not the
+// few letters a bare field in a crowded row is squeezed to.
+TEST_F(client_staff_product_reports, TheProductSearchFieldShowsAWholeProductNumber)
+{
+    TF_spxshz summary;
+    TF_Spxstj detail;
+    TFspChange movements;
+    for (QDialog* window : std::initializer_list<QDialog*>{&summary, &detail, &movements}) {
+        window->show();
+        const QLineEdit* field = window->findChild<QLineEdit*>(u"Edit1"_s);
+        ASSERT_NE(field, nullptr) << window->objectName().toStdString();
+        EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(u"P202405010"_s))
+            << window->objectName().toStdString();
+        window->hide();
+    }
 }
 
 TEST(client_staff_product_queries, TypedTextsStayValues)

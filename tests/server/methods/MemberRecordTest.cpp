@@ -4,6 +4,7 @@
 #include "platform/data/Currency.h"
 #include "platform/data/DataPacket.h"
 #include "platform/wire/Messages.h"
+#include "tests/fixtures/MemberPackets.h"
 #include "tests/fixtures/MemberQuery.h"
 #include "tests/fixtures/ServerLogin.h"
 
@@ -15,12 +16,15 @@ using zd::Currency;
 using zd::DataPacket;
 using zd::FieldType;
 using zd::PacketRow;
+using zd::test::memberRegistration;
+using zd::test::PacketFields;
+using zd::test::setPacketField;
 using zd::test::SqlServer;
 
 namespace {
 
 // A one-row packet; every value's field type follows from the value.
-using Fields = QList<std::pair<const char*, QVariant>>;
+using Fields = PacketFields;
 
 DataPacket oneRow(const Fields& fields)
 {
@@ -43,60 +47,14 @@ DataPacket oneRow(const Fields& fields)
 
 void set(Fields& fields, const char* name, const QVariant& value)
 {
-    for (auto& [n, v] : fields)
-        if (qstrcmp(n, name) == 0) {
-            v = value;
-            return;
-        }
-    ADD_FAILURE() << "no field " << name;
+    if (!setPacketField(fields, name, value))
+        ADD_FAILURE() << "no field " << name;
 }
 
 // The editor's record of a new member with no sale and no payment.
 Fields registration(const char* id, const char* name)
 {
-    return {{"zt", 0},
-            {"Member_id", u8(id)},
-            {"Staff_Name", u8("无")},
-            {"Card_id", u8("00001")},
-            {"Card_Name", u8("金卡")},
-            {"Package_id", u8("")},
-            {"Package_Name", u8("自定义")},
-            {"Czk_Sj", 0.0},
-            {"Package_Sj", 0.0},
-            {"ys", 0.0},
-            {"ss", 0.0},
-            {"hysr", u8("1990-05-12")},
-            {"srzt", 0},
-            {"Chain_ID", u8("99")},
-            {"Chain_Name", u8("别的店")},
-            {"U_Name", u8("somebody")},
-            {"Member_Name", u8(name)},
-            {"Member_XB", u8("女")},
-            {"Member_Integral", 0},
-            {"Member_zt", 0},
-            {"Member_Tel", u8("13800000000")},
-            {"Member_EndDate", u8("")},
-            {"Member_Money", 0.0},
-            {"Member_Skin", u8("")},
-            {"Member_Nursing", u8("")},
-            {"Member_bz", u8("")},
-            {"Member_U_ID", u8("")},
-            {"Member_Pass", u8("")},
-            {"jsr_id", u8("")},
-            {"jsr_name", u8("")},
-            {"yh", 0.0},
-            {"Account_Bz", u8("添加会员时交费;")},
-            {"ssxj", 0.0},
-            {"CZK", 0.0},
-            {"DJQ", 0.0},
-            {"XYK", 0.0},
-            {"NR", u8("")},
-            {"jsr_jf", 0},
-            {"jsr_je", 0.0},
-            {"wx", QVariant::fromValue(Currency())},
-            {"zfb", QVariant::fromValue(Currency())},
-            {"OpenID", u8("")},
-            {"NickName", u8("")}};
+    return memberRegistration(id, name);
 }
 
 DataPacket packageRows(const QList<std::tuple<const char*, int, double, int>>& items)
