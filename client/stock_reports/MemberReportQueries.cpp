@@ -173,11 +173,13 @@ QString packageRemainderSql(const QString& member, const QString& item)
            who + hyxfAnyContains({"a.S_id", "c.P_Name", "c.P_Name_Code"}, item);
 }
 
+// As the member ranking: the members in number order, each with its journal rows of the range from
+// the index by member that holds the columns read.
 QString rechargeRankingSql(const AnalysisFilter& f)
 {
     return u"select b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff,"
-           "sum(a.SS) as zje from Member b left join Member_Account_FKJL a on b.Member_ID=a.Member_ID "
-           "where a.Consumption_ZT=1 and a.Fk_zt<>6 and "_s +
+           "sum(a.SS) as zje from Member b cross join Member_Account_FKJL a where b.Member_ID=a.Member_ID "
+           "and a.Consumption_ZT=1 and a.Fk_zt<>6 and "_s +
            startsWithSql(u"a.BZ"_s, u"储值卡交费"_s) + hyxfDayRange(u"a.Date_Time"_s, f.from, f.to) +
            hyxfBranch(u"a.Chain_ID"_s, f.branchId) +
            hyxfAnyContains({"b.Member_ID", "b.Member_Name", "b.Member_Name_Code"}, f.search) +

@@ -316,7 +316,7 @@ QList<TableSpec> buildShopTables()
                                        M("Member_Money")})
              .index({"Date_Time"})
              .index({"U_Name", "Date_Time"})
-             .index({"Member_ID"})
+             .index({"Member_ID", "Date_Time", "Fk_zt", "Consumption_ZT", "Chain_ID", "SS", "BZ"})
              .index({"DJ_ID"})
              .index({"Fk_zt", "Date_Time"})
              .index({"Chain_ID", "Fk_zt", "Date_Time"});
@@ -640,9 +640,11 @@ const QList<SchemaStep>& schemaSteps()
          nullptr},
         // The wider indexes serve every query of the narrower ones they replace.
         {12,
-         "the bill lines by member and time and the commission rows by staff and time widened by the "
-         "columns the reports sum, and the bill lines by item, so that the rankings group in index order",
+         "the payments journal by member, the bill lines by member and time and the commission rows by "
+         "staff and time widened by the columns the reports read, and the bill lines by item, so that "
+         "the rankings group in index order",
          [](Connection& db) {
+             execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_Member_Account_FKJL_Member_ID"));
              execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_Member_Consumption_Member_ID_Date_Time"));
              execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_StaffTC_Staff_name_Date_Time"));
          }},

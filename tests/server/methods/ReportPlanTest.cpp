@@ -112,6 +112,16 @@ const PlanCase kReportQueries[] = {
      "SEARCH a USING COVERING INDEX ix_Member_Consumption_Member_ID_Date_Time_Chain_ID_dj_sl (Member_ID=? "
      "AND Date_Time>? AND Date_Time<?)",
      "TEMP B-TREE"},
+    {"members ranked by their recharges of a range",
+     "select b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff,"
+     "sum(a.SS) as zje from Member b cross join Member_Account_FKJL a where b.Member_ID=a.Member_ID and "
+     "a.Consumption_ZT=1 and a.Fk_zt<>6 and a.BZ like '储值卡交费%' escape '\\' and "
+     "left(a.Date_Time,10)>='2000-01-01' and left(a.Date_Time,10)<='2024-12-31' and a.Chain_ID='02' "
+     "group by b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff",
+     "SEARCH a USING COVERING INDEX "
+     "ix_Member_Account_FKJL_Member_ID_Date_Time_Fk_zt_Consumption_ZT_Chain_ID_SS_BZ (Member_ID=? AND "
+     "Date_Time>? AND Date_Time<?)",
+     "TEMP B-TREE"},
     {"services ranked over a range",
      "select a.T_ID,a.T_Name,a.Chain_Name,sum(a.sl) as zsl,sum(a.sl*a.dj) as zje from Member_Consumption a "
      "where a.T_ID>='' and a.zt in (1,3) and left(a.Date_Time,10)>='2000-01-01' and "
