@@ -47,7 +47,8 @@ QString salesConditions(const QDate& from, const QDate& to, const QString& searc
 QString staffCommissionSummarySql(const QDate& from, const QDate& to, const QString& staff)
 {
     return u"select a.Staff_name,sum(a.tcje) as zje from StaffTC a"_s +
-           commissionConditions(from, to, staff) + (staff.isEmpty() ? u" and a.Staff_name>=''"_s : QString()) +
+           commissionConditions(from, to, staff) +
+           (staff.isEmpty() ? u" and a.Staff_name>=''"_s : QString()) +
            u" group by a.Staff_name order by a.Staff_name"_s;
 }
 

@@ -51,8 +51,12 @@ const char* const kJournalColumns[] = {"SS", "xj", "xyk", "djq", "czk", "wx", "z
 // than the read itself.
 const QList<JournalFigure>& journalFigures()
 {
-    const auto newMember0 = [](const JournalRow& r) { return r.fkZt == 0 && r.remark == RemarkKind::NewMember; };
-    const auto newMember1 = [](const JournalRow& r) { return r.fkZt == 1 && r.remark == RemarkKind::NewMember; };
+    const auto newMember0 = [](const JournalRow& r) {
+        return r.fkZt == 0 && r.remark == RemarkKind::NewMember;
+    };
+    const auto newMember1 = [](const JournalRow& r) {
+        return r.fkZt == 1 && r.remark == RemarkKind::NewMember;
+    };
     const auto newMember = [](const JournalRow& r) {
         return (r.fkZt == 0 || r.fkZt == 1) && r.remark == RemarkKind::NewMember;
     };
@@ -187,12 +191,13 @@ DataPacket takingsFigures(store::Connection& db, const FigureRange& range)
         QList<double> totals(journal.size(), 0.0);
         QList<bool> added(journal.size(), false);
         const QString where = rangeCondition("Date_Time", "U_Name", range, params);
-        store::Statement s(db, QStringLiteral("SELECT Fk_zt, Consumption_ZT, CASE WHEN BZ LIKE '添加会员时交费;%' "
-                                              "THEN 1 WHEN BZ LIKE '储值卡交费;%' THEN 2 WHEN BZ LIKE "
-                                              "'套餐交费;%' THEN 3 ELSE 0 END, ") +
-                                   QStringList(std::begin(kJournalColumns), std::end(kJournalColumns))
-                                       .join(QStringLiteral(", ")) +
-                                   QStringLiteral(" FROM Member_Account_FKJL WHERE ") + where);
+        store::Statement s(
+            db, QStringLiteral("SELECT Fk_zt, Consumption_ZT, CASE WHEN BZ LIKE '添加会员时交费;%' "
+                               "THEN 1 WHEN BZ LIKE '储值卡交费;%' THEN 2 WHEN BZ LIKE "
+                               "'套餐交费;%' THEN 3 ELSE 0 END, ") +
+                    QStringList(std::begin(kJournalColumns), std::end(kJournalColumns))
+                        .join(QStringLiteral(", ")) +
+                    QStringLiteral(" FROM Member_Account_FKJL WHERE ") + where);
         bindAll(s, params);
         while (s.step()) {
             const JournalRow row{s.integer(0), s.integer(1), RemarkKind(s.integer(2))};

@@ -131,7 +131,8 @@ const PlanCase kReportQueries[] = {
      "TEMP B-TREE FOR GROUP BY"},
     {"products ranked with a search text",
      "select a.T_ID,a.T_Name,a.Chain_Name,sum(a.sl) as zsl,sum(a.sl*a.dj) as zje from Member_Consumption a "
-     "where a.T_ID>='' and a.zt=2 and left(a.Date_Time,10)>='2024-05-01' and left(a.Date_Time,10)<='2024-05-31' "
+     "where a.T_ID>='' and a.zt=2 and left(a.Date_Time,10)>='2024-05-01' and "
+     "left(a.Date_Time,10)<='2024-05-31' "
      "and (a.T_ID like '%洗%' escape '\\' or a.T_Name like '%洗%' escape '\\') group by "
      "a.T_ID,a.T_Name,a.Chain_Name order by zje desc",
      "SEARCH a USING COVERING INDEX ix_Member_Consumption_T_ID_T_Name_Chain_Name_zt_Date_Time_Chain_ID_dj_sl "
@@ -164,11 +165,11 @@ TEST_F(server_ReportPlan, ReportQueriesSearchTheirIndexes)
 TEST_F(server_ReportPlan, StaffPerformanceReadsTheCommissionRowsOnce)
 {
     QString p;
-    for (const QVariantList& row :
-         zd::store::test::rows(db(), QStringLiteral("EXPLAIN QUERY PLAN ") + zd::server::staffPerformanceSql()))
+    for (const QVariantList& row : zd::store::test::rows(db(), QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                                                   zd::server::staffPerformanceSql()))
         p += row.last().toString() + QLatin1Char('\n');
-    EXPECT_TRUE(p.contains(
-        QStringLiteral("SEARCH t USING COVERING INDEX ix_StaffTC_Staff_name_Date_Time_kind_sl_dj_tcje (Staff_name>?)")))
+    EXPECT_TRUE(p.contains(QStringLiteral(
+        "SEARCH t USING COVERING INDEX ix_StaffTC_Staff_name_Date_Time_kind_sl_dj_tcje (Staff_name>?)")))
         << p.toStdString();
     EXPECT_FALSE(p.contains(QStringLiteral("TEMP B-TREE"))) << p.toStdString();
 }
