@@ -114,11 +114,14 @@ QString inactiveMembersSql(const QDate& today, int days, const QString& member)
            u" order by c.date_time"_s;
 }
 
+// The members in number order, each with its lines of the range read from the index by member and
+// time that holds the summed columns: no sort of a million lines by member, and a member without
+// lines in the range has no row, as before.
 QString memberRankingSql(const AnalysisFilter& f)
 {
     return u"select b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff,"
-           "sum(a.dj*a.sl) as zje,count(*) as zcs from Member b left join Member_Consumption a on "
-           "b.Member_ID=a.Member_ID where 1=1"_s +
+           "sum(a.dj*a.sl) as zje,count(*) as zcs from Member b cross join Member_Consumption a where "
+           "b.Member_ID=a.Member_ID"_s +
            hyxfDayRange(u"a.Date_Time"_s, f.from, f.to) + hyxfBranch(u"a.Chain_ID"_s, f.branchId) +
            hyxfAnyContains({"b.Member_ID", "b.Member_Name", "b.Member_Name_Code"}, f.search) +
            u" group by b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff"_s;
@@ -126,10 +129,12 @@ QString memberRankingSql(const AnalysisFilter& f)
 
 namespace {
 
+// The lower bound on T_ID holds for every line; it lets SQLite read the lines in the grouping's
+// order from the index by item that holds every column used, instead of sorting the range.
 QString hyxfLineRanking(const AnalysisFilter& f, const QString& kinds)
 {
     return u"select a.T_ID,a.T_Name,a.Chain_Name,sum(a.sl) as zsl,sum(a.sl*a.dj) as zje from "
-           "Member_Consumption a where a.zt"_s +
+           "Member_Consumption a where a.T_ID>='' and a.zt"_s +
            kinds + hyxfDayRange(u"a.Date_Time"_s, f.from, f.to) + hyxfBranch(u"a.Chain_ID"_s, f.branchId) +
            hyxfAnyContains({"a.T_ID", "a.T_Name"}, f.search) +
            u" group by a.T_ID,a.T_Name,a.Chain_Name order by zje desc"_s;
@@ -168,11 +173,13 @@ QString packageRemainderSql(const QString& member, const QString& item)
            who + hyxfAnyContains({"a.S_id", "c.P_Name", "c.P_Name_Code"}, item);
 }
 
+// As the member ranking: the members in number order, each with its journal rows of the range from
+// the index by member that holds the columns read.
 QString rechargeRankingSql(const AnalysisFilter& f)
 {
     return u"select b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff,"
-           "sum(a.SS) as zje from Member b left join Member_Account_FKJL a on b.Member_ID=a.Member_ID "
-           "where a.Consumption_ZT=1 and a.Fk_zt<>6 and "_s +
+           "sum(a.SS) as zje from Member b cross join Member_Account_FKJL a where b.Member_ID=a.Member_ID "
+           "and a.Consumption_ZT=1 and a.Fk_zt<>6 and "_s +
            startsWithSql(u"a.BZ"_s, u"储值卡交费"_s) + hyxfDayRange(u"a.Date_Time"_s, f.from, f.to) +
            hyxfBranch(u"a.Chain_ID"_s, f.branchId) +
            hyxfAnyContains({"b.Member_ID", "b.Member_Name", "b.Member_Name_Code"}, f.search) +

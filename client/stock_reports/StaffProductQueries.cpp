@@ -42,10 +42,14 @@ QString salesConditions(const QDate& from, const QDate& to, const QString& searc
 
 } // namespace
 
+// Every name is >= '': the bound lets SQLite read the rows in name order from the index by name
+// that holds the amounts, instead of sorting the range.
 QString staffCommissionSummarySql(const QDate& from, const QDate& to, const QString& staff)
 {
     return u"select a.Staff_name,sum(a.tcje) as zje from StaffTC a"_s +
-           commissionConditions(from, to, staff) + u" group by a.Staff_name order by a.Staff_name"_s;
+           commissionConditions(from, to, staff) +
+           (staff.isEmpty() ? u" and a.Staff_name>=''"_s : QString()) +
+           u" group by a.Staff_name order by a.Staff_name"_s;
 }
 
 QString staffCommissionDetailSql(const QDate& from, const QDate& to, const QString& staff)

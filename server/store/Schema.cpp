@@ -316,7 +316,7 @@ QList<TableSpec> buildShopTables()
                                        M("Member_Money")})
              .index({"Date_Time"})
              .index({"U_Name", "Date_Time"})
-             .index({"Member_ID"})
+             .index({"Member_ID", "Date_Time", "Fk_zt", "Consumption_ZT", "Chain_ID", "SS", "BZ"})
              .index({"DJ_ID"})
              .index({"Fk_zt", "Date_Time"})
              .index({"Chain_ID", "Fk_zt", "Date_Time"});
@@ -391,8 +391,9 @@ QList<TableSpec> buildShopTables()
              .index({"Chain_ID"})
              .index({"u_name", "Date_Time"})
              .index({"T_ID", "Chain_ID", "Date_Time"})
-             .index({"Member_ID", "Date_Time"})
-             .index({"Chain_ID", "Date_Time"});
+             .index({"Chain_ID", "Date_Time"})
+             .index({"Member_ID", "Date_Time", "Chain_ID", "dj", "sl"})
+             .index({"T_ID", "T_Name", "Chain_Name", "zt", "Date_Time", "Chain_ID", "dj", "sl"});
     t << Table("TempSave_Consumption", {Id(), V("Member_ID", 20), V("T_ID", 20), V("T_Name", 100), M("dj"),
                                         F("sl"), V("tcbz", 200), I("zt"), TS("Date_Time"), V("U_Name", 50)})
              .index({"Member_ID"});
@@ -403,7 +404,7 @@ QList<TableSpec> buildShopTables()
              .index({"Staff_name"})
              .index({"Date_Time"})
              .index({"DJ_ID"})
-             .index({"Staff_name", "Date_Time"});
+             .index({"Staff_name", "Date_Time", "kind", "sl", "dj", "tcje"});
     t << Table("Reservation", {Id(), V("Member_ID", 20), V("Date_Time", 16), V("s_id", 20),
                                V("Staff_Name", 50), V("Bed_ID", 20), V("Reservation_bz", 200)})
              .index({"Member_ID", "Date_Time"});
@@ -637,6 +638,16 @@ const QList<SchemaStep>& schemaSteps()
          "the journals by kind, branch and time, the bill lines by member and time and by branch and "
          "time, and the commission rows by staff and time, for the reports",
          nullptr},
+        // The wider indexes serve every query of the narrower ones they replace.
+        {12,
+         "the payments journal by member, the bill lines by member and time and the commission rows by "
+         "staff and time widened by the columns the reports read, and the bill lines by item, so that "
+         "the rankings group in index order",
+         [](Connection& db) {
+             execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_Member_Account_FKJL_Member_ID"));
+             execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_Member_Consumption_Member_ID_Date_Time"));
+             execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_StaffTC_Staff_name_Date_Time"));
+         }},
     };
     return steps;
 }

@@ -5,56 +5,88 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace zd::server {
 
 namespace {
 
-const char kNewMember[] = "BZ LIKE '添加会员时交费;%'";
-const char kRechargeOrPackage[] = "(BZ LIKE '储值卡交费;%' OR BZ LIKE '套餐交费;%')";
+// What a journal row's remark says it is, for the figures that look at it.
+enum class RemarkKind
+{
+    Other,
+    NewMember, // "添加会员时交费;"
+    Recharge,  // "储值卡交费;"
+    Package    // "套餐交费;"
+};
+
+// What the figures' conditions read of a journal row.
+struct JournalRow
+{
+    qint64 fkZt = 0;
+    qint64 consumptionZt = 0;
+    RemarkKind remark = RemarkKind::Other;
+};
+
+bool isMemberPayment(const JournalRow& r)
+{
+    return r.consumptionZt == 1 && (r.fkZt == 0 || r.fkZt == 1) &&
+           (r.remark == RemarkKind::Recharge || r.remark == RemarkKind::Package);
+}
 
 struct JournalFigure
 {
     const char* field;
-    const char* rows;   // the condition on the journal's rows
-    const char* column; // the column summed
+    bool (*rows)(const JournalRow&); // the condition on the journal's rows
+    const char* column;              // the column summed
     bool absolute = false;
 };
 
-// One pass over the journal: every journal figure is a conditional sum.
-QList<JournalFigure> journalFigures()
+// The columns a journal figure sums, in the order the journal read selects them after the three
+// row values.
+const char* const kJournalColumns[] = {"SS", "xj", "xyk", "djq", "czk", "wx", "zfb"};
+
+// Every journal figure is a conditional sum over one pass of the journal. The rows are read once
+// and each one is added to the figures it belongs to: 39 SQL conditional sums cost more per row
+// than the read itself.
+const QList<JournalFigure>& journalFigures()
 {
-    const QString nm = QString::fromUtf8(kNewMember);
-    static const QByteArray newMember0 = ("Fk_zt = 0 AND " + nm).toUtf8();
-    static const QByteArray newMember1 = ("Fk_zt = 1 AND " + nm).toUtf8();
-    static const QByteArray newMember = ("Fk_zt IN (0, 1) AND " + nm).toUtf8();
-    static const QByteArray payment = QStringLiteral("Consumption_ZT = 1 AND Fk_zt IN (0, 1) AND %1")
-                                          .arg(QString::fromUtf8(kRechargeOrPackage))
-                                          .toUtf8();
-    static const QByteArray recharge = QStringLiteral("Fk_zt = 0 AND BZ LIKE '储值卡交费;%'").toUtf8();
-    static const QByteArray package = QStringLiteral("Fk_zt = 1 AND BZ LIKE '套餐交费;%'").toUtf8();
-    const char* refund = "Fk_zt IN (4, 5)";
-    const char* sale = "Fk_zt = 2";
-    const char* repay = "Fk_zt = 3";
-    return {
-        {"xzhy_czk", newMember0.constData(), "SS"},
-        {"xzhy_tc", newMember1.constData(), "SS"},
-        {"xzhy_ss", newMember.constData(), "SS"},
-        {"xzhy_xj", newMember.constData(), "xj"},
-        {"xzhy_xyk", newMember.constData(), "xyk"},
-        {"xzhy_djq", newMember.constData(), "djq"},
-        {"xzhy_wx", newMember.constData(), "wx"},
-        {"xzhy_zfb", newMember.constData(), "zfb"},
-        {"jf_czk", recharge.constData(), "SS"},
-        {"jf_tc", package.constData(), "SS"},
-        {"jf_ss", payment.constData(), "SS"},
-        {"jf_xj", payment.constData(), "xj"},
-        {"jf_xyk", payment.constData(), "xyk"},
-        {"jf_djq", payment.constData(), "djq"},
-        {"jf_czkzf", payment.constData(), "czk"},
-        {"jf_wx", payment.constData(), "wx"},
-        {"jf_zfb", payment.constData(), "zfb"},
-        {"tf_czk", "Fk_zt = 4", "SS", true},
-        {"tf_tc", "Fk_zt = 5", "SS", true},
+    const auto newMember0 = [](const JournalRow& r) {
+        return r.fkZt == 0 && r.remark == RemarkKind::NewMember;
+    };
+    const auto newMember1 = [](const JournalRow& r) {
+        return r.fkZt == 1 && r.remark == RemarkKind::NewMember;
+    };
+    const auto newMember = [](const JournalRow& r) {
+        return (r.fkZt == 0 || r.fkZt == 1) && r.remark == RemarkKind::NewMember;
+    };
+    const auto recharge = [](const JournalRow& r) { return r.fkZt == 0 && r.remark == RemarkKind::Recharge; };
+    const auto package = [](const JournalRow& r) { return r.fkZt == 1 && r.remark == RemarkKind::Package; };
+    const auto refund = [](const JournalRow& r) { return r.fkZt == 4 || r.fkZt == 5; };
+    const auto storedRefund = [](const JournalRow& r) { return r.fkZt == 4; };
+    const auto packageRefund = [](const JournalRow& r) { return r.fkZt == 5; };
+    const auto sale = [](const JournalRow& r) { return r.fkZt == 2; };
+    const auto repay = [](const JournalRow& r) { return r.fkZt == 3; };
+    static const QList<JournalFigure> figures = {
+        {"xzhy_czk", newMember0, "SS"},
+        {"xzhy_tc", newMember1, "SS"},
+        {"xzhy_ss", newMember, "SS"},
+        {"xzhy_xj", newMember, "xj"},
+        {"xzhy_xyk", newMember, "xyk"},
+        {"xzhy_djq", newMember, "djq"},
+        {"xzhy_wx", newMember, "wx"},
+        {"xzhy_zfb", newMember, "zfb"},
+        {"jf_czk", recharge, "SS"},
+        {"jf_tc", package, "SS"},
+        {"jf_ss", isMemberPayment, "SS"},
+        {"jf_xj", isMemberPayment, "xj"},
+        {"jf_xyk", isMemberPayment, "xyk"},
+        {"jf_djq", isMemberPayment, "djq"},
+        {"jf_czkzf", isMemberPayment, "czk"},
+        {"jf_wx", isMemberPayment, "wx"},
+        {"jf_zfb", isMemberPayment, "zfb"},
+        {"tf_czk", storedRefund, "SS", true},
+        {"tf_tc", packageRefund, "SS", true},
         {"tf_ss", refund, "SS", true},
         {"tf_xj", refund, "xj", true},
         {"tf_xyk", refund, "xyk", true},
@@ -76,6 +108,16 @@ QList<JournalFigure> journalFigures()
         {"hk_wx", repay, "wx"},
         {"hk_zfb", repay, "zfb"},
     };
+    return figures;
+}
+
+int journalColumnOf(const char* column)
+{
+    for (int i = 0; i < int(std::size(kJournalColumns)); ++i)
+        if (qstrcmp(kJournalColumns[i], column) == 0)
+            return i;
+    Q_ASSERT(false);
+    return 0;
 }
 
 // The bill-line figures by line kind: services, products, package items.
@@ -140,23 +182,36 @@ DataPacket takingsFigures(store::Connection& db, const FigureRange& range)
     QHash<QString, QVariant> values;
     QVariantList params;
 
-    const QList<JournalFigure> journal = journalFigures();
-    QStringList sums;
-    for (const JournalFigure& f : journal) {
-        QString sum = QStringLiteral("sum(CASE WHEN %1 THEN %2 END)")
-                          .arg(QString::fromUtf8(f.rows), QLatin1String(f.column));
-        if (f.absolute)
-            sum = QStringLiteral("abs(") + sum + u')';
-        sums << QStringLiteral("round(") + sum + QStringLiteral(", 4)");
-    }
     {
+        // Summed in the read's row order as sum() adds them; null where no value was added.
+        const QList<JournalFigure>& journal = journalFigures();
+        QList<int> columns;
+        for (const JournalFigure& f : journal)
+            columns << journalColumnOf(f.column);
+        QList<double> totals(journal.size(), 0.0);
+        QList<bool> added(journal.size(), false);
         const QString where = rangeCondition("Date_Time", "U_Name", range, params);
-        store::Statement s(db, QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) +
-                                   QStringLiteral(" FROM Member_Account_FKJL WHERE ") + where);
+        store::Statement s(
+            db, QStringLiteral("SELECT Fk_zt, Consumption_ZT, CASE WHEN BZ LIKE '添加会员时交费;%' "
+                               "THEN 1 WHEN BZ LIKE '储值卡交费;%' THEN 2 WHEN BZ LIKE "
+                               "'套餐交费;%' THEN 3 ELSE 0 END, ") +
+                    QStringList(std::begin(kJournalColumns), std::end(kJournalColumns))
+                        .join(QStringLiteral(", ")) +
+                    QStringLiteral(" FROM Member_Account_FKJL WHERE ") + where);
         bindAll(s, params);
-        if (s.step()) {
-            for (int i = 0; i < journal.size(); ++i)
-                values.insert(QLatin1String(journal[i].field), figureValue(s, i));
+        while (s.step()) {
+            const JournalRow row{s.integer(0), s.integer(1), RemarkKind(s.integer(2))};
+            for (int i = 0; i < journal.size(); ++i) {
+                if (!journal[i].rows(row) || s.isNull(3 + columns[i]))
+                    continue;
+                totals[i] += s.real(3 + columns[i]);
+                added[i] = true;
+            }
+        }
+        for (int i = 0; i < journal.size(); ++i) {
+            const double total = journal[i].absolute ? std::abs(totals[i]) : totals[i];
+            values.insert(QLatin1String(journal[i].field),
+                          added[i] ? QVariant::fromValue(moneyOf(total)) : QVariant());
         }
     }
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace zd::server {
 
 class Dispatcher;
@@ -15,5 +17,7 @@ void registerStockCostMethods(Dispatcher& dispatcher);
 void registerShiftMethods(Dispatcher& dispatcher);
 // The staff performance summary.
 void registerStaffPerformanceMethods(Dispatcher& dispatcher);
+// Its one statement: ?1 the names as a JSON array, ?2 and ?3 the time range, ?4..?8 the kinds.
+QString staffPerformanceSql();
 
 } // namespace zd::server

@@ -49,18 +49,36 @@ struct StaffFigures
     Currency cardAmount;
 };
 
+} // namespace
+
+// The commission rows of the range are summed per name in one pass over the index by name and
+// time that holds the summed columns, in its order (no sort of the range); each kind has its own
+// sums, rounded as they are. Each name sent takes the sums of the names it equals in the column's
+// own comparison.
+QString staffPerformanceSql()
+{
+    return QStringLiteral(
+        "SELECT n.key, g.s1, g.a1, g.s3, g.a3, g.a2, g.a11, g.a12 FROM json_each(?1) n JOIN (SELECT "
+        "t.Staff_name, sum(CASE t.kind WHEN ?4 THEN t.sl END) AS s1, "
+        "round(sum(CASE t.kind WHEN ?4 THEN t.dj * t.sl END), 4) AS a1, "
+        "sum(CASE t.kind WHEN ?5 THEN t.sl END) AS s3, "
+        "round(sum(CASE t.kind WHEN ?5 THEN t.dj * t.sl END), 4) AS a3, "
+        "round(sum(CASE t.kind WHEN ?6 THEN t.dj * t.sl END), 4) AS a2, "
+        "round(sum(CASE t.kind WHEN ?7 THEN t.dj * t.sl END), 4) AS a11, "
+        "round(sum(CASE t.kind WHEN ?8 THEN t.dj * t.sl END), 4) AS a12 "
+        "FROM StaffTC t WHERE t.Staff_name >= '' AND t.Date_Time >= ?2 AND t.Date_Time <= ?3 "
+        "GROUP BY t.Staff_name) g ON g.Staff_name = n.value COLLATE NOCASE");
+}
+
+namespace {
+
 // Per name: services (service and package service lines), products sold (product lines),
 // packages and cards sold, from the commission rows of the range in one statement. The names are
-// bound as one JSON array, so no name ever becomes SQL text; a row counts for the names it
-// equals in the column's own comparison.
+// bound as one JSON array, so no name ever becomes SQL text.
 QList<StaffFigures> performanceOf(store::Connection& db, const QStringList& names, const QString& from,
                                   const QString& to)
 {
-    store::Statement s(
-        db,
-        QStringLiteral("SELECT n.key, t.kind, sum(t.sl), round(sum(t.dj * t.sl), 4) FROM json_each(?1) n "
-                       "JOIN StaffTC t ON t.Staff_name = n.value AND t.Date_Time >= ?2 AND t.Date_Time <= ?3 "
-                       "AND t.kind IN (?4, ?5, ?6, ?7, ?8) GROUP BY n.key, t.kind"));
+    store::Statement s(db, staffPerformanceSql());
     s.bind(1, QString::fromUtf8(
                   QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact)));
     s.bind(2, from);
@@ -76,25 +94,11 @@ QList<StaffFigures> performanceOf(store::Connection& db, const QStringList& name
         if (at < 0 || at >= figures.size())
             continue;
         StaffFigures& f = figures[at];
-        const Currency amount = moneyOf(s.value(3));
-        switch (CommissionKind(s.integer(1))) {
-        case CommissionKind::ServiceLine:
-        case CommissionKind::PackageServiceLine:
-            f.services += qRound64(s.real(2));
-            f.serviceAmount += amount;
-            break;
-        case CommissionKind::ProductLine:
-            f.productAmount += amount;
-            break;
-        case CommissionKind::PackageSale:
-            f.packageAmount += amount;
-            break;
-        case CommissionKind::CardSale:
-            f.cardAmount += amount;
-            break;
-        default:
-            break;
-        }
+        f.services += qRound64(s.real(1)) + qRound64(s.real(3));
+        f.serviceAmount += moneyOf(s.value(2)) + moneyOf(s.value(4));
+        f.productAmount += moneyOf(s.value(5));
+        f.packageAmount += moneyOf(s.value(6));
+        f.cardAmount += moneyOf(s.value(7));
     }
     return figures;
 }

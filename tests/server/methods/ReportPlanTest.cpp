@@ -1,3 +1,4 @@
+#include "server/methods/stock_reports/StockReportsMethods.h"
 #include "tests/server/methods/ShopPlanTest.h"
 
 namespace {
@@ -10,7 +11,8 @@ struct PlanCase
 {
     const char* label;
     const char* query;
-    const char* step; // a line the plan must hold
+    const char* step;             // a line the plan must hold
+    const char* absent = nullptr; // a step it must not take
 };
 
 // The reports' queries as their windows write them: a day range on the first ten characters of
@@ -60,15 +62,15 @@ const PlanCase kReportQueries[] = {
     {"one member's lines of a range",
      "select T_ID,T_Name,dj,sl,Date_Time from Member_Consumption where Member_ID='000123' and "
      "left(Date_Time,10) between '2024-01-01' and '2024-12-31' order by Date_Time desc",
-     "SEARCH Member_Consumption USING INDEX ix_Member_Consumption_Member_ID_Date_Time (Member_ID=? AND "
-     "Date_Time>? AND Date_Time<?)"},
+     "SEARCH Member_Consumption USING INDEX ix_Member_Consumption_Member_ID_Date_Time_Chain_ID_dj_sl "
+     "(Member_ID=? AND Date_Time>? AND Date_Time<?)"},
     {"one staff member's commission",
      "select StaffTC.Date_Time,Staff_name,T_ID,T_Name,StaffTC.Member_ID,Member_Name,dj*sl as zje,tcje,"
      "U_Name,tcbz from StaffTC left join Member on StaffTC.Member_ID=Member.Member_ID where "
      "left(StaffTC.Date_Time,10)>='2024-05-01' and left(StaffTC.Date_Time,10)<='2024-05-31' and "
      "Staff_name='张三' order by StaffTC.Date_Time desc",
-     "SEARCH StaffTC USING INDEX ix_StaffTC_Staff_name_Date_Time (Staff_name=? AND Date_Time>? AND "
-     "Date_Time<?)"},
+     "SEARCH StaffTC USING INDEX ix_StaffTC_Staff_name_Date_Time_kind_sl_dj_tcje (Staff_name=? AND "
+     "Date_Time>? AND Date_Time<?)"},
     {"commission of every staff member",
      "select Staff_name,sum(tcje) as zje from StaffTC where left(Date_Time,10)>='2024-05-01' and "
      "left(Date_Time,10)<='2024-05-31' group by Staff_name",
@@ -91,6 +93,56 @@ const PlanCase kReportQueries[] = {
      "left(Member_JoinDate,10)<='2024-05-31'",
      "SEARCH Member USING COVERING INDEX ix_Member_Member_JoinDate (Member_JoinDate>? AND "
      "Member_JoinDate<?)"},
+    // The rankings group in the order of an index that holds every column they read, instead of
+    // sorting every line of the range.
+    {"members ranked by their lines of a range",
+     "select b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff,"
+     "sum(a.dj*a.sl) as zje,count(*) as zcs from Member b cross join Member_Consumption a where "
+     "b.Member_ID=a.Member_ID and left(a.Date_Time,10)>='2000-01-01' and left(a.Date_Time,10)<='2024-12-31' "
+     "group by b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff",
+     "SEARCH a USING COVERING INDEX ix_Member_Consumption_Member_ID_Date_Time_Chain_ID_dj_sl (Member_ID=? "
+     "AND Date_Time>? AND Date_Time<?)",
+     "TEMP B-TREE"},
+    {"members of a branch ranked, with a search text",
+     "select b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff,"
+     "sum(a.dj*a.sl) as zje,count(*) as zcs from Member b cross join Member_Consumption a where "
+     "b.Member_ID=a.Member_ID and left(a.Date_Time,10)>='2024-05-01' and left(a.Date_Time,10)<='2024-05-31' "
+     "and a.Chain_ID='02' and (b.Member_ID like '%张%' escape '\\' or b.Member_Name like '%张%' escape '\\') "
+     "group by b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff",
+     "SEARCH a USING COVERING INDEX ix_Member_Consumption_Member_ID_Date_Time_Chain_ID_dj_sl (Member_ID=? "
+     "AND Date_Time>? AND Date_Time<?)",
+     "TEMP B-TREE"},
+    {"members ranked by their recharges of a range",
+     "select b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff,"
+     "sum(a.SS) as zje from Member b cross join Member_Account_FKJL a where b.Member_ID=a.Member_ID and "
+     "a.Consumption_ZT=1 and a.Fk_zt<>6 and a.BZ like '储值卡交费%' escape '\\' and "
+     "left(a.Date_Time,10)>='2000-01-01' and left(a.Date_Time,10)<='2024-12-31' and a.Chain_ID='02' "
+     "group by b.Member_ID,b.Member_Name,b.Member_Card_Type,b.Member_Tel,b.Chain_Name,b.Member_Staff",
+     "SEARCH a USING COVERING INDEX "
+     "ix_Member_Account_FKJL_Member_ID_Date_Time_Fk_zt_Consumption_ZT_Chain_ID_SS_BZ (Member_ID=? AND "
+     "Date_Time>? AND Date_Time<?)",
+     "TEMP B-TREE"},
+    {"services ranked over a range",
+     "select a.T_ID,a.T_Name,a.Chain_Name,sum(a.sl) as zsl,sum(a.sl*a.dj) as zje from Member_Consumption a "
+     "where a.T_ID>='' and a.zt in (1,3) and left(a.Date_Time,10)>='2000-01-01' and "
+     "left(a.Date_Time,10)<='2024-12-31' group by a.T_ID,a.T_Name,a.Chain_Name order by zje desc",
+     "SEARCH a USING COVERING INDEX ix_Member_Consumption_T_ID_T_Name_Chain_Name_zt_Date_Time_Chain_ID_dj_sl "
+     "(T_ID>?)",
+     "TEMP B-TREE FOR GROUP BY"},
+    {"products ranked with a search text",
+     "select a.T_ID,a.T_Name,a.Chain_Name,sum(a.sl) as zsl,sum(a.sl*a.dj) as zje from Member_Consumption a "
+     "where a.T_ID>='' and a.zt=2 and left(a.Date_Time,10)>='2024-05-01' and "
+     "left(a.Date_Time,10)<='2024-05-31' "
+     "and (a.T_ID like '%洗%' escape '\\' or a.T_Name like '%洗%' escape '\\') group by "
+     "a.T_ID,a.T_Name,a.Chain_Name order by zje desc",
+     "SEARCH a USING COVERING INDEX ix_Member_Consumption_T_ID_T_Name_Chain_Name_zt_Date_Time_Chain_ID_dj_sl "
+     "(T_ID>?)",
+     "TEMP B-TREE FOR GROUP BY"},
+    {"commission of every staff member in name order",
+     "select a.Staff_name,sum(a.tcje) as zje from StaffTC a where left(a.Date_Time,10)>='2000-01-01' and "
+     "left(a.Date_Time,10)<='2024-12-31' and a.Staff_name>='' group by a.Staff_name order by a.Staff_name",
+     "SEARCH a USING COVERING INDEX ix_StaffTC_Staff_name_Date_Time_kind_sl_dj_tcje (Staff_name>?)",
+     "TEMP B-TREE"},
 };
 
 // Each report query reads its rows through an index of its kind, branch, member or staff name
@@ -102,7 +154,24 @@ TEST_F(server_ReportPlan, ReportQueriesSearchTheirIndexes)
         const QString p = plan(QString::fromUtf8(c.query));
         EXPECT_TRUE(p.contains(QString::fromUtf8(c.step))) << p.toStdString();
         EXPECT_FALSE(p.contains(QStringLiteral("tsql_left"))) << p.toStdString();
+        if (c.absent) {
+            EXPECT_FALSE(p.contains(QString::fromUtf8(c.absent))) << p.toStdString();
+        }
     }
+}
+
+// The staff performance summary sums every name's commission rows of the range in one pass over
+// the index by name and time that holds the summed columns, in its order: no sort of the range.
+TEST_F(server_ReportPlan, StaffPerformanceReadsTheCommissionRowsOnce)
+{
+    QString p;
+    for (const QVariantList& row : zd::store::test::rows(db(), QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                                                   zd::server::staffPerformanceSql()))
+        p += row.last().toString() + QLatin1Char('\n');
+    EXPECT_TRUE(p.contains(QStringLiteral(
+        "SEARCH t USING COVERING INDEX ix_StaffTC_Staff_name_Date_Time_kind_sl_dj_tcje (Staff_name>?)")))
+        << p.toStdString();
+    EXPECT_FALSE(p.contains(QStringLiteral("TEMP B-TREE"))) << p.toStdString();
 }
 
 } // namespace
