@@ -292,7 +292,8 @@ QList<TableSpec> buildShopTables()
              .index({"Chain_ID", "Member_zt"})
              .index({"Member_Card_Type"})
              .index({"OpenID"})
-             .index({"Member_JoinDate"});
+             .index({"Member_JoinDate"})
+             .index({"Member_ID", "Member_Name", "Member_Card_Type", "Member_Tel", "Member_Name_Code"});
     t << Table("Member_Account_FKJL", {Id(),
                                        V("Member_ID", 20),
                                        TS("Date_Time"),
@@ -610,6 +611,25 @@ QString createIndexSql(const TableSpec& table, const IndexSpec& index)
            QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+namespace {
+
+void describeMemberCover(Connection& db)
+{
+    // ANALYZE of the schema table alone creates the statistics table and reloads it, without
+    // measuring any table of the shop.
+    execute(db, QStringLiteral("ANALYZE sqlite_schema"));
+    const QString index = IndexSpec{{QStringLiteral("Member_ID"), QStringLiteral("Member_Name"),
+                                     QStringLiteral("Member_Card_Type"), QStringLiteral("Member_Tel"),
+                                     QStringLiteral("Member_Name_Code")}}
+                              .name(QStringLiteral("Member"));
+    execute(db, QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = 'Member' AND idx = ?"), {index});
+    execute(db, QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('Member', ?, ?)"),
+            {index, QStringLiteral("1048576 1 1 1 1 1")});
+    execute(db, QStringLiteral("ANALYZE sqlite_schema"));
+}
+
+} // namespace
+
 const QList<SchemaStep>& schemaSteps()
 {
     static const QList<SchemaStep> steps = {
@@ -648,6 +668,12 @@ const QList<SchemaStep>& schemaSteps()
              execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_Member_Consumption_Member_ID_Date_Time"));
              execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_StaffTC_Staff_name_Date_Time"));
          }},
+        // Without statistics SQLite takes the key's unique index for a join on the member number,
+        // a seek in it and another in the table per row. The one row written here tells it that
+        // the number is just as unique in the index holding the columns the bill lists read, and
+        // the table's size it assumes anyway, so that no other plan changes.
+        {13, "the members by number with the columns the bill lists read, for their join on the member",
+         [](Connection& db) { describeMemberCover(db); }},
     };
     return steps;
 }

@@ -138,6 +138,26 @@ const PlanCase kReportQueries[] = {
      "SEARCH a USING COVERING INDEX ix_Member_Consumption_T_ID_T_Name_Chain_Name_zt_Date_Time_Chain_ID_dj_sl "
      "(T_ID>?)",
      "TEMP B-TREE FOR GROUP BY"},
+    // The bill lists read the member's columns from the index by number that holds them, one
+    // seek per row instead of one in the key's index and one in the table.
+    {"bills of a range with their member",
+     "select a.id,a.Member_ID,case a.Member_ID when '无' then a.Temp_M_Name else b.Member_Name end as "
+     "M_Name,b.Member_Card_Type,a.Date_Time,a.YS,case a.Member_ID when '无' then a.Temp_M_Tel else "
+     "b.Member_Tel end as tel from Member_Account a left join Member b on a.Member_ID=b.Member_ID where "
+     "a.Consumption_ZT=2 and a.BZ<>'期初结转;' and left(a.Date_Time,10)>='2000-01-01' and "
+     "left(a.Date_Time,10)<='2024-12-31' order by a.Date_Time desc,a.id desc",
+     "SEARCH b USING COVERING INDEX "
+     "ix_Member_Member_ID_Member_Name_Member_Card_Type_Member_Tel_Member_Name_Code (Member_ID=?)",
+     "TEMP B-TREE"},
+    {"bill lines of a range with their member and a search text",
+     "select a.id,a.Member_ID,b.Member_Name,b.Member_Card_Type,a.Date_Time,a.T_Name,a.dj*a.sl as zje "
+     "from Member_Consumption a left join Member b on a.Member_ID=b.Member_ID where "
+     "left(a.Date_Time,10)>='2024-06-01' and left(a.Date_Time,10)<='2024-06-30' and (a.Member_ID like "
+     "'%张%' escape '\\' or b.Member_Name like '%张%' escape '\\' or b.Member_Name_Code like '%张%' "
+     "escape '\\') order by a.Date_Time desc,a.id desc",
+     "SEARCH b USING COVERING INDEX "
+     "ix_Member_Member_ID_Member_Name_Member_Card_Type_Member_Tel_Member_Name_Code (Member_ID=?)",
+     "TEMP B-TREE"},
     {"commission of every staff member in name order",
      "select a.Staff_name,sum(a.tcje) as zje from StaffTC a where left(a.Date_Time,10)>='2000-01-01' and "
      "left(a.Date_Time,10)<='2024-12-31' and a.Staff_name>='' group by a.Staff_name order by a.Staff_name",
