@@ -120,6 +120,16 @@ void Connection::releaseWriteLock()
     syncUnsyncedCommit(*state_);
 }
 
+void Connection::mapFile(bool mapped) noexcept
+{
+    if (state_->mapped == mapped)
+        return;
+    // Cannot fail for a valid size; a connection left as it was only reads more slowly.
+    const QByteArray pragma = "PRAGMA mmap_size=" + QByteArray::number(mapped ? kMappedBytes : 0);
+    if (sqlite3_exec(state_->db, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        state_->mapped = mapped;
+}
+
 void Connection::awaitDurable()
 {
     syncUnsyncedCommit(*state_);
@@ -269,7 +279,7 @@ Connection openConnection(const QString& path)
     conn.exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF"));
     // Pages read straight from the file's mapping instead of one read call and copy each: a report
     // over a year visits far more pages than the page cache holds. Writes still go through the WAL.
-    conn.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
+    conn.mapFile(true);
 
     sqlite3_progress_handler(db, kProgressSteps, progressHandler, conn.state_.get());
     sqlite3_set_authorizer(db, storeAuthorizer, conn.state_.get());

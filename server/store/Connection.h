@@ -60,6 +60,11 @@ public:
     void releaseWriteLock();
     bool holdsWriteLock() const;
     SharedFile& sharedFile() const;
+    // Reads through a mapping of the file, or through the page cache. SQLite drops a connection's
+    // whole mapping whenever another connection has committed, and faults it in again on the next
+    // read: worth it for a query over many pages, not for a writer's few (writers stop the
+    // process's other threads with every unmapping and hold the write lock meanwhile).
+    void mapFile(bool mapped) noexcept;
     // Returns once the last commit is on disk; throws StoreError when its sync failed.
     void awaitDurable();
 

@@ -17,6 +17,7 @@ struct Connection::State
     QString path;
     std::shared_ptr<SharedFile> shared;
     bool holdsWriteLock = false;
+    bool mapped = false;
     // Commits at synchronous=NORMAL, made durable by the file's shared syncs; the number of the
     // last commit not yet known on disk (0 when none), and why its sync failed.
     bool sharesSyncs = false;

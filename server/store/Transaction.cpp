@@ -26,6 +26,8 @@ void requireOpen(Connection& db, bool& active)
 // process never waits in SQLite's busy handler for another.
 void beginWriting(Connection& db)
 {
+    // Unmapped before the queue, so that no unmapping happens under the lock.
+    db.mapFile(false);
     db.takeWriteLock();
     try {
         db.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -39,8 +41,11 @@ void beginWriting(Connection& db)
 // commit is synced after the lock has gone, while the next writer works.
 void endWriting(Connection& db)
 {
-    if (sqlite3_get_autocommit(db.handle()))
+    if (sqlite3_get_autocommit(db.handle())) {
         db.releaseWriteLock();
+        // Mapped again for the queries to come; nothing is faulted in until one reads.
+        db.mapFile(true);
+    }
 }
 
 } // namespace

@@ -143,6 +143,29 @@ TEST_F(store_WriteLock, IsGivenBackOnEveryPath)
               (QList<QVariantList>{{1}, {3}, {5}, {6}, {7}}));
 }
 
+// A writer reads through the page cache, unmapped before it queues; the queries after it read
+// through the mapping again, however its transaction ended.
+TEST_F(store_WriteLock, WritersReadUnmappedAndQueriesMapped)
+{
+    const auto mapping = [&] { return scalar(db(), "PRAGMA mmap_size").toLongLong(); };
+    ASSERT_GT(mapping(), 0);
+    {
+        Transaction tx(db());
+        EXPECT_EQ(mapping(), 0);
+        execute(db(), "INSERT INTO arrival (writer) VALUES (1)");
+        tx.commit();
+    }
+    EXPECT_GT(mapping(), 0);
+    try {
+        AtomicScope scope(db());
+        EXPECT_EQ(mapping(), 0);
+        throw StoreError(QStringLiteral("the call failed"));
+    } catch (const StoreError&) {
+    }
+    EXPECT_GT(mapping(), 0);
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM arrival").toInt(), 1);
+}
+
 // A second connection of a thread that holds the lock would wait for itself for ever: refused.
 TEST_F(store_WriteLock, RefusesAWriterWaitingForItsOwnThread)
 {
