@@ -1,6 +1,8 @@
 #include "bench/ShopServer.h"
 #include "server/methods/Dispatcher.h"
 #include "server/methods/operators.h"
+#include "server/store/Checkpointer.h"
+#include "server/store/SharedFile.h"
 #include "server/store/Statement.h"
 #include "tests/fixtures/BillPackets.h"
 
@@ -14,7 +16,9 @@
 
 // Bills saved on the generated shop by 1, 8 and 64 desks at once, each desk a connection of its
 // own saving in a loop through the real server, beside the same save dispatched in this process.
-// Prints p50, p99 and the slowest bill per desk count, the targets and whether they hold. Rounds
+// Prints p50, p99 and the slowest bill per desk count, the targets and whether they hold, and how
+// long a bill holds the write lock (statements, then commit) with 1 and 8 workers of this process
+// saving at once as the server's would. Rounds
 // (first argument, default 3) repeat the whole run; the figures judged are the rounds' medians.
 
 namespace {
@@ -115,6 +119,75 @@ Millis inProcess(zd::bench::ShopServer& shop, const QCborArray& params, int bill
     }
     worker.store.reset(); // closed before the server's run: its connection is idle from here on
     return out;
+}
+
+struct LockRun
+{
+    zd::store::HoldTimes times;
+    zd::store::CheckpointCounts checkpoints;
+    double billsPerSecond = 0;
+    QString failure;
+};
+
+// `desks` threads of this process, each with a worker's store and dispatcher, saving `perDesk`
+// bills each on the shop's file beside a checkpointer, as the server's workers do.
+LockRun lockHoldsInProcess(const QString& path, int desks, int perDesk, const QCborArray& params)
+{
+    LockRun run;
+    zd::store::Checkpointer checkpointer(path);
+    std::vector<std::unique_ptr<zd::server::WorkerStore>> stores;
+    for (int d = 0; d < desks; ++d)
+        stores.push_back(zd::server::openWorkerStore(path));
+    zd::store::WriteLock& lock = stores.front()->db().sharedFile().writeLock;
+    zd::server::Dispatcher dispatcher;
+    zd::server::registerAllMethods(dispatcher);
+    std::vector<QString> failures(static_cast<size_t>(desks));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int d = 0; d < desks; ++d)
+        threads.emplace_back([&, d] {
+            zd::server::WorkerContext worker;
+            worker.store = std::move(stores[size_t(d)]);
+            zd::server::SessionState session;
+            session.connectionId = QStringLiteral("marovi-DESKLOCK%1").arg(d);
+            session.operatorName = QStringLiteral("admin");
+            session.operatorsSeen = zd::server::operatorListVersion();
+            zd::server::CallContext context{worker, session};
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < perDesk && failures[size_t(d)].isEmpty(); ++i) {
+                const zd::server::CallOutcome o = dispatcher.dispatch(
+                    context, {kSaveMethod, params, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+                failures[size_t(d)] = o.failure;
+            }
+        });
+    lock.resetHoldTimes();
+    const Clock::time_point start = Clock::now();
+    go.store(true);
+    for (std::thread& t : threads)
+        t.join();
+    const double seconds = since(start) / 1e3;
+    // The checkpointer's own holds (its truncation at the stop) stay out of the bills' figures.
+    run.times = lock.holdTimes();
+    run.checkpoints = checkpointer.counts();
+    run.billsPerSecond = double(desks * perDesk) / seconds;
+    for (const QString& f : failures)
+        if (run.failure.isEmpty())
+            run.failure = f;
+    return run;
+}
+
+void printHolds(int round, int desks, const LockRun& run)
+{
+    const zd::store::HoldTimes& t = run.times;
+    std::printf("round %d, %2d workers in process: %4.0f bills/s, lock held p50 %6.2f p99 %6.2f max %7.2f "
+                "ms; mean held %.2f = wake-up %.2f + statements %.2f + commit %.2f ms (%llu holds, %llu "
+                "by the checkpointer, %.1f ms in all)\n",
+                round + 1, desks, run.billsPerSecond, t.held.percentileMs(0.5), t.held.percentileMs(0.99),
+                t.held.maxMs(), t.held.meanMs(), t.wake.meanMs(), t.statements.meanMs(), t.commit.meanMs(),
+                static_cast<unsigned long long>(t.held.count()),
+                static_cast<unsigned long long>(run.checkpoints.locked), run.checkpoints.lockedMs);
+    std::fflush(stdout);
 }
 
 struct DeskRun
@@ -220,6 +293,9 @@ int main(int argc, char** argv)
     const auto billsPerDesk = [](int desks) { return desks == 1 ? 300 : desks == 8 ? 60 : 16; };
 
     std::vector<Millis> p50s(3), p99s(3), slowests(3), rates(3);
+    const int lockDeskCounts[] = {1, 8};
+    std::vector<Millis> heldP50s(2), heldP99s(2), heldMeans(2), wakeMeans(2), statementMeans(2),
+        commitMeans(2);
     Millis inProcessMedians, inProcessP99s;
     qint64 largestWal = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -242,6 +318,21 @@ int main(int argc, char** argv)
         }
         inProcessMedians.push_back(median(local));
         inProcessP99s.push_back(percentile(local, 0.99));
+        for (size_t i = 0; i < 2; ++i) {
+            const int desks = lockDeskCounts[i];
+            const LockRun held = lockHoldsInProcess(shop.path, desks, desks == 1 ? 200 : 40, bill.params);
+            if (!held.failure.isEmpty()) {
+                std::fprintf(stderr, "%d workers in process: %s\n", desks, qPrintable(held.failure));
+                return 1;
+            }
+            printHolds(round, desks, held);
+            heldP50s[i].push_back(held.times.held.percentileMs(0.5));
+            heldP99s[i].push_back(held.times.held.percentileMs(0.99));
+            heldMeans[i].push_back(held.times.held.meanMs());
+            wakeMeans[i].push_back(held.times.wake.meanMs());
+            statementMeans[i].push_back(held.times.statements.meanMs());
+            commitMeans[i].push_back(held.times.commit.meanMs());
+        }
         for (size_t i = 0; i < 3; ++i) {
             const int desks = deskCounts[i];
             std::atomic<bool> running{true};
@@ -285,6 +376,11 @@ int main(int argc, char** argv)
         std::printf("%2d desks:    p50 %7.2f  p99 %7.2f  slowest %7.2f  (%.0f bills/s)\n", deskCounts[i],
                     at[i].p50, at[i].p99, at[i].slowest, median(rates[i]));
     }
+    for (size_t i = 0; i < 2; ++i)
+        std::printf("write lock, %d workers in process: held p50 %6.2f  p99 %6.2f  mean %.2f = wake-up %.2f "
+                    "+ statements %.2f + commit %.2f\n",
+                    lockDeskCounts[i], median(heldP50s[i]), median(heldP99s[i]), median(heldMeans[i]),
+                    median(wakeMeans[i]), median(statementMeans[i]), median(commitMeans[i]));
     std::printf("largest WAL during the 64-desk runs: %.1f MB\n", double(largestWal) / 1e6);
 
     const double one = at[0].p50;

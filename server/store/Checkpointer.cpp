@@ -61,6 +61,7 @@ struct Checkpointer::Run
     Connection db;
     bool stopping = false; // under the watch's mutex
     std::atomic<std::uint64_t> passive{0}, locked{0}, truncated{0};
+    std::atomic<std::int64_t> lockedNanos{0};
     std::thread thread;
 
     Run(Connection connection, CheckpointPolicy p) : policy(p), db(std::move(connection)) {}
@@ -74,10 +75,14 @@ struct Checkpointer::Run
         std::optional<WriteLockGuard> writers;
         if (underLock)
             writers.emplace(file().writeLock);
+        const auto start = WalClock::now();
         int log = -1;
         int copied = -1;
         const int rc = sqlite3_wal_checkpoint_v2(db.handle(), nullptr, mode, &log, &copied);
         writers.reset();
+        if (underLock && mode != SQLITE_CHECKPOINT_TRUNCATE)
+            lockedNanos.fetch_add(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(WalClock::now() - start).count());
         if (mode == SQLITE_CHECKPOINT_TRUNCATE) {
             if (rc == SQLITE_OK)
                 truncated.fetch_add(1);
@@ -177,7 +182,8 @@ void Checkpointer::stop()
 
 CheckpointCounts Checkpointer::counts() const
 {
-    return {run_->passive.load(), run_->locked.load(), run_->truncated.load()};
+    return {run_->passive.load(), run_->locked.load(), double(run_->lockedNanos.load()) / 1e6,
+            run_->truncated.load()};
 }
 
 } // namespace zd::store

@@ -26,6 +26,7 @@ struct CheckpointCounts
 {
     std::uint64_t passive = 0;
     std::uint64_t locked = 0;    // of them, run holding the write lock
+    double lockedMs = 0;         // how long those held it, in all
     std::uint64_t truncated = 0; // that ran to their end
 };
 

@@ -1,6 +1,7 @@
 #include "server/store/Transaction.h"
 
 #include "server/store/Connection.h"
+#include "server/store/SharedFile.h"
 
 #include <sqlite3.h>
 
@@ -69,6 +70,8 @@ void Transaction::commit()
 {
     requireOpen(db_, active_);
     Connection::ServerScope server(db_);
+    if (db_.holdsWriteLock())
+        db_.sharedFile().writeLock.markCommitting();
     db_.exec(QStringLiteral("COMMIT"));
     active_ = false;
     endWriting(db_);
@@ -114,6 +117,8 @@ void AtomicScope::commit()
 {
     requireOpen(db_, active_);
     Connection::ServerScope server(db_);
+    if (ownsTransaction_ && db_.holdsWriteLock())
+        db_.sharedFile().writeLock.markCommitting();
     db_.exec(ownsTransaction_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE zd_atomic"));
     active_ = false;
     if (ownsTransaction_) {

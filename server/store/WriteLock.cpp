@@ -3,9 +3,48 @@
 #include "server/store/Connection.h"
 #include "server/store/SharedFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace zd::store {
+
+void DurationHistogram::add(std::chrono::nanoseconds d)
+{
+    d = std::max(d, std::chrono::nanoseconds(0));
+    const double micros = double(d.count()) / 1e3;
+    int bucket = 0;
+    if (micros > 1)
+        bucket = std::min(kBuckets - 1, int(std::ceil(std::log2(micros) * kPerDoubling)));
+    ++buckets_[size_t(bucket)];
+    ++count_;
+    total_ += d;
+    max_ = std::max(max_, d);
+}
+
+double DurationHistogram::meanMs() const
+{
+    return count_ ? double(total_.count()) / 1e6 / double(count_) : 0;
+}
+
+double DurationHistogram::maxMs() const
+{
+    return double(max_.count()) / 1e6;
+}
+
+double DurationHistogram::percentileMs(double p) const
+{
+    if (count_ == 0)
+        return 0;
+    const auto rank = std::max<std::uint64_t>(1, std::uint64_t(std::ceil(p * double(count_))));
+    std::uint64_t seen = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+        seen += buckets_[size_t(b)];
+        if (seen >= rank)
+            return std::min(std::exp2(double(b) / kPerDoubling) / 1e3, maxMs());
+    }
+    return maxMs();
+}
 
 void WriteLock::lock()
 {
@@ -18,6 +57,7 @@ void WriteLock::lock()
     if (!held_) {
         held_ = true;
         holder_ = me;
+        grantedAt_ = resumedAt_ = std::chrono::steady_clock::now();
         return;
     }
     ++waited_;
@@ -30,11 +70,20 @@ void WriteLock::lock()
     last_ = &waiter;
     ++queued_;
     waiter.wake.wait(hold, [&waiter] { return waiter.admitted; });
+    resumedAt_ = std::chrono::steady_clock::now();
 }
 
 void WriteLock::unlock()
 {
     std::lock_guard hold(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    times_.held.add(now - grantedAt_);
+    times_.wake.add(resumedAt_ - grantedAt_);
+    times_.statements.add((committing_ ? committingAt_ : now) - resumedAt_);
+    if (committing_)
+        times_.commit.add(now - committingAt_);
+    committing_ = false;
+    grantedAt_ = now;
     Waiter* next = first_;
     if (!next) {
         held_ = false;
@@ -73,6 +122,25 @@ bool WriteLock::heldHere() const
 {
     std::lock_guard hold(mutex_);
     return held_ && holder_ == std::this_thread::get_id();
+}
+
+void WriteLock::markCommitting()
+{
+    std::lock_guard hold(mutex_);
+    committing_ = true;
+    committingAt_ = std::chrono::steady_clock::now();
+}
+
+HoldTimes WriteLock::holdTimes() const
+{
+    std::lock_guard hold(mutex_);
+    return times_;
+}
+
+void WriteLock::resetHoldTimes()
+{
+    std::lock_guard hold(mutex_);
+    times_ = {};
 }
 
 std::shared_ptr<SharedFile> sharedFileFor(const QString& path)

@@ -1,11 +1,42 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
 namespace zd::store {
+
+// Durations in log-spaced buckets (eight to each doubling, so a percentile is within 10%), from
+// a microsecond to about a minute; what a bench prints of the write lock's holders.
+class DurationHistogram
+{
+public:
+    void add(std::chrono::nanoseconds d);
+    std::uint64_t count() const { return count_; }
+    double meanMs() const;
+    double maxMs() const;
+    // The upper edge of the bucket holding the p-th sample (0 < p <= 1), in milliseconds.
+    double percentileMs(double p) const;
+
+private:
+    static constexpr int kPerDoubling = 8;
+    static constexpr int kBuckets = 26 * kPerDoubling;
+    std::array<std::uint64_t, kBuckets> buckets_{};
+    std::uint64_t count_ = 0;
+    std::chrono::nanoseconds total_{0};
+    std::chrono::nanoseconds max_{0};
+};
+
+// How long writers held the lock, from granted to given back, in three parts: the wake-up of a
+// waiter it was handed to (until its thread runs again), the transaction's statements, and its
+// commit from the start of COMMIT. A holder that never commits has no commit part.
+struct HoldTimes
+{
+    DurationHistogram held, wake, statements, commit;
+};
 
 // The server's own queue for the database's write lock: writers are let in one at a time in the
 // order they asked, each waiting on a condition of its own, so that none sleeps and retries in
@@ -33,6 +64,11 @@ public:
     // Whether the calling thread holds the lock.
     bool heldHere() const;
 
+    // Called by the holder as its COMMIT starts.
+    void markCommitting();
+    HoldTimes holdTimes() const;
+    void resetHoldTimes();
+
 private:
     struct Waiter
     {
@@ -48,6 +84,9 @@ private:
     Waiter* first_ = nullptr;
     Waiter* last_ = nullptr;
     int queued_ = 0;
+    std::chrono::steady_clock::time_point grantedAt_, resumedAt_, committingAt_;
+    bool committing_ = false;
+    HoldTimes times_;
     std::uint64_t granted_ = 0;
     std::uint64_t waited_ = 0;
 };

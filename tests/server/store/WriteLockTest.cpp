@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QVariantList>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -213,6 +214,74 @@ TEST_F(store_WriteLock, WaitsInTheBusyHandlerForAnOutsideWriter)
     sqlite3_close(outside);
     EXPECT_GT(busyHandlerCalls(), napsBefore);
     EXPECT_EQ(rows(db(), "SELECT writer FROM arrival ORDER BY rowid"), (QList<QVariantList>{{1}, {2}}));
+}
+
+// The histogram's percentiles come within a bucket (10%) of the samples', never past the largest.
+TEST(store_DurationHistogram, PercentilesFallWithinABucketOfTheSamples)
+{
+    DurationHistogram h;
+    EXPECT_EQ(h.percentileMs(0.5), 0.0);
+    for (int ms = 1; ms <= 100; ++ms)
+        h.add(std::chrono::milliseconds(ms));
+    h.add(std::chrono::nanoseconds(-5)); // a clock step back counts as nothing
+    EXPECT_EQ(h.count(), 101u);
+    EXPECT_DOUBLE_EQ(h.maxMs(), 100.0);
+    EXPECT_NEAR(h.meanMs(), 5050.0 / 101, 1e-9);
+    const struct
+    {
+        double p;
+        double sample;
+    } cases[] = {{0.005, 0}, {0.01, 1}, {0.02, 2}, {0.5, 50}, {0.9, 90}, {0.99, 99}, {1.0, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.p);
+        const double got = h.percentileMs(c.p);
+        EXPECT_GE(got, c.sample);
+        EXPECT_LE(got, std::max(c.sample * 1.1, 0.001));
+        EXPECT_LE(got, h.maxMs());
+    }
+}
+
+// A hold is timed from the moment the lock is granted, to a waiter from its hand-over and not from
+// when it asked; a commit's time is split off from the statements before it.
+TEST_F(store_WriteLock, TimesEachHoldFromItsGrantAndSplitsOffTheCommit)
+{
+    lock().resetHoldTimes();
+    {
+        Transaction tx(db());
+        execute(db(), "INSERT INTO arrival (writer) VALUES (1)");
+        std::this_thread::sleep_for(120ms);
+        tx.commit();
+    }
+    HoldTimes t = lock().holdTimes();
+    ASSERT_EQ(t.held.count(), 1u);
+    EXPECT_EQ(t.commit.count(), 1u);
+    EXPECT_GE(t.statements.maxMs(), 120.0);
+    EXPECT_NEAR(t.held.maxMs(), t.wake.maxMs() + t.statements.maxMs() + t.commit.maxMs(), 0.01);
+
+    lock().resetHoldTimes();
+    {
+        Transaction tx(db());
+        execute(db(), "INSERT INTO arrival (writer) VALUES (2)");
+    } // rolled back: no commit part
+    t = lock().holdTimes();
+    EXPECT_EQ(t.held.count(), 1u);
+    EXPECT_EQ(t.commit.count(), 0u);
+
+    lock().resetHoldTimes();
+    lock().lock();
+    std::thread waiter([this] {
+        lock().lock();
+        lock().unlock();
+    });
+    ASSERT_TRUE(queueReaches(1));
+    std::this_thread::sleep_for(300ms);
+    lock().unlock();
+    waiter.join();
+    t = lock().holdTimes();
+    ASSERT_EQ(t.held.count(), 2u);
+    EXPECT_GE(t.held.maxMs(), 300.0);
+    EXPECT_LT(t.held.percentileMs(0.5), 150.0) << "the waiter's hold included its wait";
+    EXPECT_EQ(t.commit.count(), 0u);
 }
 
 } // namespace
