@@ -37,17 +37,6 @@ protected:
         execute(db(), "INSERT INTO page (body) VALUES (?)", {QByteArray(3000, 'x')});
         tx.commit();
     }
-
-    // Whether `ready` comes true within ten seconds.
-    template <typename Ready> static bool eventually(Ready ready)
-    {
-        for (int i = 0; i < 1000; ++i) {
-            if (ready())
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
 };
 
 // A worker's commits leave the WAL to the checkpointer: past the length where SQLite's own

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 namespace zd::store::test {
 
@@ -35,5 +37,16 @@ QString dump(Connection& db);
 // Compares the tables and indexes SQLite holds with the declaration, column by column: order,
 // storage type, NOT NULL, default, key, collation and AUTOINCREMENT.
 void expectMatchesDeclaration(Connection& db);
+
+// Whether `ready` comes true within ten seconds.
+template <typename Ready> bool eventually(Ready ready)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 } // namespace zd::store::test

@@ -36,17 +36,6 @@ protected:
         return c;
     }
     int entries() { return scalar(db(), "SELECT count(*) FROM entry").toInt(); }
-
-    // Whether `ready` comes true within ten seconds.
-    template <typename Ready> static bool eventually(Ready ready)
-    {
-        for (int i = 0; i < 1000; ++i) {
-            if (ready())
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
 };
 
 // While one commit's sync runs, the write lock is free: the writers queued behind it commit, none
