@@ -30,11 +30,14 @@ int walCommitted(void* p, sqlite3* db, const char* name, int pages)
     bool lagging = false;
     {
         std::lock_guard hold(watch->mutex);
+        if (pages < watch->pages || pages < watch->copied) {
+            // The WAL started again from its front.
+            watch->copied = 0;
+            ++watch->restarts;
+        }
         watch->pages = pages;
         ++watch->commits;
         watch->lastCommit = WalClock::now();
-        if (pages < watch->copied)
-            watch->copied = 0; // the WAL started again from its front
         alone = watch->checkpointers == 0;
         wake = !alone && pages - watch->copied >= watch->passivePages;
         lagging = !alone && pages >= watch->laggingPages;
@@ -75,6 +78,11 @@ struct Checkpointer::Run
         std::optional<WriteLockGuard> writers;
         if (underLock)
             writers.emplace(file().writeLock);
+        std::uint64_t restarts = 0;
+        {
+            std::lock_guard hold(watch().mutex);
+            restarts = watch().restarts;
+        }
         const auto start = WalClock::now();
         int log = -1;
         int copied = -1;
@@ -93,7 +101,10 @@ struct Checkpointer::Run
         }
         if (copied >= 0) {
             std::lock_guard hold(watch().mutex);
-            watch().copied = mode == SQLITE_CHECKPOINT_TRUNCATE && rc == SQLITE_OK ? 0 : copied;
+            // A restart since the checkpoint began: what it copied was the old WAL's, and none of
+            // the new one's is known to be copied.
+            const bool restarted = watch().restarts != restarts;
+            watch().copied = restarted || (mode == SQLITE_CHECKPOINT_TRUNCATE && rc == SQLITE_OK) ? 0 : copied;
         }
         return rc == SQLITE_OK && log == copied;
     }
@@ -113,6 +124,7 @@ struct Checkpointer::Run
             if (grown()) {
                 const bool underLock = w.pages >= policy.lockedPages;
                 const int before = w.copied;
+                const std::uint64_t restartsBefore = w.restarts;
                 hold.unlock();
                 checkpoint(SQLITE_CHECKPOINT_PASSIVE, underLock);
                 hold.lock();
@@ -125,7 +137,7 @@ struct Checkpointer::Run
                     hold.lock();
                 }
                 // Held back by a reader: not again before the next tick.
-                if (w.copied == before)
+                if (w.copied == before && w.restarts == restartsBefore)
                     w.grew.wait_for(hold, tick, [&] { return stopping; });
                 continue;
             }

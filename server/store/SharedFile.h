@@ -23,6 +23,9 @@ struct WalWatch
     std::chrono::steady_clock::time_point lastCommit;
     // Pages the last checkpoint copied, and how many more wake the checkpointer.
     int copied = 0;
+    // Counts the WAL's restarts from its front, so that a checkpoint's count of copied pages is
+    // not taken for the new WAL's: that would hide its growth from the checkpointer.
+    std::uint64_t restarts = 0;
     int passivePages = 0;
     // A WAL this long means the checkpointer lags (starved of processor time): the committing
     // worker checkpoints itself rather than let the file grow without bound.

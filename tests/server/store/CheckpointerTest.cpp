@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "server/store/Checkpointer.h"
+#include "server/store/SharedFile.h"
 #include "server/store/Statement.h"
 #include "server/store/Transaction.h"
 
@@ -69,12 +70,20 @@ TEST_F(store_Checkpointer, EmptiesTheWalWhenIdle)
 }
 
 // A writer that never pauses still has its WAL copied back and started again from the front:
-// it stays near the checkpointer's lengths instead of growing with every bill. The writer lets
-// the checkpointer take its turn every hundred commits, so a loaded machine cannot starve it.
+// it stays near the checkpointer's lengths instead of growing with every bill. Every hundred
+// commits the writer lets a starved checkpointer catch up, so that a loaded machine neither fails
+// the test nor hands the work to the committing worker's own checkpoint (at twice the locked
+// length, which a hundred commits from a caught-up WAL do not reach).
 TEST_F(store_Checkpointer, KeepsTheWalShortUnderASteadyWriter)
 {
     // A checkpoint that finds the WAL busy is tried again a quarter of the idle time later.
-    Checkpointer checkpointer(path(), {.passivePages = 50, .lockedPages = 200, .idle = 1s});
+    const CheckpointPolicy policy{.passivePages = 50, .lockedPages = 200, .idle = 1s};
+    Checkpointer checkpointer(path(), policy);
+    const auto caughtUp = [&] {
+        WalWatch& w = db().sharedFile().wal;
+        std::lock_guard hold(w.mutex);
+        return w.pages - w.copied < policy.passivePages;
+    };
     qint64 longest = 0;
     std::uint64_t before = 0;
     for (int i = 1; i <= 3000; ++i) {
@@ -82,7 +91,7 @@ TEST_F(store_Checkpointer, KeepsTheWalShortUnderASteadyWriter)
         longest = std::max(longest, walBytes());
         // A hundred commits grow the WAL past the checkpointer's length: one must have followed.
         if (i % 100 == 0) {
-            ASSERT_TRUE(eventually([&] { return checkpointer.counts().passive > before; }))
+            ASSERT_TRUE(eventually([&] { return checkpointer.counts().passive > before && caughtUp(); }))
                 << "no checkpoint after commit " << i;
             before = checkpointer.counts().passive;
         }
