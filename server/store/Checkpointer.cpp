@@ -104,7 +104,8 @@ struct Checkpointer::Run
             // A restart since the checkpoint began: what it copied was the old WAL's, and none of
             // the new one's is known to be copied.
             const bool restarted = watch().restarts != restarts;
-            watch().copied = restarted || (mode == SQLITE_CHECKPOINT_TRUNCATE && rc == SQLITE_OK) ? 0 : copied;
+            watch().copied =
+                restarted || (mode == SQLITE_CHECKPOINT_TRUNCATE && rc == SQLITE_OK) ? 0 : copied;
         }
         return rc == SQLITE_OK && log == copied;
     }

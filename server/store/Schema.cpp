@@ -611,24 +611,27 @@ QString createIndexSql(const TableSpec& table, const IndexSpec& index)
            QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-namespace {
-
 void describeMemberCover(Connection& db)
 {
-    // ANALYZE of the schema table alone creates the statistics table and reloads it, without
-    // measuring any table of the shop.
-    execute(db, QStringLiteral("ANALYZE sqlite_schema"));
     const QString index = IndexSpec{{QStringLiteral("Member_ID"), QStringLiteral("Member_Name"),
                                      QStringLiteral("Member_Card_Type"), QStringLiteral("Member_Tel"),
                                      QStringLiteral("Member_Name_Code")}}
                               .name(QStringLiteral("Member"));
-    execute(db, QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = 'Member' AND idx = ?"), {index});
+    const bool described =
+        queryValue(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"))
+                .toInt() > 0 &&
+        queryValue(db, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE tbl = 'Member' AND idx = ?"),
+                   {index})
+                .toInt() > 0;
+    if (described)
+        return;
+    // ANALYZE of the schema table alone creates the statistics table and reloads it, without
+    // measuring any table of the shop.
+    execute(db, QStringLiteral("ANALYZE sqlite_schema"));
     execute(db, QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('Member', ?, ?)"),
             {index, QStringLiteral("1048576 1 1 1 1 1")});
     execute(db, QStringLiteral("ANALYZE sqlite_schema"));
 }
-
-} // namespace
 
 const QList<SchemaStep>& schemaSteps()
 {

@@ -223,6 +223,7 @@ int ensureSchema(Connection& db)
     for (const auto& step : schemaSteps())
         if (step.version > stored && step.migrate)
             step.migrate(db);
+    describeMemberCover(db);
     if (stored != current || queryValue(db, QStringLiteral("SELECT count(*) FROM srv_schema")).toInt() != 1)
         recordVersion(db, current);
     atomic.commit();

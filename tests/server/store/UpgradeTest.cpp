@@ -146,6 +146,51 @@ TEST_F(store_UpgradeMembers, GatewayPasswordCopiesAreCleared)
               QList<QVariantList>({{1, 1, QString("谢谢光临"), QString("")}}));
 }
 
+class store_UpgradeStatistics : public TempDatabase
+{
+protected:
+    static constexpr const char* kCover =
+        "ix_Member_Member_ID_Member_Name_Member_Card_Type_Member_Tel_Member_Name_Code";
+    QList<QVariantList> coverRows()
+    {
+        return rows(db(), QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = 'Member' AND idx = '%1'")
+                              .arg(QLatin1String(kCover)));
+    }
+    // The plan of the bill list's member join.
+    QString memberJoinPlan()
+    {
+        QString plan;
+        for (const QVariantList& row :
+             rows(db(), "EXPLAIN QUERY PLAN SELECT b.Member_Name, b.Member_Tel FROM Member_Account a "
+                        "LEFT JOIN Member b ON a.Member_ID = b.Member_ID"))
+            plan += row.last().toString() + u'\n';
+        return plan;
+    }
+};
+
+// The member join reads the index holding the bill lists' columns, on a new file as on an
+// upgraded one, and still after that index was dropped and made again (as a bulk load or a
+// rebuild of the index does, which drops its statistics row); real statistics are left alone.
+TEST_F(store_UpgradeStatistics, TheMemberCoverIsDescribedWheneverItIsMissing)
+{
+    upgradeDatabase(db());
+    const QList<QVariantList> described{{QString("1048576 1 1 1 1 1")}};
+    EXPECT_EQ(coverRows(), described);
+    EXPECT_TRUE(memberJoinPlan().contains(QLatin1String(kCover))) << qPrintable(memberJoinPlan());
+
+    db().exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(kCover)));
+    EXPECT_TRUE(coverRows().isEmpty());
+    upgradeDatabase(db());
+    EXPECT_EQ(coverRows(), described);
+    reopen();
+    EXPECT_TRUE(memberJoinPlan().contains(QLatin1String(kCover))) << qPrintable(memberJoinPlan());
+
+    db().exec(QStringLiteral("UPDATE sqlite_stat1 SET stat = '5000 1 1 1 1 1' WHERE idx = '%1'")
+                  .arg(QLatin1String(kCover)));
+    upgradeDatabase(db());
+    EXPECT_EQ(coverRows(), QList<QVariantList>({{QString("5000 1 1 1 1 1")}}));
+}
+
 class store_UpgradeRefusal : public TempDatabase
 {
 };
