@@ -18,6 +18,10 @@ struct Connection::State
     std::shared_ptr<SharedFile> shared;
     bool holdsWriteLock = false;
     bool mapped = false;
+    // A SharedWriter's connection, never mapped; lent to a WriterTurn, which holds the write lock
+    // for it and syncs its commits.
+    bool writesForOthers = false;
+    bool lent = false;
     // Commits at synchronous=NORMAL, made durable by the file's shared syncs; the number of the
     // last commit not yet known on disk (0 when none), and why its sync failed.
     bool sharesSyncs = false;

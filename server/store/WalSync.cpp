@@ -63,7 +63,9 @@ int noteWalCommit(Connection::State& state)
 // Why an answered commit is as durable as at synchronous=FULL:
 // - A commit's frames are written to the WAL before SQLite's write lock goes, and its number is
 //   taken after that, so a sync begun once the number exists covers the frames (fdatasync of the
-//   file, whichever descriptor). The caller answers only after such a sync has ended well.
+//   file, whichever descriptor). The caller answers only after such a sync has ended well. A
+//   commit on a SharedWriter's connection is numbered there and synced by the worker whose turn
+//   made it, through its own connection's descriptor, once the turn has given the lock back.
 // - Until then the frames may only be lost, never overwritten unsynced: a checkpoint (the
 //   checkpointer's or a worker's, at any synchronous but OFF) syncs the WAL before it copies
 //   frames and the database after, and only a WAL fully copied that way is started again from its
