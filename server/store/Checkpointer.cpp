@@ -17,6 +17,8 @@ namespace {
 
 // Where SQLite's automatic checkpoint runs, for connections with no checkpointer on their file.
 constexpr int kInlineCheckpointPages = 1000;
+// Passes copying the WAL while the writers go on, before the short one that holds the write lock.
+constexpr int kCatchUpPasses = 4;
 
 using WalClock = std::chrono::steady_clock;
 
@@ -63,7 +65,9 @@ struct Checkpointer::Run
     CheckpointPolicy policy;
     Connection db;
     bool stopping = false; // under the watch's mutex
-    std::atomic<std::uint64_t> passive{0}, locked{0}, truncated{0};
+    // A sync of the database file failed: no checkpoint from here on (see syncDatabaseFile).
+    bool failed = false;
+    std::atomic<std::uint64_t> passive{0}, locked{0}, truncated{0}, fileSyncs{0};
     std::atomic<std::int64_t> lockedNanos{0};
     std::thread thread;
 
@@ -104,9 +108,70 @@ struct Checkpointer::Run
             // A restart since the checkpoint began: what it copied was the old WAL's, and none of
             // the new one's is known to be copied.
             const bool restarted = watch().restarts != restarts;
-            watch().copied = restarted || (mode == SQLITE_CHECKPOINT_TRUNCATE && rc == SQLITE_OK) ? 0 : copied;
+            watch().copied =
+                restarted || (mode == SQLITE_CHECKPOINT_TRUNCATE && rc == SQLITE_OK) ? 0 : copied;
         }
         return rc == SQLITE_OK && log == copied;
+    }
+
+    // What the passes copied made durable in the database file, outside the write lock. SQLite
+    // syncs the file only after a pass that copied the WAL to its end, which a pass overtaken by
+    // new commits never does: the locked pass after it would sync all of their pages while every
+    // writer waits. Once a sync of the file has failed, this descriptor has reported the error and
+    // SQLite's own sync through it would succeed on pages the disk may have dropped: the
+    // checkpoints stop, so that the WAL that still holds those pages is never started again, and
+    // the file's writes fail as after a failed sync of the WAL.
+    bool syncDatabaseFile()
+    {
+        sqlite3_file* file = nullptr;
+        int rc = sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file);
+        if (rc == SQLITE_OK && (!file || !file->pMethods))
+            rc = SQLITE_MISUSE;
+        if (rc == SQLITE_OK && watch().beforeFileSync && !watch().beforeFileSync())
+            rc = SQLITE_IOERR_FSYNC;
+        if (rc == SQLITE_OK)
+            rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+        fileSyncs.fetch_add(1);
+        if (rc == SQLITE_OK)
+            return true;
+        failed = true;
+        WalSyncs& syncs = this->file().syncs;
+        std::lock_guard hold(syncs.mutex);
+        if (syncs.failure.isEmpty())
+            syncs.failure = QStringLiteral("cannot write the database file to disk: %1")
+                                .arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+
+    // Copies the WAL without the write lock in passes, each taking what the commits during the
+    // one before added, until a short tail is left or a pass gets no further (a reader holds it
+    // back), and syncs the file after them. True when the passes got somewhere and left less than
+    // a passive checkpoint's length.
+    bool catchUp()
+    {
+        WalWatch& w = watch();
+        bool progressed = false;
+        int left = 0;
+        for (int pass = 0; pass < kCatchUpPasses; ++pass) {
+            int before = 0;
+            std::uint64_t restarts = 0;
+            {
+                std::lock_guard hold(w.mutex);
+                before = w.copied;
+                restarts = w.restarts;
+            }
+            checkpoint(SQLITE_CHECKPOINT_PASSIVE, false);
+            std::lock_guard hold(w.mutex);
+            if (w.restarts != restarts || w.copied <= before)
+                break;
+            progressed = true;
+            left = w.pages - w.copied;
+            if (left <= policy.passivePages / 8)
+                break;
+        }
+        if (progressed && !syncDatabaseFile())
+            return false;
+        return progressed && left < policy.passivePages;
     }
 
     void loop()
@@ -118,30 +183,29 @@ struct Checkpointer::Run
         const auto tick = std::max(policy.idle / 4, std::chrono::milliseconds(5));
         const auto grown = [&] { return w.pages - w.copied >= policy.passivePages; };
         while (true) {
-            w.grew.wait_for(hold, tick, [&] { return stopping || grown(); });
+            w.grew.wait_for(hold, tick, [&] { return stopping || (!failed && grown()); });
             if (stopping)
                 break;
+            if (failed)
+                continue;
             if (grown()) {
-                const bool underLock = w.pages >= policy.lockedPages;
+                // Long and never started again under a steady stream of writers.
+                const bool longWal = w.pages >= policy.lockedPages;
                 const int before = w.copied;
                 const std::uint64_t restartsBefore = w.restarts;
                 hold.unlock();
-                checkpoint(SQLITE_CHECKPOINT_PASSIVE, underLock);
-                hold.lock();
                 // The commits that came meanwhile keep the WAL from starting again at its front;
                 // the few pages they left are copied holding the write lock, so that the next
                 // writer does.
-                if (!underLock && w.copied > before && w.pages - w.copied < policy.passivePages) {
-                    hold.unlock();
+                if ((catchUp() || longWal) && !failed)
                     checkpoint(SQLITE_CHECKPOINT_PASSIVE, true);
-                    hold.lock();
-                }
+                hold.lock();
                 // Held back by a reader: not again before the next tick.
                 if (w.copied == before && w.restarts == restartsBefore)
                     w.grew.wait_for(hold, tick, [&] { return stopping; });
                 continue;
             }
-            if (w.commits != truncatedAt && WalClock::now() - w.lastCommit >= policy.idle) {
+            if (!failed && w.commits != truncatedAt && WalClock::now() - w.lastCommit >= policy.idle) {
                 const std::uint64_t seen = w.commits;
                 hold.unlock();
                 // Holding the write lock, no writer of ours waits in SQLite for the truncation.
@@ -152,7 +216,8 @@ struct Checkpointer::Run
             }
         }
         hold.unlock();
-        checkpoint(SQLITE_CHECKPOINT_TRUNCATE, true);
+        if (!failed)
+            checkpoint(SQLITE_CHECKPOINT_TRUNCATE, true);
     }
 };
 
@@ -195,7 +260,7 @@ void Checkpointer::stop()
 CheckpointCounts Checkpointer::counts() const
 {
     return {run_->passive.load(), run_->locked.load(), double(run_->lockedNanos.load()) / 1e6,
-            run_->truncated.load()};
+            run_->truncated.load(), run_->fileSyncs.load()};
 }
 
 } // namespace zd::store

@@ -69,7 +69,11 @@ int noteWalCommit(Connection::State& state)
 // - Until then the frames may only be lost, never overwritten unsynced: a checkpoint (the
 //   checkpointer's or a worker's, at any synchronous but OFF) syncs the WAL before it copies
 //   frames and the database after, and only a WAL fully copied that way is started again from its
-//   front or truncated; the new header is synced before the first frame after it.
+//   front or truncated; the new header is synced before the first frame after it. The
+//   checkpointer syncs the database file itself after the passes it makes without the write lock,
+//   so that its pass holding the lock has only its own pages to sync; that adds a sync and moves
+//   none. Once such a sync has failed it checkpoints no more (its descriptor has reported the
+//   error, SQLite's sync through it would not) and the file's writes fail.
 // - A commit that lost its frames to a power cut was never answered, and none after it either: a
 //   commit is numbered after every frame before it, and recovery stops at the first bad frame.
 // - A failed sync leaves the file failed for every later commit (the disk may have dropped pages
