@@ -81,7 +81,7 @@ struct Checkpointer::Run
     {
         std::optional<WriteLockGuard> writers;
         if (underLock)
-            writers.emplace(file().writeLock);
+            writers.emplace(file().writeLock, true);
         std::uint64_t restarts = 0;
         {
             std::lock_guard hold(watch().mutex);
