@@ -145,13 +145,11 @@ struct Checkpointer::Run
 
     // Copies the WAL without the write lock in passes, each taking what the commits during the
     // one before added, until a short tail is left or a pass gets no further (a reader holds it
-    // back), and syncs the file after them. True when the passes got somewhere and left less than
-    // a passive checkpoint's length.
-    bool catchUp()
+    // back), and syncs the file after them.
+    void catchUp()
     {
         WalWatch& w = watch();
         bool progressed = false;
-        int left = 0;
         for (int pass = 0; pass < kCatchUpPasses; ++pass) {
             int before = 0;
             std::uint64_t restarts = 0;
@@ -165,13 +163,11 @@ struct Checkpointer::Run
             if (w.restarts != restarts || w.copied <= before)
                 break;
             progressed = true;
-            left = w.pages - w.copied;
-            if (left <= policy.passivePages / 8)
+            if (w.pages - w.copied <= policy.passivePages / 8)
                 break;
         }
-        if (progressed && !syncDatabaseFile())
-            return false;
-        return progressed && left < policy.passivePages;
+        if (progressed)
+            syncDatabaseFile();
     }
 
     void loop()
@@ -189,17 +185,20 @@ struct Checkpointer::Run
             if (failed)
                 continue;
             if (grown()) {
-                // Long and never started again under a steady stream of writers.
-                const bool longWal = w.pages >= policy.lockedPages;
                 const int before = w.copied;
                 const std::uint64_t restartsBefore = w.restarts;
                 hold.unlock();
-                // The commits that came meanwhile keep the WAL from starting again at its front;
-                // the few pages they left are copied holding the write lock, so that the next
-                // writer does.
-                if ((catchUp() || longWal) && !failed)
-                    checkpoint(SQLITE_CHECKPOINT_PASSIVE, true);
+                catchUp();
                 hold.lock();
+                // The commits that came meanwhile keep the WAL from starting again at its front.
+                // Once it is long, the pages they left are copied holding the write lock, so that
+                // the next writer does: a pass that makes every waiting writer wait for its syncs,
+                // so once per lockedPages and not after every catch-up.
+                if (!failed && w.pages >= policy.lockedPages) {
+                    hold.unlock();
+                    checkpoint(SQLITE_CHECKPOINT_PASSIVE, true);
+                    hold.lock();
+                }
                 // Held back by a reader: not again before the next tick.
                 if (w.copied == before && w.restarts == restartsBefore)
                     w.grew.wait_for(hold, tick, [&] { return stopping; });

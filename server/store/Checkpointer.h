@@ -15,10 +15,10 @@ struct CheckpointPolicy
     // A passive checkpoint once the WAL holds this many pages more than the last one copied
     // (about 4 MB, where SQLite's automatic checkpoint would run).
     int passivePages = 1000;
-    // Copying while the writers go on leaves a tail, which a short pass copies holding the write
-    // lock, so that the next writer starts the WAL from the front; a WAL this long has not been
-    // started again under a steady stream of writers, and gets that pass whatever the tail.
-    int lockedPages = 4000;
+    // A WAL this long is started again from its front: copying while the writers go on leaves a
+    // tail, which a short pass then copies holding the write lock, so that the next writer starts
+    // the WAL from the front (about 8 MB).
+    int lockedPages = 2000;
     // No commit for this long: a truncating checkpoint leaves the WAL empty.
     std::chrono::milliseconds idle{2000};
 };
