@@ -10,6 +10,8 @@
 
 namespace zd::store {
 
+class StatementCache;
+
 // Lives on the heap so that the SQLite callbacks keep a stable pointer when the Connection moves.
 struct Connection::State
 {
@@ -22,6 +24,9 @@ struct Connection::State
     // for it and syncs its commits.
     bool writesForOthers = false;
     bool lent = false;
+    // Where the server's own statements on this connection are kept from call to call; none on a
+    // worker's own connection, whose cache SQLite empties at every commit of another anyway.
+    StatementCache* serverStatements = nullptr;
     // Commits at synchronous=NORMAL, made durable by the file's shared syncs; the number of the
     // last commit not yet known on disk (0 when none), and why its sync failed.
     bool sharesSyncs = false;

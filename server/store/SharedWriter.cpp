@@ -2,6 +2,7 @@
 
 #include "server/store/ConnectionState.h"
 #include "server/store/SharedFile.h"
+#include "server/store/Startup.h"
 
 #include <sqlite3.h>
 
@@ -10,12 +11,13 @@
 
 namespace zd::store {
 
-SharedWriter::SharedWriter(Connection db) : db_(std::move(db))
+SharedWriter::SharedWriter(Connection db) : db_(std::move(db)), generation_(schemaGeneration())
 {
     if (!sqlite3_get_autocommit(db_.handle()))
         throw StoreError(QStringLiteral("a connection in a transaction cannot write for others"));
     db_.mapFile(false);
     db_.state().writesForOthers = true;
+    db_.state().serverStatements = &statements_;
 }
 
 WriterTurn::WriterTurn(SharedWriter& writer, Connection& own) : writer_(&writer), own_(own)
@@ -25,6 +27,10 @@ WriterTurn::WriterTurn(SharedWriter& writer, Connection& own) : writer_(&writer)
     Connection::State& state = writer.db_.state();
     state.holdsWriteLock = true;
     state.lent = true;
+    if (const quint64 now = schemaGeneration(); now != writer.generation_) {
+        writer.statements_.clear();
+        writer.generation_ = now;
+    }
 }
 
 WriterTurn::~WriterTurn()

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/store/Connection.h"
+#include "server/store/StatementCache.h"
+
+#include <QtGlobal>
 
 namespace zd::store {
 
@@ -8,7 +11,9 @@ namespace zd::store {
 // its turn at the file's write lock (WriterTurn). SQLite empties a connection's page cache
 // whenever another connection to the file has committed: with every commit of the workers made on
 // this one connection, the pages a bill visits stay cached from one bill to the next, where each
-// worker's own connection would read them all again. Never mapped: a writer visits few pages.
+// worker's own connection would read them all again. Never mapped: a writer visits few pages. The
+// server's own statements on it are kept prepared from one turn to the next (emptied when the
+// schema has changed).
 class SharedWriter
 {
 public:
@@ -23,6 +28,8 @@ public:
 private:
     friend class WriterTurn;
     Connection db_;
+    StatementCache statements_{128}; // after the connection: finalized before it closes
+    quint64 generation_;
 };
 
 // A worker's turn at a shared writer: waits for its place at the file's write lock, then lends

@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "server/store/Authorizer.h"
 #include "server/store/SharedFile.h"
 #include "server/store/SharedWriter.h"
 #include "server/store/Statement.h"
@@ -96,6 +97,40 @@ TEST_F(store_SharedWriter, KeepsThePagesCachedFromOneWorkersCommitToTheNext)
     EXPECT_LT(turn(first, 6), 5);
     EXPECT_EQ(rows(db(), "SELECT id FROM page WHERE touched = id ORDER BY id"),
               (QList<QVariantList>{{1}, {2}, {3}, {4}, {5}, {6}}));
+}
+
+// The server's statements stay prepared on the writer from one worker's turn to the next; generic
+// SQL, which the authorizer judges when it is prepared, never gets one of them, and a statement in
+// use is not handed out twice.
+TEST_F(store_SharedWriter, KeepsTheServersStatementsButNoneForGenericSql)
+{
+    const QString sql = QStringLiteral("UPDATE page SET touched = ? WHERE id = ?");
+    Connection first = openWorker();
+    Connection second = openWorker();
+    sqlite3_stmt* kept = nullptr;
+    {
+        WriterTurn turn(writer(), first);
+        Statement s(turn.db(), sql);
+        kept = s.handle();
+        s.bind(1, qint64(1)).bind(2, qint64(1));
+        EXPECT_FALSE(s.step());
+        turn.finish();
+    }
+    WriterTurn turn(writer(), second);
+    {
+        Statement again(turn.db(), sql);
+        EXPECT_EQ(again.handle(), kept);
+        Statement twice(turn.db(), sql);
+        EXPECT_NE(twice.handle(), kept);
+    }
+    {
+        // The authorizer refuses this table to client SQL: a kept statement would slip past it.
+        GenericSqlGuard armed(turn.db(), GenericAccess::Operator);
+        EXPECT_THROW(Statement s(turn.db(), sql), StoreError);
+    }
+    Statement server(turn.db(), sql);
+    EXPECT_EQ(server.handle(), kept);
+    EXPECT_EQ(rows(db(), "SELECT id FROM page WHERE touched IS NOT NULL"), (QList<QVariantList>{{1}}));
 }
 
 // A commit through a turn is synced only once the lock has gone, through the worker's own
