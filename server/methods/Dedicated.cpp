@@ -121,14 +121,20 @@ QCborValue runDedicated(CallContext& context, CallArgs& args, const DedicatedRul
         if (prepare)
             prepare(call);
         if (rules.writes) {
-            store::Transaction transaction(db);
-            if (replay)
-                if (const std::optional<StoredAnswer> stored = storedAnswer(db, args.request()))
-                    return answerAgain(*stored, context, args);
-            result = work(call);
-            if (replay)
-                storeAnswer(db, context, args, result);
-            transaction.commit();
+            WriteTurn turn(context);
+            store::Connection& writer = turn.db();
+            call.writeThrough(writer);
+            {
+                store::Transaction transaction(writer);
+                if (replay)
+                    if (const std::optional<StoredAnswer> stored = storedAnswer(writer, args.request()))
+                        return answerAgain(*stored, context, args);
+                result = work(call);
+                if (replay)
+                    storeAnswer(writer, context, args, result);
+                transaction.commit();
+            }
+            turn.finish();
         } else {
             result = work(call);
         }

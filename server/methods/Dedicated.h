@@ -39,12 +39,14 @@ class DedicatedCall
 {
 public:
     DedicatedCall(CallContext& context, CallArgs& args, store::Connection& db)
-        : m_context(context), m_args(args), m_db(db)
+        : m_context(context), m_args(args), m_db(&db)
     {
     }
 
     CallArgs& args() const { return m_args; }
-    store::Connection& db() const { return m_db; }
+    // The worker's own connection for the preparation, the file's shared writer for the work.
+    store::Connection& db() const { return *m_db; }
+    void writeThrough(store::Connection& writer) { m_db = &writer; }
     SessionState& session() const { return m_context.session; }
     // The operator czydl admitted on this connection; empty only where the rules need none.
     const QString& operatorName() const { return m_context.session.operatorName; }
@@ -59,7 +61,7 @@ public:
 private:
     CallContext& m_context;
     CallArgs& m_args;
-    store::Connection& m_db;
+    store::Connection* m_db;
     std::vector<std::function<void()>> m_afterCommit;
 };
 
@@ -77,9 +79,10 @@ inline constexpr std::chrono::days kRequestKeepDays{7};
 //  2. a request id answered before on this client run by this method: that answer again and
 //     nothing booked; one used by another method or client run: Refused;
 //  3. `prepare`, outside the transaction;
-//  4. BEGIN IMMEDIATE, the request id looked up again (a twin of this call may have landed
-//     meanwhile), `work`, its answer stored under the request id, COMMIT; without the
-//     transaction where the rules say the work writes nothing;
+//  4. its turn at the file's shared writer (WriteTurn), BEGIN IMMEDIATE there, the request id
+//     looked up again (a twin of this call may have landed meanwhile), `work`, its answer stored
+//     under the request id, COMMIT, the commit on disk; without the turn and the transaction
+//     where the rules say the work writes nothing;
 //  5. the code `work` returned, only once the commit has succeeded.
 // Result_Str is emptied before the work. A Refusal answers its code and text, a
 // store::StoreError answers ResultCode::NotStored with the failure lead; either way nothing of

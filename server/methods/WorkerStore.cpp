@@ -8,11 +8,31 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 namespace zd::server {
 
-WorkerStore::WorkerStore(store::Connection db, store::Connection sessions)
-    : db_(std::move(db)), sessions_(std::move(sessions)), translations_(shopTranslator()),
-      generation_(store::schemaGeneration())
+WriterStore::WriterStore(store::Connection db)
+    : writer_(std::move(db)), generation_(store::schemaGeneration())
+{
+}
+
+store::StatementCache& WriterStore::statements()
+{
+    const quint64 now = store::schemaGeneration();
+    if (now != generation_) {
+        statements_.clear();
+        generation_ = now;
+    }
+    return statements_;
+}
+
+WorkerStore::WorkerStore(store::Connection db, store::Connection sessions,
+                         std::shared_ptr<WriterStore> writer)
+    : writer_(std::move(writer)), db_(std::move(db)), sessions_(std::move(sessions)),
+      translations_(shopTranslator()), generation_(store::schemaGeneration())
 {
 }
 
@@ -72,7 +92,9 @@ store::StatementCache* statementsOf(CallContext& context)
     return worker ? &worker->statements() : nullptr;
 }
 
-std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath, qint64 valueLimit)
+namespace {
+
+store::Connection openWorkerConnection(const QString& databasePath, qint64 valueLimit)
 {
     store::Connection db = store::openConnection(databasePath);
     store::shareWalSyncs(db);
@@ -81,7 +103,38 @@ std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath, qint64
     if (rc != SQLITE_OK)
         throw store::StoreError(QStringLiteral("cannot register the SQL functions on %1: %2")
                                     .arg(databasePath, QString::fromUtf8(sqlite3_errstr(rc))));
-    return std::make_unique<WorkerStore>(std::move(db), store::openSessionFile(databasePath));
+    return db;
+}
+
+// The shared writer of the file `own` is open on, for its value limit: made for the first worker
+// store, kept while any holds it.
+std::shared_ptr<WriterStore> writerStoreFor(store::Connection& own, qint64 valueLimit)
+{
+    const char* file = sqlite3_db_filename(own.handle(), "main");
+    const QString name = file ? QString::fromUtf8(file) : QString();
+    if (name.isEmpty()) // a second connection would open a database of its own
+        throw store::StoreError(QStringLiteral("a worker needs a database file, not %1").arg(own.path()));
+    static std::mutex mutex;
+    static std::map<std::pair<QString, qint64>, std::weak_ptr<WriterStore>> writers;
+    std::lock_guard hold(mutex);
+    const std::pair key{name, valueLimit};
+    std::shared_ptr<WriterStore> writer = writers[key].lock();
+    if (writer)
+        return writer;
+    std::erase_if(writers, [](const auto& entry) { return entry.second.expired(); });
+    writer = std::make_shared<WriterStore>(openWorkerConnection(own.path(), valueLimit));
+    writers[key] = writer;
+    return writer;
+}
+
+} // namespace
+
+std::unique_ptr<WorkerStore> openWorkerStore(const QString& databasePath, qint64 valueLimit)
+{
+    store::Connection db = openWorkerConnection(databasePath, valueLimit);
+    std::shared_ptr<WriterStore> writer = writerStoreFor(db, valueLimit);
+    return std::make_unique<WorkerStore>(std::move(db), store::openSessionFile(databasePath),
+                                         std::move(writer));
 }
 
 namespace {
@@ -100,6 +153,10 @@ store::Connection& storeOf(CallContext& context)
 {
     return workerStoreOf(context).db();
 }
+
+WriteTurn::WriteTurn(CallContext& context) : WriteTurn(workerStoreOf(context)) {}
+
+WriteTurn::WriteTurn(WorkerStore& worker) : writer_(worker.writer()), turn_(writer_.writer(), worker.db()) {}
 
 store::Connection& sessionsOf(CallContext& context)
 {

@@ -17,6 +17,8 @@ namespace {
 
 // Where SQLite's automatic checkpoint runs, for connections with no checkpointer on their file.
 constexpr int kInlineCheckpointPages = 1000;
+// Passes copying the WAL while the writers go on, before the short one that holds the write lock.
+constexpr int kCatchUpPasses = 4;
 
 using WalClock = std::chrono::steady_clock;
 
@@ -63,7 +65,9 @@ struct Checkpointer::Run
     CheckpointPolicy policy;
     Connection db;
     bool stopping = false; // under the watch's mutex
-    std::atomic<std::uint64_t> passive{0}, locked{0}, truncated{0};
+    // A sync of the database file failed: no checkpoint from here on (see syncDatabaseFile).
+    bool failed = false;
+    std::atomic<std::uint64_t> passive{0}, locked{0}, truncated{0}, fileSyncs{0};
     std::atomic<std::int64_t> lockedNanos{0};
     std::thread thread;
 
@@ -77,7 +81,7 @@ struct Checkpointer::Run
     {
         std::optional<WriteLockGuard> writers;
         if (underLock)
-            writers.emplace(file().writeLock);
+            writers.emplace(file().writeLock, true);
         std::uint64_t restarts = 0;
         {
             std::lock_guard hold(watch().mutex);
@@ -110,6 +114,62 @@ struct Checkpointer::Run
         return rc == SQLITE_OK && log == copied;
     }
 
+    // What the passes copied made durable in the database file, outside the write lock. SQLite
+    // syncs the file only after a pass that copied the WAL to its end, which a pass overtaken by
+    // new commits never does: the locked pass after it would sync all of their pages while every
+    // writer waits. Once a sync of the file has failed, this descriptor has reported the error and
+    // SQLite's own sync through it would succeed on pages the disk may have dropped: the
+    // checkpoints stop, so that the WAL that still holds those pages is never started again, and
+    // the file's writes fail as after a failed sync of the WAL.
+    bool syncDatabaseFile()
+    {
+        sqlite3_file* file = nullptr;
+        int rc = sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file);
+        if (rc == SQLITE_OK && (!file || !file->pMethods))
+            rc = SQLITE_MISUSE;
+        if (rc == SQLITE_OK && watch().beforeFileSync && !watch().beforeFileSync())
+            rc = SQLITE_IOERR_FSYNC;
+        if (rc == SQLITE_OK)
+            rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+        fileSyncs.fetch_add(1);
+        if (rc == SQLITE_OK)
+            return true;
+        failed = true;
+        WalSyncs& syncs = this->file().syncs;
+        std::lock_guard hold(syncs.mutex);
+        if (syncs.failure.isEmpty())
+            syncs.failure = QStringLiteral("cannot write the database file to disk: %1")
+                                .arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+
+    // Copies the WAL without the write lock in passes, each taking what the commits during the
+    // one before added, until a short tail is left or a pass gets no further (a reader holds it
+    // back), and syncs the file after them.
+    void catchUp()
+    {
+        WalWatch& w = watch();
+        bool progressed = false;
+        for (int pass = 0; pass < kCatchUpPasses; ++pass) {
+            int before = 0;
+            std::uint64_t restarts = 0;
+            {
+                std::lock_guard hold(w.mutex);
+                before = w.copied;
+                restarts = w.restarts;
+            }
+            checkpoint(SQLITE_CHECKPOINT_PASSIVE, false);
+            std::lock_guard hold(w.mutex);
+            if (w.restarts != restarts || w.copied <= before)
+                break;
+            progressed = true;
+            if (w.pages - w.copied <= policy.passivePages / 8)
+                break;
+        }
+        if (progressed)
+            syncDatabaseFile();
+    }
+
     void loop()
     {
         WalWatch& w = watch();
@@ -119,20 +179,22 @@ struct Checkpointer::Run
         const auto tick = std::max(policy.idle / 4, std::chrono::milliseconds(5));
         const auto grown = [&] { return w.pages - w.copied >= policy.passivePages; };
         while (true) {
-            w.grew.wait_for(hold, tick, [&] { return stopping || grown(); });
+            w.grew.wait_for(hold, tick, [&] { return stopping || (!failed && grown()); });
             if (stopping)
                 break;
+            if (failed)
+                continue;
             if (grown()) {
-                const bool underLock = w.pages >= policy.lockedPages;
                 const int before = w.copied;
                 const std::uint64_t restartsBefore = w.restarts;
                 hold.unlock();
-                checkpoint(SQLITE_CHECKPOINT_PASSIVE, underLock);
+                catchUp();
                 hold.lock();
-                // The commits that came meanwhile keep the WAL from starting again at its front;
-                // the few pages they left are copied holding the write lock, so that the next
-                // writer does.
-                if (!underLock && w.copied > before && w.pages - w.copied < policy.passivePages) {
+                // The commits that came meanwhile keep the WAL from starting again at its front.
+                // Once it is long, the pages they left are copied holding the write lock, so that
+                // the next writer does: a pass that makes every waiting writer wait for its syncs,
+                // so once per lockedPages and not after every catch-up.
+                if (!failed && w.pages >= policy.lockedPages) {
                     hold.unlock();
                     checkpoint(SQLITE_CHECKPOINT_PASSIVE, true);
                     hold.lock();
@@ -142,7 +204,7 @@ struct Checkpointer::Run
                     w.grew.wait_for(hold, tick, [&] { return stopping; });
                 continue;
             }
-            if (w.commits != truncatedAt && WalClock::now() - w.lastCommit >= policy.idle) {
+            if (!failed && w.commits != truncatedAt && WalClock::now() - w.lastCommit >= policy.idle) {
                 const std::uint64_t seen = w.commits;
                 hold.unlock();
                 // Holding the write lock, no writer of ours waits in SQLite for the truncation.
@@ -153,7 +215,8 @@ struct Checkpointer::Run
             }
         }
         hold.unlock();
-        checkpoint(SQLITE_CHECKPOINT_TRUNCATE, true);
+        if (!failed)
+            checkpoint(SQLITE_CHECKPOINT_TRUNCATE, true);
     }
 };
 
@@ -196,7 +259,7 @@ void Checkpointer::stop()
 CheckpointCounts Checkpointer::counts() const
 {
     return {run_->passive.load(), run_->locked.load(), double(run_->lockedNanos.load()) / 1e6,
-            run_->truncated.load()};
+            run_->truncated.load(), run_->fileSyncs.load()};
 }
 
 } // namespace zd::store

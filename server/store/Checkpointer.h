@@ -15,9 +15,10 @@ struct CheckpointPolicy
     // A passive checkpoint once the WAL holds this many pages more than the last one copied
     // (about 4 MB, where SQLite's automatic checkpoint would run).
     int passivePages = 1000;
-    // A WAL this long has not been restarted under a steady stream of writers: the checkpoint then
-    // waits its turn for the write lock, so that the next writer starts the WAL from the front.
-    int lockedPages = 4000;
+    // A WAL this long is started again from its front: copying while the writers go on leaves a
+    // tail, which a short pass then copies holding the write lock, so that the next writer starts
+    // the WAL from the front (about 8 MB).
+    int lockedPages = 2000;
     // No commit for this long: a truncating checkpoint leaves the WAL empty.
     std::chrono::milliseconds idle{2000};
 };
@@ -28,6 +29,7 @@ struct CheckpointCounts
     std::uint64_t locked = 0;    // of them, run holding the write lock
     double lockedMs = 0;         // how long those held it, in all
     std::uint64_t truncated = 0; // that ran to their end
+    std::uint64_t fileSyncs = 0; // of the database file, outside the write lock
 };
 
 // Runs the WAL checkpoints of one database file on a thread and connection of its own, so that no

@@ -113,7 +113,7 @@ void Connection::takeWriteLock()
 
 void Connection::releaseWriteLock()
 {
-    if (!state_->holdsWriteLock)
+    if (!state_->holdsWriteLock || state_->lent)
         return;
     state_->holdsWriteLock = false;
     state_->shared->writeLock.unlock();
@@ -122,7 +122,7 @@ void Connection::releaseWriteLock()
 
 void Connection::mapFile(bool mapped) noexcept
 {
-    if (state_->mapped == mapped)
+    if (state_->mapped == mapped || state_->writesForOthers)
         return;
     // Cannot fail for a valid size; a connection left as it was only reads more slowly.
     const QByteArray pragma = "PRAGMA mmap_size=" + QByteArray::number(mapped ? kMappedBytes : 0);
@@ -132,6 +132,8 @@ void Connection::mapFile(bool mapped) noexcept
 
 void Connection::awaitDurable()
 {
+    if (state_->lent)
+        return; // the turn's to sync, once the lock has gone
     syncUnsyncedCommit(*state_);
     if (!state_->syncFailure.isEmpty())
         throw StoreError(std::exchange(state_->syncFailure, QString()));

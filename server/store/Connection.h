@@ -56,6 +56,7 @@ public:
     // connection before it starts writing and given back once its transaction has ended.
     // Taking it twice is a no-op; so is giving it back when not held.
     // Giving it back after a commit syncs the commit (shareWalSyncs), the next writer already in.
+    // A connection lent to a WriterTurn leaves both to the turn.
     void takeWriteLock();
     void releaseWriteLock();
     bool holdsWriteLock() const;
@@ -65,7 +66,8 @@ public:
     // read: worth it for a query over many pages, not for a writer's few (writers stop the
     // process's other threads with every unmapping and hold the write lock meanwhile).
     void mapFile(bool mapped) noexcept;
-    // Returns once the last commit is on disk; throws StoreError when its sync failed.
+    // Returns once the last commit is on disk; throws StoreError when its sync failed. On a
+    // connection lent to a WriterTurn it returns at once: the turn syncs when it ends.
     void awaitDurable();
 
     // Statements stepped after arming fail with SQLITE_INTERRUPT once the limit has passed.

@@ -33,6 +33,9 @@ struct WalWatch
     // Checkpointers running on the file; without one a worker's commit checkpoints as SQLite's
     // automatic checkpoint would.
     int checkpointers = 0;
+    // For the tests, set before the checkpointer starts: runs before each sync of the database
+    // file that the checkpointer makes itself; false fails the sync as a broken disk would.
+    std::function<bool()> beforeFileSync;
 };
 
 // The WAL's syncs for the connections that share them (shareWalSyncs): their commits are numbered

@@ -1,20 +1,36 @@
 #include "server/store/Statement.h"
 
 #include "server/store/Connection.h"
+#include "server/store/ConnectionState.h"
 #include "server/store/StatementCache.h"
 
 #include <sqlite3.h>
 
 namespace zd::store {
 
+namespace {
+
+// The key of the server's own statements, apart from every GenericAccess.
+constexpr int kServerAccess = -1;
+
+} // namespace
+
 Statement::Statement(Connection& db, const QString& sql) : db_(db)
 {
-    prepare(sql);
+    if (StatementCache* kept = db.state().serverStatements; kept && !db.genericSqlArmed())
+        takeFrom(*kept, sql, kServerAccess);
+    else
+        prepare(sql);
 }
 
-Statement::Statement(Connection& db, const QString& sql, StatementCache& cache, int access)
-    : db_(db), cache_(&cache)
+Statement::Statement(Connection& db, const QString& sql, StatementCache& cache, int access) : db_(db)
 {
+    takeFrom(cache, sql, access);
+}
+
+void Statement::takeFrom(StatementCache& cache, const QString& sql, int access)
+{
+    cache_ = &cache;
     stmt_ = cache.take(sql, access, &slot_);
     if (stmt_)
         return;

@@ -16,6 +16,9 @@ class Connection;
 class Statement
 {
 public:
+    // On a connection that keeps the server's statements (a SharedWriter's), taken from there
+    // and given back at the end, unless generic SQL is armed: what that prepares is never kept
+    // for the server, nor the server's for it.
     Statement(Connection& db, const QString& sql);
     // Taken from the cache when it keeps one for this text and access, and given back to it at
     // the end; for generic SQL, prepared while the authorizer is armed for `access`.
@@ -46,6 +49,7 @@ public:
     sqlite3_stmt* handle() const { return stmt_; }
 
 private:
+    void takeFrom(StatementCache& cache, const QString& sql, int access);
     void prepare(const QString& sql);
     void releaseOwnLock();
 

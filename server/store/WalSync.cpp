@@ -63,11 +63,17 @@ int noteWalCommit(Connection::State& state)
 // Why an answered commit is as durable as at synchronous=FULL:
 // - A commit's frames are written to the WAL before SQLite's write lock goes, and its number is
 //   taken after that, so a sync begun once the number exists covers the frames (fdatasync of the
-//   file, whichever descriptor). The caller answers only after such a sync has ended well.
+//   file, whichever descriptor). The caller answers only after such a sync has ended well. A
+//   commit on a SharedWriter's connection is numbered there and synced by the worker whose turn
+//   made it, through its own connection's descriptor, once the turn has given the lock back.
 // - Until then the frames may only be lost, never overwritten unsynced: a checkpoint (the
 //   checkpointer's or a worker's, at any synchronous but OFF) syncs the WAL before it copies
 //   frames and the database after, and only a WAL fully copied that way is started again from its
-//   front or truncated; the new header is synced before the first frame after it.
+//   front or truncated; the new header is synced before the first frame after it. The
+//   checkpointer syncs the database file itself after the passes it makes without the write lock,
+//   so that its pass holding the lock has only its own pages to sync; that adds a sync and moves
+//   none. Once such a sync has failed it checkpoints no more (its descriptor has reported the
+//   error, SQLite's sync through it would not) and the file's writes fail.
 // - A commit that lost its frames to a power cut was never answered, and none after it either: a
 //   commit is numbered after every frame before it, and recovery stops at the first bad frame.
 // - A failed sync leaves the file failed for every later commit (the disk may have dropped pages

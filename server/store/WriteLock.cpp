@@ -48,6 +48,16 @@ double DurationHistogram::percentileMs(double p) const
 
 void WriteLock::lock()
 {
+    lock(false);
+}
+
+void WriteLock::lockAhead()
+{
+    lock(true);
+}
+
+void WriteLock::lock(bool ahead)
+{
     std::unique_lock hold(mutex_);
     const std::thread::id me = std::this_thread::get_id();
     if (held_ && holder_ == me)
@@ -63,11 +73,18 @@ void WriteLock::lock()
     ++waited_;
     Waiter waiter;
     waiter.thread = me;
-    if (last_)
-        last_->next = &waiter;
-    else
+    if (ahead) {
+        waiter.next = first_;
         first_ = &waiter;
-    last_ = &waiter;
+        if (!last_)
+            last_ = &waiter;
+    } else {
+        if (last_)
+            last_->next = &waiter;
+        else
+            first_ = &waiter;
+        last_ = &waiter;
+    }
     ++queued_;
     waiter.wake.wait(hold, [&waiter] { return waiter.admitted; });
     resumedAt_ = std::chrono::steady_clock::now();

@@ -39,9 +39,9 @@ struct HoldTimes
 };
 
 // The server's own queue for the database's write lock: writers are let in one at a time in the
-// order they asked, each waiting on a condition of its own, so that none sleeps and retries in
-// SQLite's busy handler. Taken before BEGIN IMMEDIATE and given back after COMMIT or ROLLBACK.
-// SQLite's lock stays the one that counts; this queue only keeps the server's writers off it
+// order they asked (the checkpointer's pass ahead of them), each waiting on a condition of its own, so that
+// none sleeps and retries in SQLite's busy handler. Taken before BEGIN IMMEDIATE and given back after COMMIT
+// or ROLLBACK. SQLite's lock stays the one that counts; this queue only keeps the server's writers off it
 // while another of them holds it.
 class WriteLock
 {
@@ -53,6 +53,9 @@ public:
     // Throws StoreError when the calling thread holds it already (through another connection to
     // the same file): it would wait for itself for ever.
     void lock();
+    // The same, but ahead of every writer waiting now: for the checkpointer's short pass, to which
+    // each writer let in before it would add its pages.
+    void lockAhead();
     void unlock();
 
     // How many writers have asked for the lock so far, and how many of them had to wait; for the
@@ -70,6 +73,8 @@ public:
     void resetHoldTimes();
 
 private:
+    void lock(bool ahead);
+
     struct Waiter
     {
         std::condition_variable wake;
@@ -95,7 +100,13 @@ private:
 class WriteLockGuard
 {
 public:
-    explicit WriteLockGuard(WriteLock& lock) : lock_(&lock) { lock_->lock(); }
+    explicit WriteLockGuard(WriteLock& lock, bool ahead = false) : lock_(&lock)
+    {
+        if (ahead)
+            lock_->lockAhead();
+        else
+            lock_->lock();
+    }
     ~WriteLockGuard() { release(); }
     WriteLockGuard(const WriteLockGuard&) = delete;
     WriteLockGuard& operator=(const WriteLockGuard&) = delete;

@@ -82,8 +82,9 @@ QCborValue exeSql(CallContext& context, CallArgs& args)
             statements.append(std::move(b.statement));
             values.append(std::move(b.values));
         }
-        changed =
-            runBatch(storeOf(context), statements, kGenericWriteTimeLimit, statementsOf(context), values);
+        WriteTurn turn(context);
+        changed = runBatch(turn.db(), statements, kGenericWriteTimeLimit, &turn.statements(), values);
+        turn.finish();
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("执行失败，未做任何修改：") + e.message());
         return ResultCode::NotRun;

@@ -223,6 +223,33 @@ TEST_F(server_Dedicated, PreparationRunsOutsideTheTransaction)
     EXPECT_EQ(worked, 1);
 }
 
+// Every worker of the file does its work on the file's one shared writer, whose page cache stays
+// warm from one worker's commit to the next; each prepares on its own connection.
+TEST_F(server_Dedicated, EveryWorkerWorksOnTheFilesSharedWriter)
+{
+    WorkerContext second;
+    second.store = openWorkerStore(dir.filePath(QStringLiteral("shop.db")));
+    CallContext secondContext{second, session};
+    CallContext* contexts[] = {&context, &secondContext};
+    sqlite3* prepared[2] = {};
+    sqlite3* workedOn[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        CallArgs a = args();
+        EXPECT_EQ(runDedicated(
+                      *contexts[i], a, {}, [&](DedicatedCall& c) { prepared[i] = c.db().handle(); },
+                      [&](DedicatedCall& c) {
+                          workedOn[i] = c.db().handle();
+                          return book(c);
+                      }),
+                  QCborValue(ResultCode::Ok));
+        EXPECT_EQ(prepared[i], storeOf(*contexts[i]).handle());
+    }
+    EXPECT_EQ(workedOn[0], workedOn[1]);
+    EXPECT_NE(workedOn[0], prepared[0]);
+    EXPECT_NE(workedOn[0], prepared[1]);
+    EXPECT_EQ(logRows(), 2);
+}
+
 TEST_F(server_Dedicated, RepeatedRequestGetsTheStoredAnswerWithoutBookingAgain)
 {
     CallArgs first = args(kRequest);

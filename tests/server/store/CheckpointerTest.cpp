@@ -4,6 +4,7 @@
 #include "server/store/SharedFile.h"
 #include "server/store/Statement.h"
 #include "server/store/Transaction.h"
+#include "server/store/WalSync.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -122,6 +123,45 @@ TEST_F(store_Checkpointer, StopEmptiesTheWal)
     checkpointer.stop();
     EXPECT_EQ(walBytes(), 0);
     EXPECT_EQ(checkpointer.counts().truncated, 1u);
+}
+
+// A sync of the database file that fails stops the checkpoints: the descriptor has reported the
+// error, and a later checkpoint's own sync through it would pass over pages the disk dropped, then
+// start the WAL that holds them again. The WAL keeps every commit, and the file's writes fail.
+TEST_F(store_Checkpointer, AFailedSyncOfTheFileStopsTheCheckpointsAndFailsTheWrites)
+{
+    std::atomic<int> fileSyncs{0};
+    db().sharedFile().wal.beforeFileSync = [&] {
+        ++fileSyncs;
+        return false;
+    };
+    Checkpointer checkpointer(path(), {.passivePages = 50, .lockedPages = 100000, .idle = 100ms});
+    int committed = 0;
+    ASSERT_TRUE(eventually([&] {
+        commitAPage();
+        ++committed;
+        return fileSyncs.load() > 0;
+    }));
+    const CheckpointCounts failedAt = checkpointer.counts();
+    EXPECT_EQ(failedAt.locked, 0u) << "the tail was copied after the failed sync";
+    Connection worker = openConnection(path());
+    shareWalSyncs(worker);
+    EXPECT_THROW(
+        {
+            Transaction tx(worker);
+            execute(worker, "INSERT INTO page (body) VALUES (x'00')");
+            tx.commit();
+        },
+        StoreError);
+    for (int i = 0; i < 100; ++i)
+        commitAPage();
+    checkpointer.stop();
+    const CheckpointCounts after = checkpointer.counts();
+    EXPECT_EQ(after.passive, failedAt.passive);
+    EXPECT_EQ(after.truncated, 0u);
+    EXPECT_EQ(fileSyncs.load(), 1);
+    EXPECT_GT(walBytes(), 100 * kPageBytes);
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM page").toInt(), committed + 100 + 1);
 }
 
 // Without a checkpointer on the file, a worker's connection checkpoints as SQLite's automatic

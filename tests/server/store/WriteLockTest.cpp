@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,30 @@ TEST_F(store_WriteLock, WritersGoInTheOrderTheyCameAndNeverNap)
     EXPECT_EQ(rows(db(), "SELECT writer FROM arrival ORDER BY rowid"), expected);
     EXPECT_EQ(busyHandlerCalls(), napsBefore);
     EXPECT_EQ(lock().waited(), std::uint64_t(kWriters));
+}
+
+// A writer asking ahead goes before every writer waiting already, and they follow in their order.
+TEST_F(store_WriteLock, AWriterAskingAheadGoesBeforeTheQueue)
+{
+    std::mutex mutex;
+    std::vector<int> order;
+    const auto writer = [&](int w, bool ahead) {
+        WriteLockGuard guard(lock(), ahead);
+        std::lock_guard hold(mutex);
+        order.push_back(w);
+    };
+    std::vector<std::thread> writers;
+    lock().lock();
+    for (int w = 0; w < 3; ++w) {
+        writers.emplace_back(writer, w, false);
+        ASSERT_TRUE(queueReaches(w + 1)) << "writer " << w << " never queued";
+    }
+    writers.emplace_back(writer, 9, true);
+    ASSERT_TRUE(queueReaches(4));
+    lock().unlock();
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(order, (std::vector<int>{9, 0, 1, 2}));
 }
 
 // Whatever way a write ends, the lock is free again: another connection of this thread can write
