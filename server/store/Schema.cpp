@@ -611,28 +611,6 @@ QString createIndexSql(const TableSpec& table, const IndexSpec& index)
            QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-void describeMemberCover(Connection& db)
-{
-    const QString index = IndexSpec{{QStringLiteral("Member_ID"), QStringLiteral("Member_Name"),
-                                     QStringLiteral("Member_Card_Type"), QStringLiteral("Member_Tel"),
-                                     QStringLiteral("Member_Name_Code")}}
-                              .name(QStringLiteral("Member"));
-    const bool described =
-        queryValue(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"))
-                .toInt() > 0 &&
-        queryValue(db, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE tbl = 'Member' AND idx = ?"),
-                   {index})
-                .toInt() > 0;
-    if (described)
-        return;
-    // ANALYZE of the schema table alone creates the statistics table and reloads it, without
-    // measuring any table of the shop.
-    execute(db, QStringLiteral("ANALYZE sqlite_schema"));
-    execute(db, QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('Member', ?, ?)"),
-            {index, QStringLiteral("1048576 1 1 1 1 1")});
-    execute(db, QStringLiteral("ANALYZE sqlite_schema"));
-}
-
 const QList<SchemaStep>& schemaSteps()
 {
     static const QList<SchemaStep> steps = {
@@ -671,12 +649,10 @@ const QList<SchemaStep>& schemaSteps()
              execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_Member_Consumption_Member_ID_Date_Time"));
              execute(db, QStringLiteral("DROP INDEX IF EXISTS ix_StaffTC_Staff_name_Date_Time"));
          }},
-        // Without statistics SQLite takes the key's unique index for a join on the member number,
-        // a seek in it and another in the table per row. The one row written here tells it that
-        // the number is just as unique in the index holding the columns the bill lists read, and
-        // the table's size it assumes anyway, so that no other plan changes.
+        // Its statistics row is written by every schema check (ensureSchema), not by this step:
+        // dropping the index drops the row.
         {13, "the members by number with the columns the bill lists read, for their join on the member",
-         [](Connection& db) { describeMemberCover(db); }},
+         nullptr},
     };
     return steps;
 }

@@ -76,9 +76,4 @@ struct SchemaStep
 const QList<SchemaStep>& schemaSteps();
 int currentSchemaVersion();
 
-// Writes, unless it is there, the statistics row that makes SQLite join members through the index
-// holding the columns the bill lists read. Dropping an index drops its row, so every schema check
-// calls this, not only the step that brought the index.
-void describeMemberCover(Connection& db);
-
 } // namespace zd::store

@@ -177,6 +177,30 @@ void reconcileIndex(Connection& db, const TableSpec& spec, const IndexSpec& inde
     }
 }
 
+// Without statistics SQLite takes the key's unique index for a join on the member number, a seek
+// in it and another in the table per row. One statistics row tells it that the number is just as
+// unique in the index holding the columns the bill lists read, and the table's size it assumes
+// anyway, so that no other plan changes. Dropping an index drops its row, so every schema check
+// writes it when it is missing; a row already there (a full ANALYZE's) is left alone.
+void describeMemberCover(Connection& db)
+{
+    const QString index = IndexSpec{{QStringLiteral("Member_ID"), QStringLiteral("Member_Name"),
+                                     QStringLiteral("Member_Card_Type"), QStringLiteral("Member_Tel"),
+                                     QStringLiteral("Member_Name_Code")}}
+                              .name(QStringLiteral("Member"));
+    if (tableExists(db, QStringLiteral("sqlite_stat1")) &&
+        queryValue(db, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE tbl = 'Member' AND idx = ?"),
+                   {index})
+                .toInt() > 0)
+        return;
+    // ANALYZE of the schema table alone creates the statistics table and reloads it, without
+    // measuring any table of the shop.
+    execute(db, QStringLiteral("ANALYZE sqlite_schema"));
+    execute(db, QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('Member', ?, ?)"),
+            {index, QStringLiteral("1048576 1 1 1 1 1")});
+    execute(db, QStringLiteral("ANALYZE sqlite_schema"));
+}
+
 void recordVersion(Connection& db, int version)
 {
     execute(db, QStringLiteral("DELETE FROM srv_schema"));
