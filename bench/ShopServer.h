@@ -7,6 +7,7 @@
 #include "platform/wire/WireError.h"
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
+#include "tests/fixtures/LocalParts.h"
 #include "tests/fixtures/ServerLogin.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tools/gen_shop/ShopGenerator.h"
@@ -76,11 +77,15 @@ struct ShopServer
     }
 
     // The client's round trip as Select_SQL makes it: the call and the packet read into a dataset.
-    int serverRows(const QString& sql)
+    // *answered gets the seconds until the whole answer was in, before the dataset read it.
+    int serverRows(const QString& sql, double* answered = nullptr)
     {
         zd::EncodedValue packet;
+        const auto start = std::chrono::steady_clock::now();
         const zd::CallAnswer a = transport.call(zd::serverMethod(QStringLiteral("GetSearchData")),
                                                 {QString(), sql, QCborMap()}, QString(), 2, &packet);
+        if (answered)
+            *answered += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (a.result.toInteger(-1) != 0)
             throw std::runtime_error(a.params.at(0).toString().toStdString());
         zd::ClientDataSet data;
@@ -88,15 +93,18 @@ struct ShopServer
         return data.recordCount();
     }
 
-    // Each iteration a round trip as serverRows makes it; the rows, and the server's processor
+    // Each iteration a round trip as serverRows makes it; the rows, the time until the answer was
+    // in (the server's work and the loopback, without the dataset), and the server's processor
     // time per call, which a busy machine does not inflate as it does the wall time.
     void timeServer(benchmark::State& state, const QString& sql)
     {
         int rows = 0;
+        double answered = 0;
         const double before = server->cpuSeconds();
         for (auto _ : state)
-            rows = serverRows(sql);
+            rows = serverRows(sql, &answered);
         state.counters["rows"] = double(rows);
+        state.counters["answer_ms"] = benchmark::Counter(answered * 1e3, benchmark::Counter::kAvgIterations);
         state.counters["server_cpu_ms"] =
             benchmark::Counter((server->cpuSeconds() - before) * 1e3, benchmark::Counter::kAvgIterations);
     }
@@ -109,10 +117,27 @@ struct ShopServer
                                        512LL * 1024 * 1024)
             .size();
     }
+
+    // The same with the parts of a long query on other threads of this process, as many as a
+    // server on this machine gives one query (all workers but one).
+    qsizetype packetBytesInParts(const QString& sql)
+    {
+        if (!parts)
+            parts = std::make_unique<zd::test::LocalParts>(
+                path, std::max(1, int(std::thread::hardware_concurrency()) - 2));
+        const auto query = zd::server::shopTranslator().translateQuery(sql);
+        return zd::server::encodeQuery(local->db(), query, zd::store::GenericAccess::Operator,
+                                       512LL * 1024 * 1024, 0, zd::server::kGenericSqlTimeLimit, nullptr, {},
+                                       parts.get())
+            .size();
+    }
+
+    std::unique_ptr<zd::test::LocalParts> parts;
 };
 
-// Registers BM_<name>_Server, the round trip with the server's processor time, and
-// BM_<name>_PacketInProcess, the same packet built in this process, for one query on the shop.
+// Registers BM_<name>_Server, the round trip with the server's processor time,
+// BM_<name>_PacketInProcess, the same packet built in this process, and BM_<name>_PacketInParts,
+// the same with a long query's parts on other threads (wall time), for one query on the shop.
 inline void registerQuery(ShopServer& (*shop)(), const std::string& name, const QString& sql)
 {
     benchmark::RegisterBenchmark(("BM_" + name + "_Server").c_str(), [shop, sql](benchmark::State& state) {
@@ -128,6 +153,17 @@ inline void registerQuery(ShopServer& (*shop)(), const std::string& name, const 
             bytes = shop().packetBytes(sql);
         state.counters["bytes"] = double(bytes);
     })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_" + name + "_PacketInParts").c_str(),
+                                 [shop, sql](benchmark::State& state) {
+                                     if (!shopReady(state, shop().error))
+                                         return;
+                                     qsizetype bytes = 0;
+                                     for (auto _ : state)
+                                         bytes = shop().packetBytesInParts(sql);
+                                     state.counters["bytes"] = double(bytes);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 } // namespace zd::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
@@ -58,6 +60,8 @@ public:
     void limitGrowth(qsizetype bytes) { m_most = bytes; }
     // One value encoded elsewhere.
     void encoded(QByteArrayView value) { raw(value); }
+    // Room for n bytes to be filled through the pointer before anything else is written.
+    char* extend(qsizetype n) { return room(n); }
     // Leaves n bytes to be filled later; their offset in the array.
     qsizetype skip(qsizetype n)
     {
@@ -67,6 +71,8 @@ public:
 
     // Bytes in the array, written ones only.
     qsizetype size() const { return m_used; }
+    // Drops what was written after the first `used` bytes.
+    void rewind(qsizetype used) { m_used = std::min(m_used, used); }
     // Ends the writing; the array may be changed freely after it.
     void finish()
     {

@@ -6,17 +6,25 @@
 #include "platform/wire/Frame.h"
 #include "server/store/Connection.h"
 #include "server/store/Schema.h"
+#include "server/store/SharedFile.h"
 #include "server/store/Statement.h"
 #include "server/store/StatementCache.h"
 #include "server/store/Transaction.h"
 
+#include <QDate>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTime>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 #include <cmath>
 #include <cstring>
@@ -302,10 +310,458 @@ const PacketHead& packetHead(const QList<tsql::ResultColumn>& columns)
 
 } // namespace
 
+namespace {
+
+// Shared by the parts of one query: the bytes they have written so far, and whether one failed.
+struct RowBudget
+{
+    std::atomic<qint64> used{0};
+    std::atomic<bool> stop{false};
+};
+
+// Raised in a part when another has failed: its own rows are not wanted any more.
+struct Stopped
+{
+};
+
+void checkWidth(sqlite3_stmt* stmt, const QList<FieldDef>& fields)
+{
+    const int width = sqlite3_column_count(stmt);
+    if (width != fields.size())
+        throw store::StoreError(QStringLiteral("the query returns %1 columns where %2 were expected")
+                                    .arg(width)
+                                    .arg(fields.size()));
+}
+
+// Steps the statement for at most `most` rows, each an array of its cells, checked against the
+// limit as it goes: at `end` bytes of out, and with a budget at byteLimit over all parts. *ended
+// says whether the statement has no rows left; stepping it again would run it anew.
+quint64 writeRows(store::Statement& statement, const QList<FieldDef>& fields, CborWriter& out, qint64 end,
+                  qint64 byteLimit, quint64 most = std::numeric_limits<quint64>::max(),
+                  RowBudget* budget = nullptr, bool* ended = nullptr)
+{
+    sqlite3_stmt* stmt = statement.handle();
+    const int width = int(fields.size());
+    quint64 rows = 0;
+    qsizetype counted = out.size();
+    for (;;) {
+        if (rows == most)
+            break;
+        if (!statement.step()) {
+            if (ended)
+                *ended = true;
+            break;
+        }
+        out.startArray(quint64(width));
+        for (int c = 0; c < width; ++c)
+            if (!cell(out, fields[c], qint64(rows), sqlite3_column_value(stmt, c), end - out.size()) ||
+                out.size() > end)
+                overLimit(byteLimit);
+        ++rows;
+        if (budget && (rows & 1023) == 0) {
+            if (budget->stop.load(std::memory_order_relaxed))
+                throw Stopped{};
+            if (budget->used.fetch_add(out.size() - counted) + (out.size() - counted) > byteLimit)
+                overLimit(byteLimit);
+            counted = out.size();
+        }
+    }
+    if (budget && budget->used.fetch_add(out.size() - counted) + (out.size() - counted) > byteLimit)
+        overLimit(byteLimit);
+    return rows;
+}
+
+void exec(store::Connection& db, const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db.handle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(db.handle()));
+        sqlite3_free(message);
+        throw store::StoreError(why);
+    }
+}
+
+// A read transaction whose snapshot is taken at once, not at its first statement.
+void beginSnapshot(store::Connection& db)
+{
+    exec(db, "BEGIN");
+    try {
+        exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void endSnapshot(store::Connection& db)
+{
+    sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// Seconds of a key as the shop writes date-times ("yyyy-mm-dd hh:mm:ss", or the day alone).
+std::optional<qint64> keySeconds(QStringView text)
+{
+    const QDate day = QDate::fromString(text.left(10), u"yyyy-MM-dd");
+    if (!day.isValid())
+        return std::nullopt;
+    qint64 seconds = day.toJulianDay() * 86400;
+    if (text.size() >= 19) {
+        const QTime time = QTime::fromString(text.mid(11, 8), u"hh:mm:ss");
+        if (!time.isValid())
+            return std::nullopt;
+        seconds += time.msecsSinceStartOfDay() / 1000;
+    }
+    return seconds;
+}
+
+QString keyText(qint64 seconds)
+{
+    const QDate day = QDate::fromJulianDay(seconds / 86400);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(seconds % 86400) * 1000);
+    return day.toString(u"yyyy-MM-dd") + u' ' + time.toString(u"hh:mm:ss");
+}
+
+QString columnText(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+// Most parts a query runs in, and how many rows it reads alone before it is split: a short
+// query never pays for the split.
+constexpr int kMostParts = 8;
+constexpr quint64 kRowsAlone = 8192;
+// How long the parts may take to begin their reads while writers are held back; a part not
+// begun by then is run by the query's own worker.
+constexpr std::chrono::milliseconds kPartStartWait{20};
+// How long the query waits for a moment when nobody writes.
+constexpr std::chrono::milliseconds kLockTries{5};
+
+// One query's ranges and what became of them.
+struct SplitRun
+{
+    enum class Part
+    {
+        Waiting,
+        Begun,
+        Abandoned,
+        Done,
+        Copied // into the answer, where copyTo said
+    };
+    // Set before the parts start.
+    QList<FieldDef> fields;
+    store::GenericAccess access = store::GenericAccess::Operator;
+    std::chrono::milliseconds limit{};
+    qint64 byteLimit = 0;
+    QStringList sql;                       // by part, in the order of the answer's rows
+    QList<QList<tsql::BoundValue>> values; // the same
+    RowBudget budget;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Part> state;
+    std::vector<QByteArray> bytes;
+    std::vector<quint64> rows;
+    std::vector<QString> errors;
+    // Set once every part is done: where each part copies its rows, each on its own thread, so
+    // that the answer's pages are filled at once and not one after another.
+    std::vector<char*> copyTo;
+    bool copying = false;
+};
+
+// The rows of one part appended to out, on db's current read transaction.
+quint64 runPart(store::Connection& db, store::StatementCache* statements, SplitRun& run, int part,
+                CborWriter& out, qint64 end)
+{
+    store::GenericSqlGuard generic(db, run.access);
+    store::TimeLimitGuard timeLimit(db, run.limit);
+    std::optional<store::Statement> kept;
+    if (statements)
+        kept.emplace(db, run.sql[part], *statements, int(run.access));
+    else
+        kept.emplace(db, run.sql[part]);
+    bindAll(*kept, run.values[part]);
+    checkWidth(kept->handle(), run.fields);
+    return writeRows(*kept, run.fields, out, end, run.byteLimit, std::numeric_limits<quint64>::max(),
+                     &run.budget);
+}
+
+// A part on another worker: it begins its read only while the query waits for it.
+void runHelperPart(const std::shared_ptr<SplitRun>& run, int part, store::Connection& db,
+                   store::StatementCache* statements)
+{
+    {
+        std::lock_guard hold(run->mutex);
+        if (run->state[part] != SplitRun::Part::Waiting)
+            return;
+    }
+    bool begun = true;
+    try {
+        beginSnapshot(db);
+    } catch (const store::StoreError&) {
+        begun = false; // left to the query's own worker
+    }
+    {
+        std::lock_guard hold(run->mutex);
+        if (run->state[part] != SplitRun::Part::Waiting) {
+            if (begun)
+                endSnapshot(db);
+            return;
+        }
+        run->state[part] = begun ? SplitRun::Part::Begun : SplitRun::Part::Abandoned;
+    }
+    run->changed.notify_all();
+    if (!begun)
+        return;
+    QString error;
+    QByteArray bytes;
+    quint64 rows = 0;
+    try {
+        CborWriter out(bytes, 0);
+        out.limitGrowth(qsizetype(run->byteLimit));
+        rows = runPart(db, statements, *run, part, out, run->byteLimit);
+        out.finish();
+    } catch (const store::StoreError& e) {
+        error = e.message();
+    } catch (const Stopped&) {
+        error = QStringLiteral("stopped");
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    endSnapshot(db);
+    if (!error.isEmpty())
+        run->budget.stop = true;
+    std::unique_lock hold(run->mutex);
+    run->state[part] = SplitRun::Part::Done;
+    run->rows[part] = rows;
+    run->errors[part] = error;
+    if (!error.isEmpty()) {
+        hold.unlock();
+        run->changed.notify_all();
+        return;
+    }
+    run->bytes[part] = std::move(bytes);
+    run->changed.notify_all();
+    run->changed.wait(hold, [&] { return run->copying || run->budget.stop; });
+    if (!run->copying)
+        return;
+    char* to = run->copyTo[part];
+    const QByteArray mine = std::move(run->bytes[part]);
+    hold.unlock();
+    std::memcpy(to, mine.constData(), size_t(mine.size()));
+    hold.lock();
+    run->state[part] = SplitRun::Part::Copied;
+    hold.unlock();
+    run->changed.notify_all();
+}
+
+// The ranges (lower, upper] of the key for `parts` parts between its first and last values, in
+// the order the query gives its rows; an empty end is open.
+QList<std::pair<QString, QString>> keyRanges(qint64 first, qint64 last, int parts, bool descending)
+{
+    const qint64 low = std::min(first, last);
+    const qint64 high = std::max(first, last);
+    QStringList cuts; // ascending
+    for (int i = 1; i < parts; ++i)
+        cuts << keyText(low + (high - low) * i / parts);
+    cuts.removeDuplicates();
+    QList<std::pair<QString, QString>> ranges;
+    for (qsizetype i = 0; i <= cuts.size(); ++i)
+        ranges.append({i == 0 ? QString() : cuts[i - 1], i == cuts.size() ? QString() : cuts[i]});
+    if (descending)
+        std::reverse(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+// The query's text and values for one range of its key.
+std::pair<QString, QList<tsql::BoundValue>> rangeStatement(const tsql::TranslatedStatement& query,
+                                                           const QList<tsql::BoundValue>& values,
+                                                           const std::pair<QString, QString>& range)
+{
+    const tsql::TranslatedStatement::Split& split = query.split;
+    QList<tsql::BoundValue> bound = values;
+    QStringList conditions;
+    const auto add = [&](const char* op, const QString& value) {
+        tsql::BoundValue v;
+        v.isText = true;
+        v.text = value;
+        bound.append(v);
+        conditions << QStringLiteral("(%1 %2 ?%3)").arg(split.key, QLatin1String(op)).arg(bound.size());
+    };
+    if (!range.first.isEmpty())
+        add(">", range.first);
+    if (!range.second.isEmpty())
+        add("<=", range.second);
+    QString sql = query.sql;
+    if (!conditions.isEmpty())
+        sql.insert(sql.size() - split.tail,
+                   (split.hasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+                       conditions.join(QStringLiteral(" AND ")));
+    return {sql, bound};
+}
+
+// The key of the query's last row: the query in the opposite order, one row.
+std::optional<QString> lastKey(store::Connection& db, const tsql::TranslatedStatement& query,
+                               const QList<tsql::BoundValue>& values)
+{
+    const QString sql = query.sql.left(query.sql.size() - query.split.tail) + query.split.reverseTail +
+                        QStringLiteral(" LIMIT 1");
+    store::Statement statement(db, sql);
+    bindAll(statement, values);
+    if (!statement.step())
+        return std::nullopt;
+    return columnText(statement.handle(), query.split.output);
+}
+
+// The parts for a query whose first row has the key `first`, when it spans more than one.
+std::shared_ptr<SplitRun> planSplit(store::Connection& db, const tsql::TranslatedStatement& query,
+                                    const QList<tsql::BoundValue>& values, const QString& first, int spare)
+{
+    const int parts = std::min(kMostParts, spare + 1);
+    if (parts < 2)
+        return nullptr;
+    std::optional<QString> last;
+    try {
+        last = lastKey(db, query, values);
+    } catch (const store::StoreError&) {
+        return nullptr; // the query itself goes on, and fails with its own reason if it must
+    }
+    const std::optional<qint64> from = keySeconds(first);
+    const std::optional<qint64> to = last ? keySeconds(*last) : std::nullopt;
+    if (!from || !to || *from == *to)
+        return nullptr;
+    auto run = std::make_shared<SplitRun>();
+    for (const auto& range : keyRanges(*from, *to, parts, query.split.descending)) {
+        auto [sql, bound] = rangeStatement(query, values, range);
+        run->sql << sql;
+        run->values << bound;
+    }
+    const size_t n = size_t(run->sql.size());
+    run->state.assign(n, SplitRun::Part::Waiting);
+    run->bytes.resize(n);
+    run->rows.assign(n, 0);
+    run->errors.resize(n);
+    return run;
+}
+
+// Takes the file's write lock for a moment when nobody writes.
+bool holdWriters(store::Connection& db)
+{
+    store::WriteLock& lock = db.sharedFile().writeLock;
+    if (lock.heldHere())
+        return false;
+    const auto giveUp = std::chrono::steady_clock::now() + kLockTries;
+    while (!lock.tryLock()) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Runs the parts with the write lock held (by holdWriters), which it gives back once every part
+// has begun its read or been left to this worker; the first part's rows go to out, the others'
+// after them. The rows written.
+quint64 runSplit(store::Connection& db, store::StatementCache* statements, QueryHelpers& helpers,
+                 const std::shared_ptr<SplitRun>& run, CborWriter& out, qint64 end)
+{
+    store::WriteLock& lock = db.sharedFile().writeLock;
+    try {
+        beginSnapshot(db);
+    } catch (...) {
+        lock.unlock();
+        throw;
+    }
+    const int parts = int(run->sql.size());
+    for (int i = 1; i < parts; ++i)
+        helpers.run([run, i](store::Connection& other, store::StatementCache* cache) {
+            runHelperPart(run, i, other, cache);
+        });
+    {
+        std::unique_lock hold(run->mutex);
+        run->changed.wait_for(hold, kPartStartWait, [&] {
+            return std::none_of(run->state.begin() + 1, run->state.end(),
+                                [](SplitRun::Part p) { return p == SplitRun::Part::Waiting; });
+        });
+        for (int i = 1; i < parts; ++i)
+            if (run->state[i] == SplitRun::Part::Waiting)
+                run->state[i] = SplitRun::Part::Abandoned;
+    }
+    lock.unlock();
+
+    quint64 rows = 0;
+    QString error;
+    try {
+        rows = runPart(db, statements, *run, 0, out, end);
+        for (int i = 1; i < parts; ++i) {
+            if (run->state[i] != SplitRun::Part::Abandoned) // read under no lock: only this thread sets it
+                continue;
+            CborWriter own(run->bytes[i], 0);
+            own.limitGrowth(qsizetype(run->byteLimit));
+            run->rows[i] = runPart(db, statements, *run, i, own, run->byteLimit);
+            own.finish();
+        }
+    } catch (const store::StoreError& e) {
+        error = e.message();
+    } catch (const Stopped&) {
+    }
+    if (!error.isEmpty())
+        run->budget.stop = true;
+    std::unique_lock hold(run->mutex);
+    run->changed.wait(hold, [&] {
+        return std::none_of(run->state.begin() + 1, run->state.end(),
+                            [](SplitRun::Part p) { return p == SplitRun::Part::Begun; });
+    });
+    // The first failure in the answer's order; "stopped" only ever follows another.
+    for (int i = 1; i < parts && error.isEmpty(); ++i)
+        if (!run->errors[i].isEmpty() && run->errors[i] != QLatin1String("stopped"))
+            error = run->errors[i];
+    if (!error.isEmpty()) {
+        run->budget.stop = true;
+        hold.unlock();
+        run->changed.notify_all();
+        endSnapshot(db);
+        throw store::StoreError(error);
+    }
+    endSnapshot(db);
+    qsizetype total = 0;
+    for (int i = 1; i < parts; ++i) {
+        total += run->bytes[i].size();
+        rows += run->rows[i];
+    }
+    if (out.size() + total > end) {
+        run->budget.stop = true;
+        hold.unlock();
+        run->changed.notify_all();
+        overLimit(run->byteLimit);
+    }
+    char* to = out.extend(total);
+    run->copyTo.assign(size_t(parts), nullptr);
+    for (int i = 1; i < parts; ++i) {
+        run->copyTo[i] = to;
+        to += run->bytes[i].size();
+    }
+    run->copying = true;
+    hold.unlock();
+    run->changed.notify_all();
+    // The parts this worker ran; the others copy their own.
+    for (int i = 1; i < parts; ++i)
+        if (run->state[i] == SplitRun::Part::Abandoned)
+            std::memcpy(run->copyTo[i], run->bytes[i].constData(), size_t(run->bytes[i].size()));
+    hold.lock();
+    run->changed.wait(hold, [&] {
+        return std::none_of(run->state.begin() + 1, run->state.end(),
+                            [](SplitRun::Part p) { return p == SplitRun::Part::Done; });
+    });
+    return rows;
+}
+
+} // namespace
+
 QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
                        store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
                        std::chrono::milliseconds limit, store::StatementCache* statements,
-                       const QList<tsql::BoundValue>& values)
+                       const QList<tsql::BoundValue>& values, QueryHelpers* helpers)
 {
     if (query.kind != tsql::TranslatedStatement::Kind::Select)
         throw store::StoreError(QStringLiteral("only a query can return rows"));
@@ -322,8 +778,14 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
     CborWriter out(bytes, headroom);
     out.encoded(head.bytes);
     const qsizetype countAt = out.skip(kCountRoom);
+    const bool splittable = helpers && !query.split.key.isEmpty() && sqlite3_get_autocommit(db.handle());
 
+    // Counted while stepping: a result over the limit stops here, not after filling memory.
+    // The count's room may shrink to one byte, so the exact check comes at the end.
+    const qint64 end = headroom + byteLimit + kCountRoom - 1;
+    out.limitGrowth(qsizetype(end));
     quint64 rows = 0;
+    std::shared_ptr<SplitRun> split;
     {
         store::GenericSqlGuard generic(db, access);
         store::TimeLimitGuard timeLimit(db, limit);
@@ -335,22 +797,33 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         store::Statement& statement = *kept;
         bindAll(statement, values);
         sqlite3_stmt* stmt = statement.handle();
-        const int width = sqlite3_column_count(stmt);
-        if (width != fields.size())
-            throw store::StoreError(QStringLiteral("the query returns %1 columns where %2 were expected")
-                                        .arg(width)
-                                        .arg(fields.size()));
-        // Counted while stepping: a result over the limit stops here, not after filling memory.
-        // The count's room may shrink to one byte, so the exact check comes at the end.
-        const qint64 end = headroom + byteLimit + kCountRoom - 1;
-        out.limitGrowth(qsizetype(end));
-        for (; statement.step(); ++rows) {
-            out.startArray(quint64(width));
-            for (int c = 0; c < width; ++c)
-                if (!cell(out, fields[c], qint64(rows), sqlite3_column_value(stmt, c), end - out.size()) ||
-                    out.size() > end)
-                    overLimit(byteLimit);
+        checkWidth(stmt, fields);
+        bool ended = false;
+        if (splittable) {
+            rows = writeRows(statement, fields, out, end, byteLimit, 1, nullptr, &ended);
+            const QString first = rows ? columnText(stmt, query.split.output) : QString();
+            if (!ended)
+                rows += writeRows(statement, fields, out, end, byteLimit, kRowsAlone - 1, nullptr, &ended);
+            // Only rows that come in order from an index: a sorted plan has read them all.
+            if (!ended && sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0) == 0)
+                split = planSplit(db, query, values, first, helpers->spare());
+            if (split) {
+                split->fields = fields;
+                split->access = access;
+                split->limit = limit;
+                split->byteLimit = byteLimit;
+                if (holdWriters(db))
+                    statement.reset(); // its read ends; the parts read anew, all on one snapshot
+                else
+                    split.reset();
+            }
         }
+        if (!split && !ended)
+            rows += writeRows(statement, fields, out, end, byteLimit);
+    }
+    if (split) {
+        out.rewind(countAt + kCountRoom);
+        rows = runSplit(db, statements, *helpers, split, out, end);
     }
     const qsizetype used = CborWriter::headSize(rows);
     const qsizetype shift = kCountRoom - used;

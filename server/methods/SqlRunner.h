@@ -9,6 +9,7 @@
 #include <QCborMap>
 #include <QList>
 #include <chrono>
+#include <functional>
 
 namespace zd::store {
 class Connection;
@@ -42,11 +43,27 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns);
 // a value that does not fit its field, an SQLite error, a refusal of the authorizer or the time
 // limit throws store::StoreError with the reason. With `statements` the prepared statement is
 // taken from there and kept there after. `values` are bound to the SQL's parameters ?1, ?2, ...
+//
+// With `helpers`, a long query that may run in parts (TranslatedStatement::Split) and whose plan
+// reads its rows in order without sorting them runs as ranges of its first ORDER BY key at once
+// on other workers, on the snapshot this one reads: the same bytes, sooner. Writers are held back
+// only while the parts begin their reads, and only when none is writing at the time.
+class QueryHelpers
+{
+public:
+    virtual ~QueryHelpers() = default;
+    // How many parts could start on other workers now.
+    virtual int spare() const = 0;
+    // Runs part on another worker, with that worker's connection and statements; it may start
+    // late, or never when the server stops.
+    virtual void run(std::function<void(store::Connection&, store::StatementCache*)> part) = 0;
+};
+
 QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
                        store::GenericAccess access, qint64 byteLimit, qsizetype headroom = 0,
                        std::chrono::milliseconds limit = kGenericSqlTimeLimit,
                        store::StatementCache* statements = nullptr,
-                       const QList<tsql::BoundValue>& values = {});
+                       const QList<tsql::BoundValue>& values = {}, QueryHelpers* helpers = nullptr);
 
 // The same packet as a map, within the default frame limit.
 QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,

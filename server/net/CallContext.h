@@ -49,12 +49,25 @@ struct SessionState
     quint64 operatorsSeen = 0;
 };
 
+// Other workers a call may hand parts of its work to, such as the ranges of a long query.
+class Helpers
+{
+public:
+    virtual ~Helpers() = default;
+    // How many parts could start on other workers now, within the share of long client queries.
+    virtual int spare() const = 0;
+    // Runs job on another worker as a long client query: at once when the share has room, else
+    // when it has; the job must cope with a late start.
+    virtual void run(std::function<void(WorkerContext&)> job) = 0;
+};
+
 struct CallContext
 {
     WorkerContext& worker;
     SessionState& session;
     // The most bytes one answer frame may carry; a handler stops building a larger one early.
     qint64 answerLimit = kDefaultAnswerLimit;
+    Helpers* helpers = nullptr; // none where the call runs outside a worker pool
 };
 
 // What a call produced: the answer to send and, for the log, why it failed (empty when it did not).

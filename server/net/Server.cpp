@@ -117,8 +117,24 @@ struct Server::Session : std::enable_shared_from_this<Server::Session>
     explicit Session(qint64 frameLimit) : decoder(frameLimit) {}
 };
 
+namespace {
+
+class PoolHelpers : public Helpers
+{
+public:
+    explicit PoolHelpers(WorkerPool& pool) : pool_(pool) {}
+    int spare() const override { return pool_.spareLimited(); }
+    void run(std::function<void(WorkerContext&)> job) override { pool_.submitLimited(std::move(job)); }
+
+private:
+    WorkerPool& pool_;
+};
+
+} // namespace
+
 Server::Server(ServerConfig config, CallHandler handler, QObject* parent)
-    : QObject(parent), config_(std::move(config)), handler_(std::move(handler))
+    : QObject(parent), config_(std::move(config)), handler_(std::move(handler)),
+      helpers_(std::make_unique<PoolHelpers>(pool_))
 {
 }
 
@@ -735,7 +751,7 @@ Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>
 Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const CallRequest& request) const
 {
     const CallRequest* call = &request;
-    CallContext context{worker, state, config_.answerLimit};
+    CallContext context{worker, state, config_.answerLimit, helpers_.get()};
     CallOutcome outcome;
     try {
         outcome = handler_(context, *call);

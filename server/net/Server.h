@@ -108,6 +108,7 @@ private:
 
     std::unique_ptr<QSocketNotifier> acceptor_;
     WorkerPool pool_;
+    std::unique_ptr<Helpers> helpers_; // the pool's limited share, for the calls
     std::unordered_map<quint64, std::shared_ptr<Session>> sessions_; // until they are opened
     std::unordered_map<quint64, std::shared_ptr<Session>> served_;   // under connectionIdsMutex_
     struct Claim

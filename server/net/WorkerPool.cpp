@@ -144,6 +144,12 @@ void WorkerPool::leaveLimitedForNext()
     --limitedRunning_;
 }
 
+int WorkerPool::spareLimited()
+{
+    std::lock_guard lock(mutex_);
+    return limited_.empty() ? std::max(0, limitedShare() - limitedRunning_) : 0;
+}
+
 int WorkerPool::limitedShare() const
 {
     return std::max(1, count_ - 1);

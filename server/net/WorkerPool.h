@@ -44,6 +44,8 @@ public:
     void leaveLimited();
     // How many limited jobs run at once: all threads but one, at least one.
     int limitedShare() const;
+    // Places of the limited share free now, none while limited jobs wait.
+    int spareLimited();
     // Set before start(): what a thread runs for a ready descriptor.
     void setEventHandler(EventHandler handler) { events_ = std::move(handler); }
     // Arms fd for one event of events (EPOLLIN, EPOLLOUT); the handler gets tag (not null) once

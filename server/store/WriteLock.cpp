@@ -56,6 +56,17 @@ void WriteLock::lockAhead()
     lock(true);
 }
 
+bool WriteLock::tryLock()
+{
+    std::lock_guard hold(mutex_);
+    if (held_)
+        return false;
+    held_ = true;
+    holder_ = std::this_thread::get_id();
+    grantedAt_ = resumedAt_ = std::chrono::steady_clock::now();
+    return true;
+}
+
 void WriteLock::lock(bool ahead)
 {
     std::unique_lock hold(mutex_);

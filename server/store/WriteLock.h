@@ -56,6 +56,8 @@ public:
     // The same, but ahead of every writer waiting now: for the checkpointer's short pass, to which
     // each writer let in before it would add its pages.
     void lockAhead();
+    // Takes it only when nobody holds it: for a reader that holds writers back for a moment.
+    bool tryLock();
     void unlock();
 
     // How many writers have asked for the lock so far, and how many of them had to wait; for the

@@ -278,14 +278,79 @@ QString Emitter::query(const Query& q, const QStringList* names)
     return out;
 }
 
-QString Emitter::orderBy(const std::vector<OrderItem>& items)
+namespace {
+
+// The table a join's rows all come from, as it nests on the left: none when a RIGHT or FULL join
+// may pair nothing with them.
+const TableRef* leftmostTable(const TableRef& ref)
+{
+    const TableRef* r = &ref;
+    while (r->kind == TableRef::Kind::Join) {
+        if (r->join == JoinKind::Right || r->join == JoinKind::Full)
+            return nullptr;
+        r = r->left.get();
+    }
+    return r->kind == TableRef::Kind::Table ? r : nullptr;
+}
+
+bool sameColumn(const Expr& a, const Expr& b)
+{
+    return a.kind == ExprKind::Column && b.kind == ExprKind::Column && !a.hidden && !b.hidden &&
+           a.boundSource == b.boundSource && a.boundColumn == b.boundColumn;
+}
+
+} // namespace
+
+TranslatedStatement::Split Emitter::split(const Statement& st)
+{
+    if (st.kind != Statement::Kind::Select || !st.query)
+        return {};
+    const Query& q = *st.query;
+    if (q.terms.size() != 1 || !q.terms[0].core || q.orderBy.empty())
+        return {};
+    const SelectCore& c = *q.terms[0].core;
+    if (c.distinct || c.top || !c.groupBy.empty() || c.having || c.from.empty())
+        return {};
+    for (const SelectItem& item : c.items)
+        if (!item.expr || item.expr->aggregate)
+            return {};
+    // A literal in the clause would be bound apart from the text, and the tail would change.
+    for (const OrderItem& o : q.orderBy)
+        if (!o.ordinal && o.expr->kind != ExprKind::Column)
+            return {};
+    const OrderItem& first = q.orderBy.front();
+    // An ordinal names an output, whose expression is the key.
+    if (first.ordinal > int(c.items.size()))
+        return {};
+    const Expr& key = first.ordinal ? *c.items[size_t(first.ordinal - 1)].expr : *first.expr;
+    if (key.kind != ExprKind::Column || key.hidden || !key.column || key.column->nullable ||
+        !isTextType(key.column->type))
+        return {};
+    const TableRef* head = leftmostTable(*c.from.front());
+    if (!head || head->exposed != key.boundSource)
+        return {};
+    TranslatedStatement::Split s;
+    for (size_t i = 0; i < c.items.size() && s.output < 0; ++i)
+        if (sameColumn(*c.items[i].expr, key))
+            s.output = int(i);
+    if (s.output < 0)
+        return {};
+    s.key = caseInsensitive(key);
+    s.descending = first.descending;
+    s.hasWhere = c.where || pushed_.find(&c) != pushed_.end();
+    s.tail = orderBy(q.orderBy).size();
+    s.reverseTail = orderBy(q.orderBy, true);
+    return s;
+}
+
+QString Emitter::orderBy(const std::vector<OrderItem>& items, bool reversed)
 {
     if (items.empty())
         return {};
     QStringList parts;
     for (const OrderItem& item : items) {
         QString s = item.ordinal ? QString::number(item.ordinal) : caseInsensitive(*item.expr);
-        if (item.descending)
+        if (item.descending != reversed)
             s += QStringLiteral(" DESC");
         parts << s;
     }

@@ -2,6 +2,7 @@
 
 #include "server/tsql/Ast.h"
 #include "server/tsql/PushDown.h"
+#include "server/tsql/TsqlTranslator.h"
 
 #include <QStringList>
 
@@ -29,6 +30,9 @@ public:
 
     // outputNames, when given, name the result columns of a SELECT (renamed duplicates).
     QString statement(const Statement& st, const QStringList* outputNames = nullptr);
+    // How the query statement() printed last may run in parts (TranslatedStatement::Split), or an
+    // empty key when it may not.
+    TranslatedStatement::Split split(const Statement& st);
 
 private:
     const QString& text_;
@@ -40,7 +44,7 @@ private:
     QString query(const Query& q, const QStringList* names);
     QString core(const SelectCore& c, const QStringList* names, const std::vector<OrderItem>* orderBy,
                  bool wrapForCompound);
-    QString orderBy(const std::vector<OrderItem>& items);
+    QString orderBy(const std::vector<OrderItem>& items, bool reversed = false);
     QString tableRef(const TableRef& ref);
     QString fromList(const std::vector<TableRefPtr>& refs);
     QString expr(const Expr& e);

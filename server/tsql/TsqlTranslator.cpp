@@ -99,6 +99,11 @@ TranslatedStatement TsqlTranslator::query(const QString& text, bool mark) const
     Emitter emitter(text);
     emitter.setMarkLiterals(mark);
     out.sql = emitter.statement(st, &names);
+    out.split = emitter.split(st);
+    // The clause was printed last; what the parts add goes in front of it.
+    if (!out.split.key.isEmpty() &&
+        !QStringView(out.sql).right(out.split.tail).startsWith(QLatin1String(" ORDER BY ")))
+        out.split = {};
     for (size_t i = 0; i < st.query->outputs.size(); ++i) {
         const OutputColumn& c = st.query->outputs[i];
         ResultColumn r;

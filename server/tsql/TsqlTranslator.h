@@ -38,9 +38,27 @@ struct TranslatedStatement
     QList<ResultColumn> columns; // SELECT only
     QString table;               // INSERT, UPDATE, DELETE: the table changed, as the catalogue names it
 
+    // A query that may run in parts over ranges of its first ORDER BY key, each part with
+    // "<key> <= ?" and "<key> > ?" (or the reverse) added to its WHERE, its rows in the same order:
+    // a plain SELECT of rows (no grouping, aggregate, DISTINCT, TOP or set operation) ordered by a
+    // text column of its first table that can hold no NULL (such as a time stamp), which is also
+    // one of its outputs. Empty when it may not. The tail is the ORDER BY clause the text ends with; it
+    // holds no literal, so binding a text's literals never changes it.
+    struct Split
+    {
+        QString key;     // the key as the ORDER BY writes it
+        int output = -1; // the result column that reads the key
+        bool descending = false;
+        bool hasWhere = false;
+        qsizetype tail = 0;  // characters of the ORDER BY clause at the end of sql
+        QString reverseTail; // the same clause in the opposite order
+        bool operator==(const Split& o) const = default;
+    };
+    Split split;
+
     bool operator==(const TranslatedStatement& o) const
     {
-        return kind == o.kind && sql == o.sql && columns == o.columns && table == o.table;
+        return kind == o.kind && sql == o.sql && columns == o.columns && table == o.table && split == o.split;
     }
 };
 

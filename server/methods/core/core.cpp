@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace zd::server {
 
@@ -31,6 +32,24 @@ QCborValue reverseString(CallContext&, CallArgs& args)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
 }
 
+// The call's other workers, each with its own connection, for the parts of a long query.
+class WorkerParts : public QueryHelpers
+{
+public:
+    explicit WorkerParts(Helpers& helpers) : helpers_(helpers) {}
+    int spare() const override { return helpers_.spare(); }
+    void run(std::function<void(store::Connection&, store::StatementCache*)> part) override
+    {
+        helpers_.run([part = std::move(part)](WorkerContext& worker) {
+            if (auto* store = dynamic_cast<WorkerStore*>(worker.store.get()))
+                part(store->db(), &store->statements());
+        });
+    }
+
+private:
+    Helpers& helpers_;
+};
+
 QCborValue getSearchData(CallContext& context, CallArgs& args)
 {
     const QString sql = args.text(QStringLiteral("SqlStr"));
@@ -48,10 +67,13 @@ QCborValue getSearchData(CallContext& context, CallArgs& args)
     try {
         // Room in front for the answer's start: the frame header, the keys and the texts before it.
         const qsizetype headroom = 64 + sql.size() * 3;
+        std::optional<WorkerParts> parts;
+        if (context.helpers)
+            parts.emplace(*context.helpers);
         args.setEncodedVariant(QStringLiteral("V1"),
                                encodeQuery(storeOf(context), query.statement, access, context.answerLimit,
                                            headroom, kGenericSqlTimeLimit, statementsOf(context),
-                                           query.values));
+                                           query.values, parts ? &*parts : nullptr));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("查询失败：") + e.message());
         return ResultCode::NotRun;
