@@ -1,5 +1,7 @@
 #include "platform/data/CborWriter.h"
 
+#include "platform/data/Pages.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -41,8 +43,10 @@ void CborWriter::grow(qsizetype n)
     qsizetype size = std::max(m_out.size() * 2, qsizetype(256));
     if (m_most > 0)
         size = std::min(size, m_most);
+    const qsizetype before = m_out.size();
     m_out.resize(std::max(size, m_used + n));
     m_data = m_out.data();
+    prefaultPages(m_data + before, m_out.size() - before);
 }
 
 void CborWriter::text(QStringView text)

@@ -1,5 +1,6 @@
 #include "platform/wire/ClientTransport.h"
 
+#include "platform/data/Pages.h"
 #include "platform/wire/TcpStream.h"
 #include "platform/wire/WireError.h"
 
@@ -142,6 +143,7 @@ QByteArray ClientTransport::receiveBody(Deadline deadline)
             QStringLiteral("the server's answer of %1 bytes is over the answer limit").arg(length));
     }
     QByteArray body(qsizetype(length), Qt::Uninitialized);
+    prefaultPages(body.data(), body.size());
     readExactly(body.data(), body.size(), deadline);
     return body;
 }

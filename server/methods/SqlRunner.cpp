@@ -431,6 +431,8 @@ QString columnText(sqlite3_stmt* stmt, int column)
 // query never pays for the split.
 constexpr int kMostParts = 8;
 constexpr quint64 kRowsAlone = 8192;
+// The share of the key's range those rows may have covered for the rest to be split.
+constexpr double kMostReadAlone = 0.25;
 // How long the parts may take to begin their reads while writers are held back; a part not
 // begun by then is run by the query's own worker.
 constexpr std::chrono::milliseconds kPartStartWait{20};
@@ -613,9 +615,12 @@ std::optional<QString> lastKey(store::Connection& db, const tsql::TranslatedStat
     return columnText(statement.handle(), query.split.output);
 }
 
-// The parts for a query whose first row has the key `first`, when it spans more than one.
+// The parts for a query whose first row has the key `first` and whose rows read alone have come
+// as far as `reached`, when it spans more than one and most of its range is still to be read: a
+// query that gives few of the rows it reads has done most of its work by then.
 std::shared_ptr<SplitRun> planSplit(store::Connection& db, const tsql::TranslatedStatement& query,
-                                    const QList<tsql::BoundValue>& values, const QString& first, int spare)
+                                    const QList<tsql::BoundValue>& values, const QString& first,
+                                    const QString& reached, int spare)
 {
     const int parts = std::min(kMostParts, spare + 1);
     if (parts < 2)
@@ -626,9 +631,14 @@ std::shared_ptr<SplitRun> planSplit(store::Connection& db, const tsql::Translate
     } catch (const store::StoreError&) {
         return nullptr; // the query itself goes on, and fails with its own reason if it must
     }
+    if (!last)
+        return nullptr;
     const std::optional<qint64> from = keySeconds(first);
-    const std::optional<qint64> to = last ? keySeconds(*last) : std::nullopt;
-    if (!from || !to || *from == *to)
+    const std::optional<qint64> to = keySeconds(*last);
+    const std::optional<qint64> now = keySeconds(reached);
+    if (!from || !to || !now || *from == *to)
+        return nullptr;
+    if (double(std::abs(*now - *from)) > kMostReadAlone * double(std::abs(*to - *from)))
         return nullptr;
     auto run = std::make_shared<SplitRun>();
     for (const auto& range : keyRanges(*from, *to, parts, query.split.descending)) {
@@ -806,7 +816,8 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
                 rows += writeRows(statement, fields, out, end, byteLimit, kRowsAlone - 1, nullptr, &ended);
             // Only rows that come in order from an index: a sorted plan has read them all.
             if (!ended && sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0) == 0)
-                split = planSplit(db, query, values, first, helpers->spare());
+                split = planSplit(db, query, values, first, columnText(stmt, query.split.output),
+                                  helpers->spare());
             if (split) {
                 split->fields = fields;
                 split->access = access;

@@ -105,10 +105,12 @@ TEST_F(server_sqlParts, PartsGiveTheBytesOfTheWholeQuery)
              u" where left(a.Date_Time,10)>='2024-01-01' order by a.Date_Time desc,a.id desc"_s,
          true},
         {QString::fromUtf8(kLines) + u" order by a.Date_Time,a.id"_s, true},
-        {QString::fromUtf8(kLines) +
-             u" where a.T_Name<>'item-7' and a.zt in (1,3) order by a.Date_Time desc,a.id desc"_s,
+        {QString::fromUtf8(kLines) + u" where a.T_Name<>'item-7' order by a.Date_Time desc,a.id desc"_s,
          true},
-        {u"select Date_Time,T_Name from Member_Consumption where sl>1 order by 1 desc"_s, true},
+        {u"select Date_Time,T_Name from Member_Consumption where sl>0 order by 1 desc"_s, true},
+        // Half the lines: the query alone has read more than a quarter of its range by the time it
+        // would split, and goes on alone.
+        {QString::fromUtf8(kLines) + u" where a.zt in (1,3) order by a.Date_Time desc,a.id desc"_s, false},
         // A plan that sorts has read every row before the first: nothing left to share.
         {QString::fromUtf8(kLines) + u" order by a.Date_Time desc,a.T_Name"_s, false},
         // The tail of the range only: few lines, fewer than a part's worth.
