@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
 
 namespace zd::server {
 
@@ -153,6 +154,20 @@ QString rangeCondition(const char* timeColumn, const char* operatorColumn, const
     return where;
 }
 
+// The index of the lines that holds the kind, time, branch, price and quantity of each.
+const char* const kLinesCover = "ix_Member_Consumption_T_ID_T_Name_Chain_Name_zt_Date_Time_Chain_ID_dj_sl";
+
+// Whether the range holds the first and the last line there is: each a seek in the day index.
+bool spansEveryLine(store::Connection& db, const FigureRange& range)
+{
+    const QVariant first =
+        store::queryValue(db, QStringLiteral("SELECT min(Date_Time) FROM Member_Consumption"));
+    const QVariant last =
+        store::queryValue(db, QStringLiteral("SELECT max(Date_Time) FROM Member_Consumption"));
+    return first.isValid() && last.isValid() && range.from <= first.toString() &&
+           inclusiveEnd(range.to) >= last.toString();
+}
+
 QVariant figureValue(const store::Statement& s, int column)
 {
     if (s.isNull(column))
@@ -219,13 +234,27 @@ DataPacket takingsFigures(store::Connection& db, const FigureRange& range)
         for (const LineFigure& f : kLineFigures)
             lineSums
                 << QStringLiteral("round(sum(CASE WHEN %1 THEN dj * sl END), 4)").arg(QLatin1String(f.kinds));
-        const QString where = rangeCondition("Date_Time", "u_name", range, params);
-        store::Statement s(db, QStringLiteral("SELECT ") + lineSums.join(QStringLiteral(", ")) +
-                                   QStringLiteral(" FROM Member_Consumption WHERE ") + where);
-        bindAll(s, params);
-        if (s.step()) {
+        const QString select = QStringLiteral("SELECT ") + lineSums.join(QStringLiteral(", "));
+        // Over every line there is (the reports' "所有"), one pass over the index that holds each
+        // column read costs half of the day index's, which reads the table line by line.
+        std::optional<store::Statement> s;
+        if (range.operatorName.isEmpty() && spansEveryLine(db, range)) {
+            const QString where = rangeCondition("+Date_Time", nullptr, range, params);
+            try {
+                s.emplace(db, select + QStringLiteral(" FROM Member_Consumption INDEXED BY ") +
+                                  QLatin1String(kLinesCover) + QStringLiteral(" WHERE ") + where);
+            } catch (const store::StoreError&) {
+                // An index dropped by hand: the plain plan below.
+            }
+        }
+        if (!s) {
+            const QString where = rangeCondition("Date_Time", "u_name", range, params);
+            s.emplace(db, select + QStringLiteral(" FROM Member_Consumption WHERE ") + where);
+        }
+        bindAll(*s, params);
+        if (s->step()) {
             for (int i = 0; i < int(std::size(kLineFigures)); ++i)
-                values.insert(QLatin1String(kLineFigures[i].field), figureValue(s, i));
+                values.insert(QLatin1String(kLineFigures[i].field), figureValue(*s, i));
         }
     }
     const QString where = rangeCondition("Member_JoinDate", nullptr, range, params);
