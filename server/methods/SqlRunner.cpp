@@ -714,6 +714,9 @@ quint64 runSplit(store::Connection& db, store::StatementCache* statements, Query
     } catch (const store::StoreError& e) {
         error = e.message();
     } catch (const Stopped&) {
+    } catch (const std::exception& e) {
+        // Still waits for the other parts and ends its read below.
+        error = QString::fromUtf8(e.what());
     }
     if (!error.isEmpty())
         run->budget.stop = true;
