@@ -157,13 +157,16 @@ QString rangeCondition(const char* timeColumn, const char* operatorColumn, const
 // The index of the lines that holds the kind, time, branch, price and quantity of each.
 const char* const kLinesCover = "ix_Member_Consumption_T_ID_T_Name_Chain_Name_zt_Date_Time_Chain_ID_dj_sl";
 
-// Whether the range holds the first and the last line there is: each a seek in the day index.
-bool spansEveryLine(store::Connection& db, const FigureRange& range)
+// Whether the range holds the table's first and last row by time, with no operator named: each
+// a seek in the day index. Such a range (the reports' "所有") reads better in one pass than row by
+// row through the day index.
+bool spansEveryRow(store::Connection& db, const char* table, const FigureRange& range)
 {
-    const QVariant first =
-        store::queryValue(db, QStringLiteral("SELECT min(Date_Time) FROM Member_Consumption"));
-    const QVariant last =
-        store::queryValue(db, QStringLiteral("SELECT max(Date_Time) FROM Member_Consumption"));
+    if (!range.operatorName.isEmpty())
+        return false;
+    const QString of = QStringLiteral(" FROM ") + QLatin1String(table);
+    const QVariant first = store::queryValue(db, QStringLiteral("SELECT min(Date_Time)") + of);
+    const QVariant last = store::queryValue(db, QStringLiteral("SELECT max(Date_Time)") + of);
     return first.isValid() && last.isValid() && range.from <= first.toString() &&
            inclusiveEnd(range.to) >= last.toString();
 }
@@ -206,13 +209,16 @@ DataPacket takingsFigures(store::Connection& db, const FigureRange& range)
         QList<double> totals(journal.size(), 0.0);
         QList<bool> added(journal.size(), false);
         const QString where = rangeCondition("Date_Time", "U_Name", range, params);
+        // Over the whole journal a scan of the table costs about a third of the day index's seeks.
+        const bool everyRow = spansEveryRow(db, "Member_Account_FKJL", range);
         store::Statement s(
             db, QStringLiteral("SELECT Fk_zt, Consumption_ZT, CASE WHEN BZ LIKE '添加会员时交费;%' "
                                "THEN 1 WHEN BZ LIKE '储值卡交费;%' THEN 2 WHEN BZ LIKE "
                                "'套餐交费;%' THEN 3 ELSE 0 END, ") +
                     QStringList(std::begin(kJournalColumns), std::end(kJournalColumns))
                         .join(QStringLiteral(", ")) +
-                    QStringLiteral(" FROM Member_Account_FKJL WHERE ") + where);
+                    QStringLiteral(" FROM Member_Account_FKJL") +
+                    (everyRow ? QStringLiteral(" NOT INDEXED") : QString()) + QStringLiteral(" WHERE ") + where);
         bindAll(s, params);
         while (s.step()) {
             const JournalRow row{s.integer(0), s.integer(1), RemarkKind(s.integer(2))};
@@ -238,7 +244,7 @@ DataPacket takingsFigures(store::Connection& db, const FigureRange& range)
         // Over every line there is (the reports' "所有"), one pass over the index that holds each
         // column read costs half of the day index's, which reads the table line by line.
         std::optional<store::Statement> s;
-        if (range.operatorName.isEmpty() && spansEveryLine(db, range)) {
+        if (spansEveryRow(db, "Member_Consumption", range)) {
             const QString where = rangeCondition("+Date_Time", nullptr, range, params);
             try {
                 s.emplace(db, select + QStringLiteral(" FROM Member_Consumption INDEXED BY ") +

@@ -169,7 +169,7 @@ TEST_F(server_shift_figures, OneCallGivesWhatTheFifteenQueriesGive)
         {u8("2024-05-06 00:00:00"), u8("2024-05-06 23:59:59"), {}, {}},
         {u8("2024-05-06 00:00:00"), u8("2024-05-06 23:59:59"), {}, u8("02")},
         {u8("2024-05-07 00:00:00"), u8("2024-05-07 23:59:59"), u8("admin"), {}},
-        // Every line there is: read through the index that holds the lines' columns.
+        // Every row there is: the lines through the index holding their columns, the journal by a scan.
         {u8("2000-01-01"), u8("2099-12-31"), {}, {}},
         {u8("2000-01-01"), u8("2099-12-31"), {}, u8("02")},
     };
