@@ -423,7 +423,8 @@ PacketRow readRow(CborReader& r, const QList<FieldDef>& fields)
         case FieldType::Memo: {
             QString text = r.text();
             // A QString handed to QVariant would be copied and released again: swapped in instead.
-            new (v) QVariant(QMetaType::fromType<QString>());
+            // Made from an empty text, not from the bare type, which would mark the value null.
+            new (v) QVariant(QString());
             static_cast<QString*>(const_cast<void*>(v->constData()))->swap(text);
             break;
         }

@@ -96,6 +96,32 @@ TEST_F(grid_ExportPrint, ExportWritesShownColumnsInDisplayOrderWithTheirKinds)
     EXPECT_DOUBLE_EQ(sheet.at(5, 4)->value.toDouble(), 223.35);
 }
 
+// Report grids are filled from the server's packets, read in place: their texts are exported too.
+TEST_F(grid_ExportPrint, ExportKeepsTheTextsOfAListReadFromAPacket)
+{
+    fill();
+    ds.loadPacketBytes(ds.toPacket().toCborBytes());
+    answerSaveDialog(dir.filePath(QStringLiteral("报表")));
+    SaveExcel(&grid);
+
+    const ReadSheet sheet = readXlsx(dir.filePath(QStringLiteral("报表.xlsx")));
+    ASSERT_TRUE(sheet.ok) << sheet.error.toStdString();
+    const struct
+    {
+        int row;
+        int column;
+        const char* text;
+    } texts[] = {{2, 2, "00012"}, {2, 3, "张三"}, {2, 5, "O'Neil 的备注"}, {4, 2, "00014"}, {4, 5, "二〇二四"}};
+    for (const auto& t : texts) {
+        const auto* cell = sheet.at(t.row, t.column);
+        ASSERT_NE(cell, nullptr) << t.text;
+        EXPECT_EQ(cell->type, QStringLiteral("s")) << t.text;
+        EXPECT_EQ(cell->value.toString(), QString::fromUtf8(t.text));
+    }
+    EXPECT_EQ(sheet.at(3, 5), nullptr) << "null stays empty";
+    EXPECT_DOUBLE_EQ(sheet.at(2, 4)->value.toDouble(), 123.45);
+}
+
 TEST_F(grid_ExportPrint, SuffixIsAddedOnlyWhenMissing)
 {
     fill();

@@ -46,6 +46,8 @@ TEST_P(DataPacketValue, SurvivesCborBytesExactly)
     ASSERT_EQ(back.rows.size(), 2);
     EXPECT_TRUE(zd::sameValue(back.rows[0][0], c.value)) << c.what;
     EXPECT_EQ(back.rows[0][0].metaType(), zd::fieldMetaType(c.type)) << c.what;
+    // Exports and null checks read isNull(), not only the value.
+    EXPECT_FALSE(back.rows[0][0].isNull()) << c.what;
     EXPECT_FALSE(back.rows[1][0].isValid()) << c.what << ": null stays null";
 }
 
