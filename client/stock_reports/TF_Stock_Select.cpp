@@ -80,6 +80,9 @@ TF_Stock_Select::TF_Stock_Select(QWidget* parent)
     setWindowTitle(u"库存查询"_s);
     CDS_Stock->setObjectName(u"CDS_Stock"_s);
     Edit1->setToolTip(u"可以输入产品编号、名称、名称简码查询"_s);
+    // The row is wider than the window's first size: without a floor the layout squeezes the
+    // search field to a sliver.
+    Edit1->setMinimumWidth(120);
 
     auto* filter = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -14,9 +14,11 @@
 #include "platform/ui/NumberEdit.h"
 #include "tests/fixtures/DirectDb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 using namespace zd;
 using namespace zd::test;
@@ -244,6 +246,15 @@ TEST_F(client_stock_query, TheFiltersChooseStockRows)
         EXPECT_DOUBLE_EQ(numberOf(window.DBGridEh1->footerValue(window.DBGridEh1->findColumn(u"zcb"_s))),
                          c.value);
     }
+}
+
+// The filter row is wider than the window's first size; the search box must still show a name.
+TEST_F(client_stock_query, TheSearchFieldHasRoomForAProductNameWhenTheWindowOpens)
+{
+    TF_Stock_Select window;
+    window.show();
+    QApplication::processEvents();
+    EXPECT_GE(window.Edit1->width(), window.Edit1->fontMetrics().horizontalAdvance(u8("可以输入产品编号")));
 }
 
 TEST_F(client_stock_query, ABranchSeesItsOwnRowsAndCostsNeedTheRight)
