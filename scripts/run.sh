@@ -7,6 +7,10 @@ bash scripts/build.sh
 BIN="${BUILD_DIR:-build}/bin"
 SETTINGS="${ZADUVA_HOME:-$BIN}"
 mkdir -p "$SETTINGS"
+# The client reads its report templates from the settings folder: a moved one starts with the defaults.
+if [ "$SETTINGS" != "$BIN" ] && [ ! -e "$SETTINGS/report" ]; then
+  cp -r "$BIN/report" "$SETTINGS/report"
+fi
 # The demo's payment service: the simulator on 127.0.0.1:9910 with a certificate of its own.
 # (Its folder must not be named after the simulator, which sits in the same folder when unset.)
 DEMO_PAY="$SETTINGS/pay_demo"
