@@ -23,13 +23,17 @@ QString commissionConditions(const QDate& from, const QDate& to, const QString& 
 
 // A void leaves its sale rows and adds their sale returns (kind 7) under the same bill number:
 // the sale rows of such a bill count nowhere, whatever day it was voided on.
-QString salesConditions(const QDate& from, const QDate& to, const QString& search, const QString& categories)
+QString saleRowsCondition(const QString& alias, const QDate& from, const QDate& to)
 {
-    QString sql = u" from StockChange a inner join Product b on a.p_id=b.P_ID left join Product_Lb c on "
-                  "b.Product_Lb=c.Child_Num where a.zt=6 and "_s +
-                  dayRangeSql(u"a.Date_Time"_s, from, to) +
-                  u" and (a.Bill_ID is null or a.Bill_ID not in (select r.Bill_ID from StockChange r "
-                  "where r.zt=7 and r.Bill_ID is not null))"_s;
+    return alias + u".zt=6 and "_s + dayRangeSql(alias + u".Date_Time"_s, from, to) + u" and ("_s + alias +
+           u".Bill_ID is null or "_s + alias +
+           u".Bill_ID not in (select r.Bill_ID from StockChange r where r.zt=7 and r.Bill_ID is not null))"_s;
+}
+
+// The chosen categories and the search over the product's number, name and initials.
+QString productConditions(const QString& search, const QString& categories)
+{
+    QString sql;
     if (!categories.isEmpty())
         sql += u" and b.Product_Lb in ("_s + categories + u')';
     if (!search.trimmed().isEmpty()) {
@@ -38,6 +42,13 @@ QString salesConditions(const QDate& from, const QDate& to, const QString& searc
                u" or "_s + containsSql(u"b.P_Name_Code"_s, text) + u')';
     }
     return sql;
+}
+
+QString salesConditions(const QDate& from, const QDate& to, const QString& search, const QString& categories)
+{
+    return u" from StockChange a inner join Product b on a.p_id=b.P_ID left join Product_Lb c on "
+           "b.Product_Lb=c.Child_Num where "_s +
+           saleRowsCondition(u"a"_s, from, to) + productConditions(search, categories);
 }
 
 } // namespace
@@ -76,10 +87,14 @@ QString staffLinesSql(const QDate& from, const QDate& to, const QString& staff, 
 QString productSalesSummarySql(const QDate& from, const QDate& to, const QString& search,
                                const QString& categories)
 {
-    return u"select a.p_id,b.P_Name,b.Product_Lb,c.NoteName,b.P_Unit,sum(abs(a.sl)) as sl,"
-           "sum(a.dj*abs(a.sl)*a.dzl) as zje"_s +
-           salesConditions(from, to, search, categories) +
-           u" group by a.p_id,b.P_Name,b.Product_Lb,c.NoteName,b.P_Unit order by a.p_id"_s;
+    // Summed per product number first and named after: a product's name, unit and category are one
+    // row each, so the groups are the same, and 500 products are looked up instead of every sale.
+    return u"select a.p_id,b.P_Name,b.Product_Lb,c.NoteName,b.P_Unit,a.sl,a.zje from (select s.p_id,"
+           "sum(abs(s.sl)) as sl,sum(s.dj*abs(s.sl)*s.dzl) as zje from StockChange s where "_s +
+           saleRowsCondition(u"s"_s, from, to) +
+           u" group by s.p_id) a inner join Product b on a.p_id=b.P_ID left join Product_Lb c on "
+           "b.Product_Lb=c.Child_Num where 1=1"_s +
+           productConditions(search, categories) + u" order by a.p_id"_s;
 }
 
 QString productSalesDetailSql(const QDate& from, const QDate& to, const QString& search,
