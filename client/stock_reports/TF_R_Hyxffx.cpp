@@ -124,7 +124,7 @@ static_assert(std::size(kAnalysisPages) == TF_R_Hyxffx::PageCount);
 TF_R_Hyxffx::TF_R_Hyxffx(QWidget* parent)
     : QDialog(parent), PageControl1(makeControl<QTabWidget>("PageControl1"))
 {
-    setObjectName(u"TF_R_Hyxffx"_s);
+    setObjectName(u"F_R_Hyxffx"_s);
     setWindowTitle(u"会员消费分析"_s);
     QStringList branchNames;
     for (int p = 0; p < PageCount; ++p)

@@ -124,7 +124,7 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget* parent)
       DBGridEh5(makeControl<zd::DataGrid>("DBGridEh5")), CDS_QkMx(new zd::ClientDataSet(this)),
       m_pauseHz(new zd::ClockTimer(this)), m_pauseQk(new zd::ClockTimer(this))
 {
-    setObjectName(u"TF_R_Hyxftj"_s);
+    setObjectName(u"F_R_Hyxftj"_s);
     setWindowTitle(u"会员消费统计"_s);
     for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
         d->setDisplayFormat(u"yyyy-MM-dd"_s);

@@ -500,6 +500,42 @@ TEST_F(client_member_reports, EachWindowKeepsItsGridLayoutInGridIni)
     EXPECT_TRUE(sales.grid->isColumnVisible(sales.grid->findColumn(u"lr"_s)));
 }
 
+// Grid.ini names a window's section after its object name, the class name without its "T".
+TEST_F(client_member_reports, EachWindowSavesItsGridsUnderItsOwnSection)
+{
+    struct Case
+    {
+        const char* section;
+        const char* gridKey;
+        std::function<void()> openResizeAndClose;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"F_R_Hyxftj", "DBGridEh3.Columns",
+         [] {
+             TF_R_Hyxftj window;
+             window.DBGridEh3->setColumnWidth(0, 123);
+             window.reject();
+         },
+         "member_id:123:"},
+        {"F_R_Hyxffx", "DBGridEh7.Columns",
+         [] {
+             TF_R_Hyxffx window;
+             window.pages[TF_R_Hyxffx::ProductSalesPage].grid->setColumnWidth(0, 131);
+             window.reject();
+         },
+         "date_time:131:"},
+    };
+    for (const Case& c : cases) {
+        c.openResizeAndClose();
+        const QString section = QString::fromLatin1(c.section);
+        const QString key = QString::fromLatin1(c.gridKey);
+        EXPECT_TRUE(home->read(u"Grid.ini"_s, section, key).startsWith(QString::fromLatin1(c.saved)))
+            << c.section << ": " << home->read(u"Grid.ini"_s, section, key).toStdString();
+        EXPECT_EQ(home->read(u"Grid.ini"_s, u'T' + section, key), QString()) << c.section;
+    }
+}
+
 // The scripted month of the shared report fixture, read as the windows read it.
 class client_member_reports_month : public ClientTest
 {
