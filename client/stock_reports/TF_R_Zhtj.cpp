@@ -157,7 +157,14 @@ TF_R_Zhtj::TF_R_Zhtj(QWidget* parent)
     if (U_Name == QLatin1String("admin")) {
         ComboBox1->setCurrentIndex(0);
     } else {
-        ComboBox1->setCurrentIndex(std::max(0, int(m_chainIds.indexOf(Chain_ID))));
+        // A branch the list lacks (or a list that failed to load) still holds him to his own.
+        int own = m_chainIds.indexOf(Chain_ID);
+        if (own <= 0) {
+            ComboBox1->addItem(Chain_Name);
+            m_chainIds << Chain_ID;
+            own = ComboBox1->count() - 1;
+        }
+        ComboBox1->setCurrentIndex(own);
         ComboBox1->setEnabled(false);
     }
     connect(ComboBox1, &QComboBox::activated, this, &TF_R_Zhtj::query);

@@ -324,16 +324,38 @@ TEST_F(client_GeneralStatistics, EachPaperHasItsTemplateAndTheA4PageReadsBack)
         EXPECT_TRUE(page.contains(zhtjText(shown))) << shown;
 }
 
+// Also when his branch has left the branch list (a branch without bills may be deleted while it
+// still has operators): then he sees nothing of the others.
 TEST_F(client_GeneralStatistics, ABranchOperatorSeesHisBranchOnly)
 {
-    ASSERT_TRUE(logIn(zhtjText(rd::kBranchOperator)));
-    ASSERT_EQ(Chain_ID, zhtjText(rd::kBranch2));
-    TF_R_Zhtj w;
-    EXPECT_FALSE(w.ComboBox1->isEnabled());
-    EXPECT_EQ(w.ComboBox1->currentText(), zhtjText(rd::kBranch2Name));
-    setRange(w, rd::kFrom, rd::kTo);
-    w.query();
-    expectShown(w, kMonthBranch2);
+    DirectDb db(databaseFileOf(*server));
+    db.exec(zhtjText("insert into Chain (Chain_ID, Chain_Name) values ('03', '西店')"));
+    const QString all = allRights();
+    ASSERT_EQ(
+        addOperator({zhtjText("wang"), QString(), "03", zhtjText("西店"), {all, all, all, all, all, all}}),
+        0);
+    db.exec(zhtjText("delete from Chain where Chain_ID='03'"));
+    const struct
+    {
+        const char* name;
+        const char* branch;
+        const char* shown;
+        Shown figures;
+    } cases[] = {
+        {rd::kBranchOperator, rd::kBranch2, rd::kBranch2Name, kMonthBranch2},
+        {"wang", "03", "西店", {"xzhy=0人", "xzhy_ss=0.00", "xf_ss=0.00", "zh_yyze=0.00", "zh_czk=0.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(logIn(zhtjText(c.name)));
+        ASSERT_EQ(Chain_ID, zhtjText(c.branch));
+        TF_R_Zhtj w;
+        EXPECT_FALSE(w.ComboBox1->isEnabled());
+        EXPECT_EQ(w.ComboBox1->currentText(), zhtjText(c.shown));
+        setRange(w, rd::kFrom, rd::kTo);
+        w.query();
+        expectShown(w, c.figures);
+    }
 }
 
 TEST_F(client_GeneralStatistics, AFailedReadShowsNoFigureInsteadOfOldOnes)
