@@ -254,38 +254,24 @@ TEST_F(client_staff_product_reports, ASaleCountsItsPiecesAmountCostAndProfitAndA
 TEST_F(client_staff_product_reports, ACategoryCountsItselfAndEveryCategoryBelowIt)
 {
     TF_spxshz window;
-    const struct
-    {
-        const char* category;
-        QStringList found;
-    } cases[] = {
-        {"护肤", {u"P1"_s, u"P2"_s}},
-        {"面霜类", {u"P2"_s}},
-        {"彩妆", {u"P3"_s}},
-        {"所有产品", {u"P1"_s, u"P2"_s, u"P3"_s}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.category);
-        const QModelIndexList hits = window.Category->TreeView->model()->match(
-            window.Category->TreeView->model()->index(0, 0), Qt::DisplayRole, utf(c.category), 1,
-            Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(hits.size(), 1);
-        window.Category->TreeView->setCurrentIndex(hits.first());
-        window.Category->choose();
-        EXPECT_EQ(window.Category->Edit->text(), utf(c.category));
-        EXPECT_EQ(products(*window.CDS_Hz), c.found) << "the choice runs the query";
-    }
-    // The search matches number, name or initials, within the chosen category.
+    // With a search text, it matches number, name or initials within the chosen category.
     const struct
     {
         const char* category;
         const char* text;
         QStringList found;
-    } searches[] = {
-        {"所有产品", "p2", {u"P2"_s}}, {"所有产品", "霜", {u"P1"_s, u"P2"_s}}, {"所有产品", "kh", {u"P3"_s}},
-        {"面霜类", "霜", {u"P2"_s}},   {"彩妆", "霜", {}},
+    } cases[] = {
+        {"护肤", "", {u"P1"_s, u"P2"_s}},
+        {"面霜类", "", {u"P2"_s}},
+        {"彩妆", "", {u"P3"_s}},
+        {"所有产品", "", {u"P1"_s, u"P2"_s, u"P3"_s}},
+        {"所有产品", "p2", {u"P2"_s}},
+        {"所有产品", "霜", {u"P1"_s, u"P2"_s}},
+        {"所有产品", "kh", {u"P3"_s}},
+        {"面霜类", "霜", {u"P2"_s}},
+        {"彩妆", "霜", {}},
     };
-    for (const auto& c : searches) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.category) + " / " + c.text);
         const QModelIndexList hits = window.Category->TreeView->model()->match(
             window.Category->TreeView->model()->index(0, 0), Qt::DisplayRole, utf(c.category), 1,
@@ -294,7 +280,8 @@ TEST_F(client_staff_product_reports, ACategoryCountsItselfAndEveryCategoryBelowI
         window.Edit1->setText(utf(c.text));
         window.Category->TreeView->setCurrentIndex(hits.first());
         window.Category->choose();
-        EXPECT_EQ(products(*window.CDS_Hz), c.found);
+        EXPECT_EQ(window.Category->Edit->text(), utf(c.category));
+        EXPECT_EQ(products(*window.CDS_Hz), c.found) << "the choice runs the query";
     }
 }
 
