@@ -218,7 +218,8 @@ DataPacket takingsFigures(store::Connection& db, const FigureRange& range)
                     QStringList(std::begin(kJournalColumns), std::end(kJournalColumns))
                         .join(QStringLiteral(", ")) +
                     QStringLiteral(" FROM Member_Account_FKJL") +
-                    (everyRow ? QStringLiteral(" NOT INDEXED") : QString()) + QStringLiteral(" WHERE ") + where);
+                    (everyRow ? QStringLiteral(" NOT INDEXED") : QString()) + QStringLiteral(" WHERE ") +
+                    where);
         bindAll(s, params);
         while (s.step()) {
             const JournalRow row{s.integer(0), s.integer(1), RemarkKind(s.integer(2))};

@@ -111,7 +111,8 @@ TEST_F(grid_ExportPrint, ExportKeepsTheTextsOfAListReadFromAPacket)
         int row;
         int column;
         const char* text;
-    } texts[] = {{2, 2, "00012"}, {2, 3, "张三"}, {2, 5, "O'Neil 的备注"}, {4, 2, "00014"}, {4, 5, "二〇二四"}};
+    } texts[] = {
+        {2, 2, "00012"}, {2, 3, "张三"}, {2, 5, "O'Neil 的备注"}, {4, 2, "00014"}, {4, 5, "二〇二四"}};
     for (const auto& t : texts) {
         const auto* cell = sheet.at(t.row, t.column);
         ASSERT_NE(cell, nullptr) << t.text;
