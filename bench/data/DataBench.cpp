@@ -130,7 +130,7 @@ BENCHMARK(BM_LoadPacketBytes)->Unit(benchmark::kMillisecond);
 QByteArray answerBody(const DataPacket& packet)
 {
     const QCborArray params{QString(), QStringLiteral("select * from Members"), QCborValue(nullptr)};
-    const QByteArray frame = zd::answerFrame(params, 2, packet.toCborBytes(), QCborValue(0));
+    const QByteArray frame = zd::answerFrame(params, 2, packet.toCborBytes(), QCborValue(0)).joined();
     return frame.sliced(zd::kFrameHeaderSize);
 }
 

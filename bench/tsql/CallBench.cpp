@@ -80,7 +80,7 @@ QByteArray answerTo(const QByteArray& body)
     const std::optional<zd::CallRequest> call = zd::readCall(*zd::decodeMessage(body, &error), &error);
     zd::server::CallContext context{shop().worker, shop().session, zd::kDefaultFrameLimit};
     zd::server::CallOutcome outcome = shop().dispatcher.dispatch(context, *call);
-    return outcome.frame.isEmpty() ? *zd::encodeFrame(outcome.answer) : std::move(outcome.frame);
+    return outcome.frame.isEmpty() ? *zd::encodeFrame(outcome.answer) : outcome.frame.joined();
 }
 
 // Skips the benchmark unless the call is answered rather than refused.
@@ -126,7 +126,8 @@ void BM_LookupPacket(benchmark::State& state)
     if (!ready(state))
         return;
     auto& store = static_cast<zd::server::WorkerStore&>(*shop().worker.store);
-    const zd::tsql::BoundStatement query = store.translations().translateQueryBound(zd::bench::memberLookupQuery(4711));
+    const zd::tsql::BoundStatement query =
+        store.translations().translateQueryBound(zd::bench::memberLookupQuery(4711));
     for (auto _ : state)
         benchmark::DoNotOptimize(zd::server::encodeQuery(
             store.db(), query.statement, zd::store::GenericAccess::Operator, zd::kDefaultFrameLimit, 64,

@@ -13,6 +13,9 @@ namespace zd {
 
 namespace {
 
+// A frame's end is copied onto a last piece this short rather than sent as a piece of its own.
+constexpr qsizetype kJoinedBelow = 64 * 1024;
+
 QString key(const char* name)
 {
     return QString::fromLatin1(name);
@@ -137,8 +140,8 @@ QCborMap answerMessage(const QCborArray& params, const QCborValue& result)
     return m;
 }
 
-QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray encoded,
-                       const QCborValue& result, const QCborMap& extra)
+ByteChain answerFrame(const QCborArray& params, qsizetype index, ByteChain encoded, const QCborValue& result,
+                      const QCborMap& extra)
 {
     Q_ASSERT(index >= 0 && index < params.size());
     QByteArray start(kFrameHeaderSize, '\0');
@@ -160,9 +163,21 @@ QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray enc
     }
     head.finish();
     tail.finish();
-    encoded.prepend(start);
-    encoded.append(end);
-    qToBigEndian<quint32>(quint32(encoded.size() - kFrameHeaderSize), encoded.data());
+    if (encoded.isEmpty()) {
+        encoded.append(std::move(start));
+    } else {
+        encoded.first().prepend(start);
+        encoded.grew(start.size());
+    }
+    // One piece, one send: the end joins the last piece unless that would copy a large one.
+    QByteArray& last = encoded.last();
+    if (last.size() < kJoinedBelow || last.capacity() - last.size() >= end.size()) {
+        last.append(end);
+        encoded.grew(end.size());
+    } else {
+        encoded.append(std::move(end));
+    }
+    qToBigEndian<quint32>(quint32(encoded.size() - kFrameHeaderSize), encoded.first().data());
     return encoded;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wire/ByteChain.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
@@ -77,9 +79,10 @@ QCborMap answerMessage(const QCborArray& params, const QCborValue& result);
 // The frame of answerMessage(params, result) with parameter `index` given as its CBOR bytes
 // (one value, which replaces what params hold there), and the keys of `extra` after the result:
 // the same bytes encodeFrame() would give. Built around `encoded` in place, so a large value is not copied
-// when it has room for the frame's start in front of it (QByteArray's free space at its beginning).
-QByteArray answerFrame(const QCborArray& params, qsizetype index, QByteArray encoded,
-                       const QCborValue& result, const QCborMap& extra = {});
+// when its first piece has room for the frame's start in front of it (QByteArray's free space at its
+// beginning); the frame's end follows as a piece of its own.
+ByteChain answerFrame(const QCborArray& params, qsizetype index, ByteChain encoded, const QCborValue& result,
+                      const QCborMap& extra = {});
 QCborMap errorAnswer(const QString& text);
 // The client's reading of an answer: ServerError for an error answer, WireError for a
 // map that is neither an answer nor an error answer.

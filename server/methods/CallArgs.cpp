@@ -69,11 +69,11 @@ void CallArgs::setVariant(const QString& name, const QCborValue& value)
     m_values[i] = value;
     if (i == m_encodedIndex) {
         m_encodedIndex = -1;
-        m_encoded = QByteArray();
+        m_encoded = ByteChain();
     }
 }
 
-void CallArgs::setEncodedVariant(const QString& name, QByteArray cbor)
+void CallArgs::setEncodedVariant(const QString& name, ByteChain cbor)
 {
     const int i = writable(name, ParamType::Variant);
     if (m_encodedIndex >= 0 && m_encodedIndex != i) {

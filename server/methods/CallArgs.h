@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/wire/ByteChain.h"
 #include "server/methods/MethodTable.h"
 
 #include <QCborArray>
@@ -29,7 +30,7 @@ public:
     {
         m_values = std::move(values);
         m_encodedIndex = -1;
-        m_encoded = QByteArray();
+        m_encoded = ByteChain();
     }
 
     QString text(const QString& name) const;
@@ -43,9 +44,9 @@ public:
     void setVariant(const QString& name, const QCborValue& value);
     // A Variant given as its CBOR bytes, for a value too large to build as a tree first (a query's
     // packet). At most one per call; the answer carries these bytes in that parameter's place.
-    void setEncodedVariant(const QString& name, QByteArray cbor);
+    void setEncodedVariant(const QString& name, ByteChain cbor);
     int encodedIndex() const { return m_encodedIndex; }
-    QByteArray takeEncoded() { return std::exchange(m_encoded, QByteArray()); }
+    ByteChain takeEncoded() { return std::exchange(m_encoded, ByteChain()); }
 
     // The secret of a new login, which the answer carries in a key of our own.
     void setSessionSecret(const QString& secret) { m_sessionSecret = secret; }
@@ -62,7 +63,7 @@ private:
     QCborArray m_values;
     QString m_request;
     int m_encodedIndex = -1;
-    QByteArray m_encoded;
+    ByteChain m_encoded;
     QString m_sessionSecret;
 };
 

@@ -28,9 +28,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace zd::server {
 
@@ -427,14 +429,18 @@ QString columnText(sqlite3_stmt* stmt, int column)
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)) : QString();
 }
 
-// Most parts a query runs in, and how many rows it reads alone before it is split: a short
+// Most threads a query runs on, and how many rows it reads alone before it is split: a short
 // query never pays for the split.
 constexpr int kMostParts = 8;
 constexpr quint64 kRowsAlone = 8192;
+// Ranges per thread: each thread takes the next range when it is done with one, so a thread on a
+// slower processor, or over a denser stretch of the key, takes fewer and none waits long for the
+// last.
+constexpr int kRangesPerPart = 4;
 // The share of the key's range those rows may have covered for the rest to be split.
 constexpr double kMostReadAlone = 0.25;
-// How long the parts may take to begin their reads while writers are held back; a part not
-// begun by then is run by the query's own worker.
+// How long the helpers may take to begin their reads while writers are held back; a helper not
+// begun by then takes no range.
 constexpr std::chrono::milliseconds kPartStartWait{20};
 // How long the query waits for a moment when nobody writes.
 constexpr std::chrono::milliseconds kLockTries{5};
@@ -442,118 +448,116 @@ constexpr std::chrono::milliseconds kLockTries{5};
 // One query's ranges and what became of them.
 struct SplitRun
 {
-    enum class Part
+    enum class Helper
     {
         Waiting,
         Begun,
         Abandoned,
-        Done,
-        Copied // into the answer, where copyTo said
+        Done
     };
-    // Set before the parts start.
+    // Set before the helpers start.
     QList<FieldDef> fields;
     store::GenericAccess access = store::GenericAccess::Operator;
     std::chrono::milliseconds limit{};
     qint64 byteLimit = 0;
-    QStringList sql;                       // by part, in the order of the answer's rows
+    QStringList sql;                       // by range, in the order of the answer's rows
     QList<QList<tsql::BoundValue>> values; // the same
     RowBudget budget;
+    // The next range no thread has taken; the first is the query's own.
+    std::atomic<int> next{1};
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Part> state;
+    std::vector<Helper> helpers;
+    // By range, each written only by the thread that took it; read once every helper is done.
     std::vector<QByteArray> bytes;
     std::vector<quint64> rows;
     std::vector<QString> errors;
-    // Set once every part is done: where each part copies its rows, each on its own thread, so
-    // that the answer's pages are filled at once and not one after another.
-    std::vector<char*> copyTo;
-    bool copying = false;
 };
 
-// The rows of one part appended to out, on db's current read transaction.
-quint64 runPart(store::Connection& db, store::StatementCache* statements, SplitRun& run, int part,
-                CborWriter& out, qint64 end)
+// The rows of one range appended to out, on db's current read transaction.
+quint64 runRange(store::Connection& db, store::StatementCache* statements, SplitRun& run, int range,
+                 CborWriter& out, qint64 end)
 {
     store::GenericSqlGuard generic(db, run.access);
     store::TimeLimitGuard timeLimit(db, run.limit);
     std::optional<store::Statement> kept;
     if (statements)
-        kept.emplace(db, run.sql[part], *statements, int(run.access));
+        kept.emplace(db, run.sql[range], *statements, int(run.access));
     else
-        kept.emplace(db, run.sql[part]);
-    bindAll(*kept, run.values[part]);
+        kept.emplace(db, run.sql[range]);
+    bindAll(*kept, run.values[range]);
     checkWidth(kept->handle(), run.fields);
     return writeRows(*kept, run.fields, out, end, run.byteLimit, std::numeric_limits<quint64>::max(),
                      &run.budget);
 }
 
-// A part on another worker: it begins its read only while the query waits for it.
-void runHelperPart(const std::shared_ptr<SplitRun>& run, int part, store::Connection& db,
-                   store::StatementCache* statements)
+// Takes ranges until none is left or one has failed, each written to its own bytes, on db's
+// current read transaction.
+void takeRanges(store::Connection& db, store::StatementCache* statements, SplitRun& run)
+{
+    const int ranges = int(run.sql.size());
+    while (!run.budget.stop.load(std::memory_order_relaxed)) {
+        const int range = run.next.fetch_add(1, std::memory_order_relaxed);
+        if (range >= ranges)
+            return;
+        QString error;
+        QByteArray bytes;
+        try {
+            CborWriter out(bytes, 0);
+            out.limitGrowth(qsizetype(run.byteLimit));
+            run.rows[range] = runRange(db, statements, run, range, out, run.byteLimit);
+            out.finish();
+        } catch (const store::StoreError& e) {
+            error = e.message();
+        } catch (const Stopped&) {
+            error = QStringLiteral("stopped");
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!error.isEmpty()) {
+            run.errors[range] = error;
+            run.budget.stop = true;
+            return;
+        }
+        run.bytes[range] = std::move(bytes);
+    }
+}
+
+// A helper on another worker: it begins its read only while the query waits for it, then takes
+// ranges as the query's own worker does.
+void runHelper(const std::shared_ptr<SplitRun>& run, int helper, store::Connection& db,
+               store::StatementCache* statements)
 {
     {
         std::lock_guard hold(run->mutex);
-        if (run->state[part] != SplitRun::Part::Waiting)
+        if (run->helpers[helper] != SplitRun::Helper::Waiting)
             return;
     }
     bool begun = true;
     try {
         beginSnapshot(db);
     } catch (const store::StoreError&) {
-        begun = false; // left to the query's own worker
+        begun = false; // its ranges are left to the others
     }
     {
         std::lock_guard hold(run->mutex);
-        if (run->state[part] != SplitRun::Part::Waiting) {
+        if (run->helpers[helper] != SplitRun::Helper::Waiting) {
             if (begun)
                 endSnapshot(db);
             return;
         }
-        run->state[part] = begun ? SplitRun::Part::Begun : SplitRun::Part::Abandoned;
+        run->helpers[helper] = begun ? SplitRun::Helper::Begun : SplitRun::Helper::Abandoned;
     }
     run->changed.notify_all();
     if (!begun)
         return;
-    QString error;
-    QByteArray bytes;
-    quint64 rows = 0;
-    try {
-        CborWriter out(bytes, 0);
-        out.limitGrowth(qsizetype(run->byteLimit));
-        rows = runPart(db, statements, *run, part, out, run->byteLimit);
-        out.finish();
-    } catch (const store::StoreError& e) {
-        error = e.message();
-    } catch (const Stopped&) {
-        error = QStringLiteral("stopped");
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
+    takeRanges(db, statements, *run);
     endSnapshot(db);
-    if (!error.isEmpty())
-        run->budget.stop = true;
-    std::unique_lock hold(run->mutex);
-    run->state[part] = SplitRun::Part::Done;
-    run->rows[part] = rows;
-    run->errors[part] = error;
-    if (!error.isEmpty()) {
-        hold.unlock();
-        run->changed.notify_all();
-        return;
+    {
+        std::lock_guard hold(run->mutex);
+        run->helpers[helper] = SplitRun::Helper::Done;
     }
-    run->bytes[part] = std::move(bytes);
-    run->changed.notify_all();
-    run->changed.wait(hold, [&] { return run->copying || run->budget.stop; });
-    if (!run->copying)
-        return;
-    char* to = run->copyTo[part];
-    const QByteArray mine = std::move(run->bytes[part]);
-    hold.unlock();
-    std::memcpy(to, mine.constData(), size_t(mine.size()));
-    hold.lock();
-    run->state[part] = SplitRun::Part::Copied;
-    hold.unlock();
     run->changed.notify_all();
 }
 
@@ -575,6 +579,11 @@ QList<std::pair<QString, QString>> keyRanges(qint64 first, qint64 last, int part
     return ranges;
 }
 
+// How likely the planner is told a range's bound holds. A query may bound its key itself (a day
+// range over all days), and SQLite seeks with the bounds it meets first unless told that others
+// are narrower: a range far from the query's start would step over every row before it.
+constexpr double kRangeBoundLikelihood = 0.01;
+
 // The query's text and values for one range of its key.
 std::pair<QString, QList<tsql::BoundValue>> rangeStatement(const tsql::TranslatedStatement& query,
                                                            const QList<tsql::BoundValue>& values,
@@ -588,7 +597,10 @@ std::pair<QString, QList<tsql::BoundValue>> rangeStatement(const tsql::Translate
         v.isText = true;
         v.text = value;
         bound.append(v);
-        conditions << QStringLiteral("(%1 %2 ?%3)").arg(split.key, QLatin1String(op)).arg(bound.size());
+        conditions << QStringLiteral("likelihood(%1 %2 ?%3, %4)")
+                          .arg(split.key, QLatin1String(op))
+                          .arg(bound.size())
+                          .arg(kRangeBoundLikelihood);
     };
     if (!range.first.isEmpty())
         add(">", range.first);
@@ -615,7 +627,7 @@ std::optional<QString> lastKey(store::Connection& db, const tsql::TranslatedStat
     return columnText(statement.handle(), query.split.output);
 }
 
-// The parts for a query whose first row has the key `first` and whose rows read alone have come
+// The ranges for a query whose first row has the key `first` and whose rows read alone have come
 // as far as `reached`, when it spans more than one and most of its range is still to be read: a
 // query that gives few of the rows it reads has done most of its work by then.
 std::shared_ptr<SplitRun> planSplit(store::Connection& db, const tsql::TranslatedStatement& query,
@@ -641,13 +653,13 @@ std::shared_ptr<SplitRun> planSplit(store::Connection& db, const tsql::Translate
     if (double(std::abs(*now - *from)) > kMostReadAlone * double(std::abs(*to - *from)))
         return nullptr;
     auto run = std::make_shared<SplitRun>();
-    for (const auto& range : keyRanges(*from, *to, parts, query.split.descending)) {
+    for (const auto& range : keyRanges(*from, *to, parts * kRangesPerPart, query.split.descending)) {
         auto [sql, bound] = rangeStatement(query, values, range);
         run->sql << sql;
         run->values << bound;
     }
     const size_t n = size_t(run->sql.size());
-    run->state.assign(n, SplitRun::Part::Waiting);
+    run->helpers.assign(size_t(parts - 1), SplitRun::Helper::Waiting);
     run->bytes.resize(n);
     run->rows.assign(n, 0);
     run->errors.resize(n);
@@ -669,11 +681,12 @@ bool holdWriters(store::Connection& db)
     return true;
 }
 
-// Runs the parts with the write lock held (by holdWriters), which it gives back once every part
-// has begun its read or been left to this worker; the first part's rows go to out, the others'
-// after them. The rows written.
+// Runs the ranges with the write lock held (by holdWriters), which it gives back once every helper
+// has begun its read or been left out; the first range's rows go to out, and the others' bytes
+// follow it in *after, each where its thread wrote it. The rows written.
 quint64 runSplit(store::Connection& db, store::StatementCache* statements, QueryHelpers& helpers,
-                 const std::shared_ptr<SplitRun>& run, CborWriter& out, qint64 end)
+                 const std::shared_ptr<SplitRun>& run, CborWriter& out, qint64 end,
+                 std::vector<QByteArray>* after)
 {
     store::WriteLock& lock = db.sharedFile().writeLock;
     try {
@@ -682,99 +695,69 @@ quint64 runSplit(store::Connection& db, store::StatementCache* statements, Query
         lock.unlock();
         throw;
     }
-    const int parts = int(run->sql.size());
-    for (int i = 1; i < parts; ++i)
-        helpers.run([run, i](store::Connection& other, store::StatementCache* cache) {
-            runHelperPart(run, i, other, cache);
+    const int helperCount = int(run->helpers.size());
+    for (int h = 0; h < helperCount; ++h)
+        helpers.run([run, h](store::Connection& other, store::StatementCache* cache) {
+            runHelper(run, h, other, cache);
         });
     {
         std::unique_lock hold(run->mutex);
         run->changed.wait_for(hold, kPartStartWait, [&] {
-            return std::none_of(run->state.begin() + 1, run->state.end(),
-                                [](SplitRun::Part p) { return p == SplitRun::Part::Waiting; });
+            return std::none_of(run->helpers.begin(), run->helpers.end(),
+                                [](SplitRun::Helper h) { return h == SplitRun::Helper::Waiting; });
         });
-        for (int i = 1; i < parts; ++i)
-            if (run->state[i] == SplitRun::Part::Waiting)
-                run->state[i] = SplitRun::Part::Abandoned;
+        for (SplitRun::Helper& h : run->helpers)
+            if (h == SplitRun::Helper::Waiting)
+                h = SplitRun::Helper::Abandoned;
     }
     lock.unlock();
 
     quint64 rows = 0;
     QString error;
     try {
-        rows = runPart(db, statements, *run, 0, out, end);
-        for (int i = 1; i < parts; ++i) {
-            if (run->state[i] != SplitRun::Part::Abandoned) // read under no lock: only this thread sets it
-                continue;
-            CborWriter own(run->bytes[i], 0);
-            own.limitGrowth(qsizetype(run->byteLimit));
-            run->rows[i] = runPart(db, statements, *run, i, own, run->byteLimit);
-            own.finish();
-        }
+        rows = runRange(db, statements, *run, 0, out, end);
     } catch (const store::StoreError& e) {
         error = e.message();
     } catch (const Stopped&) {
     } catch (const std::exception& e) {
-        // Still waits for the other parts and ends its read below.
+        // Still waits for the helpers and ends its read below.
         error = QString::fromUtf8(e.what());
     }
     if (!error.isEmpty())
         run->budget.stop = true;
-    std::unique_lock hold(run->mutex);
-    run->changed.wait(hold, [&] {
-        return std::none_of(run->state.begin() + 1, run->state.end(),
-                            [](SplitRun::Part p) { return p == SplitRun::Part::Begun; });
-    });
-    // The first failure in the answer's order; "stopped" only ever follows another.
-    for (int i = 1; i < parts && error.isEmpty(); ++i)
-        if (!run->errors[i].isEmpty() && run->errors[i] != QLatin1String("stopped"))
-            error = run->errors[i];
-    if (!error.isEmpty()) {
-        run->budget.stop = true;
-        hold.unlock();
-        run->changed.notify_all();
-        endSnapshot(db);
-        throw store::StoreError(error);
+    else
+        takeRanges(db, statements, *run);
+    {
+        std::unique_lock hold(run->mutex);
+        run->changed.wait(hold, [&] {
+            return std::none_of(run->helpers.begin(), run->helpers.end(),
+                                [](SplitRun::Helper h) { return h == SplitRun::Helper::Begun; });
+        });
     }
     endSnapshot(db);
-    qsizetype total = 0;
-    for (int i = 1; i < parts; ++i) {
+    // The first failure in the answer's order; "stopped" only ever follows another.
+    for (size_t i = 1; i < run->errors.size() && error.isEmpty(); ++i)
+        if (!run->errors[i].isEmpty() && run->errors[i] != QLatin1String("stopped"))
+            error = run->errors[i];
+    if (!error.isEmpty())
+        throw store::StoreError(error);
+    qsizetype total = out.size();
+    for (size_t i = 1; i < run->bytes.size(); ++i) {
         total += run->bytes[i].size();
         rows += run->rows[i];
     }
-    if (out.size() + total > end) {
-        run->budget.stop = true;
-        hold.unlock();
-        run->changed.notify_all();
+    if (total > end)
         overLimit(run->byteLimit);
-    }
-    char* to = out.extend(total);
-    run->copyTo.assign(size_t(parts), nullptr);
-    for (int i = 1; i < parts; ++i) {
-        run->copyTo[i] = to;
-        to += run->bytes[i].size();
-    }
-    run->copying = true;
-    hold.unlock();
-    run->changed.notify_all();
-    // The parts this worker ran; the others copy their own.
-    for (int i = 1; i < parts; ++i)
-        if (run->state[i] == SplitRun::Part::Abandoned)
-            std::memcpy(run->copyTo[i], run->bytes[i].constData(), size_t(run->bytes[i].size()));
-    hold.lock();
-    run->changed.wait(hold, [&] {
-        return std::none_of(run->state.begin() + 1, run->state.end(),
-                            [](SplitRun::Part p) { return p == SplitRun::Part::Done; });
-    });
+    after->assign(std::make_move_iterator(run->bytes.begin() + 1), std::make_move_iterator(run->bytes.end()));
     return rows;
 }
 
 } // namespace
 
-QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
-                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
-                       std::chrono::milliseconds limit, store::StatementCache* statements,
-                       const QList<tsql::BoundValue>& values, QueryHelpers* helpers)
+ByteChain encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
+                      store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
+                      std::chrono::milliseconds limit, store::StatementCache* statements,
+                      const QList<tsql::BoundValue>& values, QueryHelpers* helpers)
 {
     if (query.kind != tsql::TranslatedStatement::Kind::Select)
         throw store::StoreError(QStringLiteral("only a query can return rows"));
@@ -827,7 +810,7 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
                 split->limit = limit;
                 split->byteLimit = byteLimit;
                 if (holdWriters(db))
-                    statement.reset(); // its read ends; the parts read anew, all on one snapshot
+                    statement.reset(); // its read ends; the ranges read anew, all on one snapshot
                 else
                     split.reset();
             }
@@ -835,26 +818,41 @@ QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& q
         if (!split && !ended)
             rows += writeRows(statement, fields, out, end, byteLimit);
     }
+    std::vector<QByteArray> after;
     if (split) {
         out.rewind(countAt + kCountRoom);
-        rows = runSplit(db, statements, *helpers, split, out, end);
+        rows = runSplit(db, statements, *helpers, split, out, end, &after);
     }
     const qsizetype used = CborWriter::headSize(rows);
     const qsizetype shift = kCountRoom - used;
     out.finish();
-    if (bytes.size() - headroom - shift > byteLimit)
+    qsizetype size = bytes.size() - headroom - shift;
+    for (const QByteArray& piece : after)
+        size += piece.size();
+    if (size > byteLimit)
         overLimit(byteLimit);
     char* data = bytes.data();
     std::memmove(data + headroom + shift, data + headroom, size_t(countAt - headroom));
     CborWriter::writeHead(data + countAt + shift, 4, rows);
     bytes.remove(0, headroom + shift); // moves the start: the room stays free in front
-    return bytes;
+    ByteChain packet(std::move(bytes));
+    for (QByteArray& piece : after)
+        packet.append(std::move(piece));
+    return packet;
+}
+
+std::pair<QString, QList<tsql::BoundValue>> queryOverRange(const tsql::TranslatedStatement& query,
+                                                           const QList<tsql::BoundValue>& values,
+                                                           const QString& lower, const QString& upper)
+{
+    return rangeStatement(query, values, {lower, upper});
 }
 
 QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,
                   std::chrono::milliseconds limit)
 {
-    return QCborValue::fromCbor(encodeQuery(db, query, access, kDefaultFrameLimit, 0, limit)).toMap();
+    return QCborValue::fromCbor(encodeQuery(db, query, access, kDefaultFrameLimit, 0, limit).joined())
+        .toMap();
 }
 
 int runBatch(store::Connection& db, const QList<tsql::TranslatedStatement>& statements,

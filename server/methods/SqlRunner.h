@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/FieldType.h"
+#include "platform/wire/ByteChain.h"
 #include "server/store/Authorizer.h"
 #include "server/store/Connection.h"
 #include "server/tsql/TranslationCache.h"
@@ -46,8 +47,9 @@ QList<FieldDef> packetFields(const QList<tsql::ResultColumn>& columns);
 //
 // With `helpers`, a long query that may run in parts (TranslatedStatement::Split) and whose plan
 // reads its rows in order without sorting them runs as ranges of its first ORDER BY key at once
-// on other workers, on the snapshot this one reads: the same bytes, sooner. Writers are held back
-// only while the parts begin their reads, and only when none is writing at the time.
+// on other workers, on the snapshot this one reads: the same bytes, sooner, in pieces as each
+// worker wrote them. Writers are held back only while the parts begin their reads, and only when
+// none is writing at the time.
 class QueryHelpers
 {
 public:
@@ -59,11 +61,18 @@ public:
     virtual void run(std::function<void(store::Connection&, store::StatementCache*)> part) = 0;
 };
 
-QByteArray encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
-                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom = 0,
-                       std::chrono::milliseconds limit = kGenericSqlTimeLimit,
-                       store::StatementCache* statements = nullptr,
-                       const QList<tsql::BoundValue>& values = {}, QueryHelpers* helpers = nullptr);
+ByteChain encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
+                      store::GenericAccess access, qint64 byteLimit, qsizetype headroom = 0,
+                      std::chrono::milliseconds limit = kGenericSqlTimeLimit,
+                      store::StatementCache* statements = nullptr, const QList<tsql::BoundValue>& values = {},
+                      QueryHelpers* helpers = nullptr);
+
+// The text and values of a query that may run in parts (TranslatedStatement::Split) over one range
+// (lower, upper] of its key, an empty end open: what each part runs. The index seeks with the
+// range's bounds, whatever bounds the query itself has on the key.
+std::pair<QString, QList<tsql::BoundValue>> queryOverRange(const tsql::TranslatedStatement& query,
+                                                           const QList<tsql::BoundValue>& values,
+                                                           const QString& lower, const QString& upper);
 
 // The same packet as a map, within the default frame limit.
 QCborMap runQuery(store::Connection& db, const tsql::TranslatedStatement& query, store::GenericAccess access,

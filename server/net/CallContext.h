@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/wire/ByteChain.h"
 #include "platform/wire/Frame.h"
 
 #include <QCborMap>
@@ -76,7 +77,7 @@ struct CallOutcome
 {
     QCborMap answer;
     QString failure;
-    QByteArray frame = {};
+    ByteChain frame = {};
 };
 
 using CallHandler = std::function<CallOutcome(CallContext&, const CallRequest&)>;

@@ -94,8 +94,13 @@ struct Server::Link
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
-    // Sends what the socket takes now without waiting; -1 once the connection is broken.
-    qsizetype sendSome(const char* data, qsizetype size) const { return channel->sendSome(data, size); }
+    // Sends what the socket takes of the bytes now without waiting and drops it from them; -1 once
+    // the connection is broken.
+    qsizetype send(ByteChain& bytes) const
+    {
+        return sendFromChain(
+            bytes, [this](const char* data, qsizetype size) { return channel->sendSome(data, size); });
+    }
 };
 
 struct Server::Session : std::enable_shared_from_this<Server::Session>
@@ -108,7 +113,7 @@ struct Server::Session : std::enable_shared_from_this<Server::Session>
     // Copied from the state while the loop has the session, so it reads it without racing a worker.
     bool opened = false;
     // The part of an answer the socket did not take at once; nothing is read meanwhile.
-    QByteArray unsent;
+    ByteChain unsent;
     bool closeWhenSent = false;
     bool handshaking = false; // TLS until the handshake is done; the writer notifier may go on with it
     std::shared_ptr<SessionState> state;
@@ -338,17 +343,14 @@ void Server::serve(WorkerContext& worker, const std::shared_ptr<Session>& sessio
     Session& s = *session;
     Link& link = *s.link;
     if (!s.unsent.isEmpty()) {
-        const qsizetype n = link.sendSome(s.unsent.constData(), s.unsent.size());
-        if (n < 0) {
+        if (link.send(s.unsent) < 0) {
             drop(s);
             return;
         }
-        s.unsent.remove(0, n);
         if (!s.unsent.isEmpty()) {
             rearm(s);
             return;
         }
-        s.unsent = QByteArray();
         if (s.closeWhenSent) {
             drop(s);
             return;
@@ -404,14 +406,12 @@ void Server::serve(WorkerContext& worker, const std::shared_ptr<Session>& sessio
 bool Server::deliver(Session& session, Outcome outcome)
 {
     if (!outcome.frame.isEmpty()) {
-        const qsizetype n = session.link->sendSome(outcome.frame.constData(), outcome.frame.size());
-        if (n < 0) {
+        if (session.link->send(outcome.frame) < 0) {
             drop(session);
             return false;
         }
-        if (n < outcome.frame.size()) {
+        if (!outcome.frame.isEmpty()) {
             // The rest goes when the socket has room; a slow reader holds no thread meanwhile.
-            outcome.frame.remove(0, n); // moves the start, copies nothing
             session.unsent = std::move(outcome.frame);
             session.closeWhenSent = outcome.close;
             rearm(session);
@@ -616,11 +616,13 @@ void Server::answer(quint64 id, const std::shared_ptr<Link>& link, bool more, Ou
 {
     // Written from here at once: through the event loop the answer would wait for a wake-up
     // and another pass. The loop gets what the socket did not take.
+    // What the socket takes leaves the frame: the loop gets the rest.
     if (!outcome.frame.isEmpty())
-        outcome.sent = link->sendSome(outcome.frame.constData(), outcome.frame.size());
+        outcome.sent = link->send(outcome.frame);
     // An opening goes back through the loop: it raises the frame limit and may have to let go of
     // the connection id of a session closed meanwhile.
-    const bool done = !more && !outcome.close && !outcome.opening && outcome.sent == outcome.frame.size();
+    const bool done =
+        !more && !outcome.close && !outcome.opening && outcome.sent >= 0 && outcome.frame.isEmpty();
     if (done && link->phase.exchange(Link::Idle, std::memory_order_acq_rel) == Link::Busy)
         return;
     QMetaObject::invokeMethod(
@@ -647,15 +649,12 @@ void Server::finish(quint64 id, Outcome outcome)
         return;
     }
     if (s.opened && !outcome.close) {
-        if (outcome.sent < outcome.frame.size()) {
-            outcome.frame.remove(0, outcome.sent);
+        if (!outcome.frame.isEmpty())
             s.unsent = std::move(outcome.frame);
-        }
         handOver(id);
         return;
     }
-    if (outcome.sent < outcome.frame.size()) {
-        outcome.frame.remove(0, outcome.sent); // moves the start, copies nothing
+    if (!outcome.frame.isEmpty()) {
         s.unsent = std::move(outcome.frame);
         s.closeWhenSent = outcome.close;
         s.reader->setEnabled(false);
@@ -680,16 +679,13 @@ void Server::writeRest(quint64 id)
         pump(id);
         return;
     }
-    const qsizetype n = s.link->sendSome(s.unsent.constData(), s.unsent.size());
-    if (n < 0) {
+    if (s.link->send(s.unsent) < 0) {
         close(id);
         return;
     }
-    s.unsent.remove(0, n);
     if (!s.unsent.isEmpty()) {
         return;
     }
-    s.unsent = QByteArray();
     s.writer->setEnabled(false);
     s.reader->setEnabled(true);
     if (s.closeWhenSent) {
@@ -774,7 +770,7 @@ Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const Ca
         if (outcome.frame.size() - kFrameHeaderSize <= config_.answerLimit) {
             return {std::move(outcome.frame), false};
         }
-        outcome.frame = QByteArray(); // let it go before the error answer is made
+        outcome.frame = ByteChain(); // let it go before the error answer is made
         return {
             frameOf(errorAnswer(
                 QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.answerLimit))),

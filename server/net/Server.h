@@ -55,7 +55,7 @@ private:
     struct Session;
     struct Outcome
     {
-        QByteArray frame; // empty: nothing to send
+        ByteChain frame; // empty: nothing to send
         bool close = false;
         qsizetype sent = 0; // by the worker; -1 when the connection broke
         bool opening = false;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <map>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace zd::server;
@@ -26,8 +27,8 @@ namespace {
 constexpr auto kOperator = zd::store::GenericAccess::Operator;
 constexpr qint64 kLimit = 256LL * 1024 * 1024;
 
-// 10001 time stamps ten minutes apart, four lines at each, and fifty members: with four parts the
-// cuts fall on stamps that four lines share.
+// 10001 time stamps ten minutes apart, four lines at each, and fifty members: with four threads of
+// four ranges each the cuts fall on stamps that four lines share.
 constexpr int kStamps = 10001;
 constexpr int kPerStamp = 4;
 
@@ -80,7 +81,8 @@ protected:
     {
         const zd::tsql::BoundStatement q = own->translations().translateQueryBound(tsql);
         return encodeQuery(own->db(), q.statement, kOperator, limit, 0, kGenericSqlTimeLimit,
-                           &own->statements(), q.values, helpers);
+                           &own->statements(), q.values, helpers)
+            .joined();
     }
 
     QTemporaryDir dir;
@@ -128,6 +130,38 @@ TEST_F(server_sqlParts, PartsGiveTheBytesOfTheWholeQuery)
         EXPECT_TRUE(split == whole);
         EXPECT_EQ(parts.ran() > before, c.inParts);
         EXPECT_GT(QCborValue::fromCbor(whole).toMap()[u"rows"_s].toArray().size(), 100);
+    }
+}
+
+// A range far from where the query starts is sought with its own bounds, not reached by stepping
+// over every row before it, also when the query bounds the key itself as a day range over all days
+// does: the work of a range is that of its own rows, in either direction.
+TEST_F(server_sqlParts, ARangeIsSoughtWhateverBoundsTheQueryHas)
+{
+    constexpr int kStampsInRange = 10;
+    for (const char* order : {" desc", ""}) {
+        SCOPED_TRACE(order);
+        const QString tsql =
+            QString::fromUtf8(kLines) +
+            u" where left(a.Date_Time,10)>='2000-01-01' and left(a.Date_Time,10)<='2099-12-31' order by "
+            u"a.Date_Time%1,a.id%1"_s.arg(QLatin1String(order));
+        const zd::tsql::BoundStatement q = own->translations().translateQueryBound(tsql);
+        ASSERT_FALSE(q.statement.split.key.isEmpty()) << q.statement.sql.toStdString();
+        for (int first : {5, kStamps / 2, kStamps - 20}) {
+            SCOPED_TRACE(first);
+            const auto [sql, values] =
+                queryOverRange(q.statement, q.values, stamp(first), stamp(first + kStampsInRange));
+            zd::store::Statement range(own->db(), sql);
+            for (qsizetype i = 0; i < values.size(); ++i)
+                values[i].isText ? range.bind(int(i + 1), values[i].text)
+                                 : range.bind(int(i + 1), values[i].integer);
+            int rows = 0;
+            while (range.step())
+                ++rows;
+            EXPECT_EQ(rows, kStampsInRange * kPerStamp);
+            // Some tens of steps a row; stepping over the lines before the range takes thousands.
+            EXPECT_LT(sqlite3_stmt_status(range.handle(), SQLITE_STMTSTATUS_VM_STEP, 0), 100 * rows);
+        }
     }
 }
 

@@ -328,7 +328,8 @@ TEST_F(server_sqlRunnerBytes, PacketIsTheValueTreesEncoding)
 {
     for (int rows : {0, 1, 23, 24, 255, 256, 65536}) {
         SCOPED_TRACE(rows);
-        const QByteArray bytes = encodeQuery(db(), everyKind(rows), kOperator, zd::kDefaultFrameLimit);
+        const QByteArray bytes =
+            encodeQuery(db(), everyKind(rows), kOperator, zd::kDefaultFrameLimit).joined();
         const DataPacket p = DataPacket::fromCborBytes(bytes);
         ASSERT_EQ(p.rows.size(), rows);
         EXPECT_TRUE(bytes == p.toCborBytes());
@@ -372,13 +373,14 @@ TEST_F(server_sqlRunnerBytes, AnswerFrameIsBuiltAroundThePacket)
     const QString sql = QStringLiteral("select * from Sys_Log -- 会员");
     for (qsizetype headroom : {qsizetype(0), qsizetype(64 + sql.size() * 3)}) {
         SCOPED_TRACE(headroom);
-        QByteArray packet = encodeQuery(db(), everyKind(300), kOperator, zd::kDefaultFrameLimit, headroom);
+        QByteArray packet =
+            encodeQuery(db(), everyKind(300), kOperator, zd::kDefaultFrameLimit, headroom).joined();
         const QByteArray packetBytes(packet.constData(), packet.size()); // a copy that shares nothing
         const char* packetAt = packet.constData();
         const QCborArray params{QStringLiteral("结果"), sql, QCborValue(nullptr)};
         QCborArray whole = params;
         whole[2] = QCborValue::fromCbor(packetBytes);
-        const QByteArray frame = zd::answerFrame(params, 2, std::move(packet), 0);
+        const QByteArray frame = zd::answerFrame(params, 2, std::move(packet), 0).joined();
         EXPECT_TRUE(frame == *zd::encodeFrame(zd::answerMessage(whole, 0)));
         if (headroom > 0) {
             EXPECT_EQ(frame.constData() + frame.indexOf(packetBytes), packetAt);
@@ -395,9 +397,11 @@ TEST_F(server_sqlRunner, PreparedStatementsAreKeptUntilTheSchemaChanges)
     const TranslatedStatement users =
         select("SELECT U_Name FROM Users ORDER BY 1", {{"U_Name", SqlType::VarChar, 50}});
     const QByteArray first = encodeQuery(db(), users, kOperator, zd::kDefaultFrameLimit, 0,
-                                         kGenericSqlTimeLimit, &kept->statements());
+                                         kGenericSqlTimeLimit, &kept->statements())
+                                 .joined();
     const QByteArray again = encodeQuery(db(), users, kOperator, zd::kDefaultFrameLimit, 0,
-                                         kGenericSqlTimeLimit, &kept->statements());
+                                         kGenericSqlTimeLimit, &kept->statements())
+                                 .joined();
     EXPECT_TRUE(first == again);
     EXPECT_EQ(kept->statements().reused(), 1);
     EXPECT_EQ(kept->statements().size(), 1);
