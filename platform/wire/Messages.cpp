@@ -15,6 +15,9 @@ namespace {
 
 // A frame's end is copied onto a last piece this short rather than sent as a piece of its own.
 constexpr qsizetype kJoinedBelow = 64 * 1024;
+// From this size on, an answer is worth the threads to find where its kept value ends, and the
+// server announces that end.
+constexpr qsizetype kLargeValue = 1 << 20;
 
 QString key(const char* name)
 {
@@ -146,7 +149,12 @@ ByteChain answerFrame(const QCborArray& params, qsizetype index, ByteChain encod
     Q_ASSERT(index >= 0 && index < params.size());
     QByteArray start(kFrameHeaderSize, '\0');
     CborWriter head(start);
-    head.startMap(quint64(2 + extra.size()));
+    const bool announced = encoded.size() >= kLargeValue;
+    head.startMap(quint64(2 + extra.size() + (announced ? 1 : 0)));
+    if (announced) {
+        head.latin1Key(kKeptBytesKey);
+        head.integer(encoded.size());
+    }
     head.latin1Key("params");
     head.startArray(quint64(params.size()));
     QByteArray end;
@@ -206,9 +214,6 @@ CallAnswer readAnswer(const QCborMap& message)
 
 namespace {
 
-// From this size on, an answer is worth the threads to find where its kept value ends.
-constexpr qsizetype kLargeValue = 1 << 20;
-
 // The next value of an answer: the plain scalars read here, anything else by Qt from its bytes.
 QCborValue answerValue(CborReader& r, const QByteArray& body)
 {
@@ -245,8 +250,13 @@ CallAnswer readAnswerBody(const QByteArray& body, qsizetype keep, EncodedValue* 
     try {
         CborReader r(body);
         QCborMap m;
+        qint64 announced = -1; // the kept value's length, when the answer says it first
         for (quint64 n = r.mapLength(); n > 0; --n) {
             const QByteArrayView name = r.textBytes();
+            if (name == kKeptBytesKey) {
+                announced = r.integer();
+                continue;
+            }
             if (name != "params") {
                 const QString key = QString::fromUtf8(name);
                 m.insert(key, answerValue(r, body));
@@ -257,8 +267,12 @@ CallAnswer readAnswerBody(const QByteArray& body, qsizetype keep, EncodedValue* 
             for (quint64 i = 0; i < count; ++i) {
                 if (qsizetype(i) == keep) {
                     const qsizetype begin = r.offset();
-                    // A large packet's rows are passed over in parts on several threads.
-                    r.skip(body.size() < kLargeValue ? 1u : partThreads());
+                    // A wrong length leaves the rest unreadable, and the general way below takes
+                    // over; unannounced, a large packet's rows are passed over on several threads.
+                    if (announced > 0 && announced <= body.size() - begin)
+                        r = CborReader(body, begin + qsizetype(announced));
+                    else
+                        r.skip(body.size() < kLargeValue ? 1u : partThreads());
                     *kept = EncodedValue(body, begin, r.offset() - begin);
                     params.append(QCborValue(nullptr));
                 } else {

@@ -60,6 +60,9 @@ struct CallAnswer
 // Keys of our own in an answer map.
 inline constexpr char kSessionKey[] = "session";
 inline constexpr char kAdmittedKey[] = "admitted";
+// Before the parameters of an answer that carries a large value as its bytes: that value's length,
+// so that its reader passes over it without reading it through.
+inline constexpr char kKeptBytesKey[] = "keptBytes";
 
 // A non-empty `session` presents the secret of an earlier login of the run.
 QCborMap openMessage(const QString& user, const QString& password, const QString& context = kContext,
@@ -78,7 +81,8 @@ std::optional<CallRequest> readCall(const QCborMap& message, QString* error);
 QCborMap answerMessage(const QCborArray& params, const QCborValue& result);
 // The frame of answerMessage(params, result) with parameter `index` given as its CBOR bytes
 // (one value, which replaces what params hold there), and the keys of `extra` after the result:
-// the same bytes encodeFrame() would give. Built around `encoded` in place, so a large value is not copied
+// the same bytes encodeFrame() would give, except that a value from 1 MiB on is announced with its
+// length under kKeptBytesKey first. Built around `encoded` in place, so a large value is not copied
 // when its first piece has room for the frame's start in front of it (QByteArray's free space at its
 // beginning); the frame's end follows as a piece of its own.
 ByteChain answerFrame(const QCborArray& params, qsizetype index, ByteChain encoded, const QCborValue& result,

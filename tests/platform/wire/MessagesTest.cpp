@@ -234,4 +234,56 @@ TEST(wire_Messages, ReadAnswerBodyFindsTheEndOfALargeKeptValue)
     }
 }
 
+// A large kept value's frame says the value's length first: read with it, the answer is what the
+// general reading gives, and a length that is wrong is found out and read the general way.
+TEST(wire_Messages, AnnouncedLengthOfALargeKeptValue)
+{
+    QCborArray rows;
+    for (int i = 0; i < 80000; ++i)
+        rows.append(QCborArray{QStringLiteral("会员%1").arg(i), i});
+    const QCborMap packet{{QLatin1String("fields"), QCborArray{}}, {QLatin1String("rows"), rows}};
+    const QByteArray packetBytes = QCborValue(packet).toCbor();
+    ASSERT_GE(packetBytes.size(), 1 << 20);
+    const QCborArray params{QStringLiteral("结果"), QCborValue(nullptr), QStringLiteral("after")};
+    QCborArray whole = params;
+    whole[1] = packet;
+
+    const QByteArray frame =
+        zd::answerFrame(params, 1, packetBytes, 0, {{QLatin1String("session"), QStringLiteral("s")}})
+            .joined();
+    const QByteArray framed = frame.sliced(zd::kFrameHeaderSize);
+    QString error;
+    const std::optional<QCborMap> general = zd::decodeMessage(framed, &error);
+    ASSERT_TRUE(general) << error.toStdString();
+    EXPECT_EQ(general->value(QLatin1String(zd::kKeptBytesKey)).toInteger(), packetBytes.size());
+    EXPECT_EQ(general->value(QLatin1String("params")).toArray(), whole);
+
+    const auto announcing = [&](qint64 length) {
+        QCborMap m;
+        m.insert(QLatin1String(zd::kKeptBytesKey), length);
+        m.insert(QLatin1String("params"), whole);
+        m.insert(QLatin1String("result"), 0);
+        return QCborValue(m).toCbor();
+    };
+    const struct
+    {
+        const char* what;
+        QByteArray body;
+    } cases[] = {
+        {"as the server frames it", framed},
+        {"one byte short", announcing(packetBytes.size() - 1)},
+        {"one byte long", announcing(packetBytes.size() + 1)},
+        {"past the body's end", announcing(qint64(packetBytes.size()) * 4)},
+        {"inside a row", announcing(packetBytes.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zd::EncodedValue kept;
+        const zd::CallAnswer got = zd::readAnswerBody(c.body, 1, &kept);
+        EXPECT_EQ(got.params, params);
+        EXPECT_EQ(got.result, QCborValue(0));
+        EXPECT_EQ(kept.bytes(), packetBytes);
+    }
+}
+
 } // namespace
