@@ -57,7 +57,7 @@ TEST_P(wire_ByteChain, SendsThePiecesInOrderAndKeepsTheRest)
     ASSERT_EQ(chain.size(), whole.size());
     ASSERT_EQ(chain.joined(), whole);
 
-    Socket socket{c.takes};
+    Socket socket{c.takes, {}, 0};
     bool broke = false;
     for (int turn = 0; turn < 100 && !chain.isEmpty(); ++turn) {
         const qsizetype before = chain.size();
@@ -70,8 +70,9 @@ TEST_P(wire_ByteChain, SendsThePiecesInOrderAndKeepsTheRest)
         EXPECT_EQ(chain.size(), before - sent);
         EXPECT_EQ(socket.received + chain.joined(), whole) << "after turn " << turn;
     }
-    if (!broke)
+    if (!broke) {
         EXPECT_TRUE(chain.isEmpty());
+    }
     EXPECT_EQ(socket.received, whole.left(socket.received.size()));
 }
 
