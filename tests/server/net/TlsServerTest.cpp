@@ -4,6 +4,8 @@
 #include "platform/wire/WireError.h"
 
 #include "RawClient.h"
+#include "tests/fixtures/DirectDb.h"
+#include "tests/fixtures/ServerLogin.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tests/fixtures/SettingsHome.h"
 #include "tests/fixtures/SmsSimulatorProcess.h"
@@ -255,6 +257,40 @@ TEST(server_tls, ProperCloseWithAnAnswerInHandFreesTheConnectionIdAtOnce)
         EXPECT_EQ(echo(*again, "back"), QStringLiteral("back"));
     }
     EXPECT_FALSE(server.log().contains("in use by another connection")) << server.log().toStdString();
+}
+
+// An answer sent in pieces, a long query whose ranges other workers read, arrives whole over TLS
+// wherever the full socket cuts the pieces: its rows are those of the same query that may not run
+// in parts (a TOP).
+TEST(server_tls, AnAnswerInPiecesArrivesWhole)
+{
+    SettingsHome home;
+    ServerProcess server({"--port", "0", "--db", "@DIR@/t.db", "--password", kPassword, "--workers", "4"});
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    zd::test::DirectDb(server.folder() + QStringLiteral("/t.db"))
+        .exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
+                           "INSERT INTO Member_Consumption(Consumption_id, T_Name, dj, sl, Date_Time) SELECT "
+                           "'XF' || i, 'item-' || i, i % 97, 1, datetime('2024-01-01', '+' || (i / 4) || ' "
+                           "minutes') FROM n"));
+    const QString fingerprint = zd::certificateFileFingerprint(home.filePath("Marovi_Zaduva_Server.crt"));
+    auto t = transportTrusting(fingerprint);
+    t->open("127.0.0.1", server.port(), kUser, kPassword);
+    zd::test::logInAsAdmin(*t, kUser);
+    const auto rows = [&t](const QString& select) {
+        const zd::CallAnswer a =
+            t->call(serverMethod("GetSearchData"),
+                    {QString(),
+                     select + QStringLiteral(" id,Consumption_id,T_Name,dj,Date_Time from Member_Consumption "
+                                             "order by Date_Time desc,id desc"),
+                     QCborMap()});
+        EXPECT_EQ(a.result.toInteger(-1), 0) << a.params.at(0).toString().toStdString();
+        return a.params.at(2).toMap().value(QStringLiteral("rows")).toArray();
+    };
+    const QCborArray inParts = rows(QStringLiteral("select"));
+    const QCborArray whole = rows(QStringLiteral("select top 100000000"));
+    EXPECT_EQ(inParts.size(), 40000);
+    EXPECT_TRUE(inParts == whole);
 }
 
 } // namespace
