@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -57,9 +58,11 @@
 // state. Set ZD_BENCH_SHOP_DB to a file name to generate the shop once and start each later run
 // from a copy of it, and ZD_BENCH_SECONDS for the length of each concurrency step (default 3). Each
 // load step also prints the server's processor time and context switches per call, read from
-// /proc: the clients run in this process on the same processors, so its wall-clock figures hold
-// the clients' share of the machine too; ZD_BENCH_CLIENT_NICE (say 10) runs the client threads
-// at that nice value, so that they take what the server leaves, as desks on other machines would.
+// /proc, and how busy the processors were: the clients run in this process on the same processors,
+// so its wall-clock figures hold the clients' share of the machine too. ZD_BENCH_SERVER_PROCESSORS
+// (say 5) starts the server again for the load runs on that many processors of its own, which it
+// sizes its workers for, and runs the clients on the rest, as desks on other machines would;
+// ZD_BENCH_CLIENT_NICE (say 10) runs the client threads at that nice value.
 
 using zd::test::kDeskMemberQuery;
 using zd::test::kMemberListQuery;
@@ -580,6 +583,19 @@ int usableProcessors()
     return std::max(1, CPU_COUNT(&set));
 }
 
+// The same by number, in order; empty when the system does not say.
+std::vector<int> usableProcessorList()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> list;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                list.push_back(cpu);
+    return list;
+}
+
 // One process per usable processor, each spinning at the default priority (nice 0, the normal
 // scheduling class) until this ends: the machine of a shop whose server shares it with busy
 // programs. A hand-off between threads that waits for the scheduler's next tick shows here and
@@ -700,7 +716,120 @@ struct Load
     double serverCpuUs = 0;
     double clientCpuUs = 0;
     double serverSwitches = 0;
+    // The share of the time the server's processors and the clients' were busy, by anything; the
+    // same figure twice when they share them.
+    double serverBusy = 0;
+    double clientBusy = 0;
 };
+
+// Where the load runs put the server and the clients.
+struct Layout
+{
+    std::vector<int> server;
+    std::vector<int> clients; // the server's too when they share them
+    bool shared() const { return server == clients; }
+};
+
+cpu_set_t cpuSetOf(const std::vector<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+    return set;
+}
+
+// "0-4" or "0,2,5-7".
+std::string cpuList(const std::vector<int>& cpus)
+{
+    std::string text;
+    for (size_t i = 0; i < cpus.size();) {
+        size_t j = i;
+        while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1)
+            ++j;
+        text += (text.empty() ? "" : ",") + std::to_string(cpus[i]) +
+                (j > i ? "-" + std::to_string(cpus[j]) : std::string());
+        i = j + 1;
+    }
+    return text;
+}
+
+// The first ZD_BENCH_SERVER_PROCESSORS usable processors for the server and the rest for the
+// clients; unset, or not fewer than there are, they share them all.
+Layout chooseLayout()
+{
+    Layout layout;
+    layout.clients = usableProcessorList();
+    layout.server = layout.clients;
+    const int server = qEnvironmentVariableIntValue("ZD_BENCH_SERVER_PROCESSORS");
+    if (server <= 0 || server >= int(layout.clients.size()))
+        return layout;
+    layout.server.resize(size_t(server));
+    layout.clients.erase(layout.clients.begin(), layout.clients.begin() + server);
+    return layout;
+}
+
+// Starts the shop's server again on its processors: a child gets the affinity of the thread that
+// starts it, and the server sizes its workers for the processors it may use, as a server machine
+// of that many would. False when it did not come back.
+bool moveServer(const Layout& layout)
+{
+    if (layout.shared())
+        return true;
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    ::sched_getaffinity(0, sizeof own, &own);
+    const cpu_set_t server = cpuSetOf(layout.server);
+    ::sched_setaffinity(0, sizeof server, &server);
+    const bool restarted = shop().server->restart();
+    ::sched_setaffinity(0, sizeof own, &own);
+    return restarted;
+}
+
+// Busy and total ticks of each processor so far, by number.
+std::map<int, std::pair<qint64, qint64>> processorTicks()
+{
+    std::map<int, std::pair<qint64, qint64>> ticks;
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return ticks;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9')
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        qint64 total = 0;
+        for (qsizetype i = 1; i < fields.size(); ++i)
+            total += fields[i].toLongLong();
+        // Idle and waiting for the disk are the fourth and fifth.
+        const qint64 idle = fields.size() > 5 ? fields[4].toLongLong() + fields[5].toLongLong() : 0;
+        ticks[fields[0].mid(3).toInt()] = {total - idle, total};
+    }
+    return ticks;
+}
+
+double busyShare(const std::map<int, std::pair<qint64, qint64>>& before,
+                 const std::map<int, std::pair<qint64, qint64>>& after, const std::vector<int>& cpus)
+{
+    qint64 busy = 0;
+    qint64 total = 0;
+    for (int cpu : cpus) {
+        const auto from = before.find(cpu);
+        const auto to = after.find(cpu);
+        if (from == before.end() || to == after.end())
+            continue;
+        busy += to->second.first - from->second.first;
+        total += to->second.second - from->second.second;
+    }
+    return total > 0 ? double(busy) / double(total) : 0;
+}
+
+// How many workers the server said it runs; 0 when its log does not say.
+int serverWorkers()
+{
+    static const QRegularExpression workers(QStringLiteral(", (\\d+) workers,"));
+    const QRegularExpressionMatch m = workers.match(shop().server->log());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
 
 // The context switches of every thread of the process so far, voluntary or not.
 qint64 contextSwitches(qint64 pid)
@@ -747,7 +876,7 @@ void echoCall(zd::ClientTransport& transport, int, zd::ClientDataSet&)
 
 // Calls from that many connections at once for a fixed time, each connection waiting for its
 // answer before the next call.
-Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
+Load callsUnderLoad(const Layout& layout, int connections, double seconds, const LoadCall& call)
 {
     Load load;
     load.connections = connections;
@@ -769,6 +898,8 @@ Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
     const double serverCpuBefore = shop().server->cpuSeconds();
     const double clientCpuBefore = ownCpuSeconds();
     const qint64 switchesBefore = contextSwitches(serverPid);
+    const auto ticksBefore = processorTicks();
+    const cpu_set_t clientSet = cpuSetOf(layout.clients);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     QElapsedTimer wall;
     wall.start();
@@ -779,6 +910,8 @@ Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
             // go first where both want a processor of this one.
             if (clientNice != 0)
                 ::setpriority(PRIO_PROCESS, pid_t(::gettid()), clientNice);
+            if (!layout.shared())
+                ::sched_setaffinity(0, sizeof clientSet, &clientSet);
             zd::ClientDataSet data;
             int n = i * 1237;
             while (std::chrono::steady_clock::now() < end) {
@@ -800,6 +933,9 @@ Load callsUnderLoad(int connections, double seconds, const LoadCall& call)
     const double serverCpu = shop().server->cpuSeconds() - serverCpuBefore;
     const double clientCpu = ownCpuSeconds() - clientCpuBefore;
     const qint64 switches = contextSwitches(serverPid) - switchesBefore;
+    const auto ticksAfter = processorTicks();
+    load.serverBusy = busyShare(ticksBefore, ticksAfter, layout.server);
+    load.clientBusy = busyShare(ticksBefore, ticksAfter, layout.clients);
     std::vector<double> all;
     for (const auto& l : latencies)
         all.insert(all.end(), l.begin(), l.end());
@@ -834,10 +970,12 @@ void printLoads(const char* title, const char* unit, const std::vector<Load>& lo
     std::printf("\n%s\n", title);
     for (const Load& l : loads)
         std::printf("  %3d connections  %8.1f %s/s  mean %7.3f ms  p99 %8.2f ms  per call: server %6.1f us "
-                    "cpu, %4.2f switches; clients %6.1f us cpu%s\n",
+                    "cpu, %4.2f switches; clients %6.1f us cpu; busy: server's processors %3.0f%%, "
+                    "clients' %3.0f%%%s\n",
                     l.connections, l.perSecond, unit,
                     l.perSecond > 0 ? 1e3 * l.connections / l.perSecond : 0.0, l.p99Ms, l.serverCpuUs,
-                    l.serverSwitches, l.clientCpuUs, l.failures ? "  (failures)" : "");
+                    l.serverSwitches, l.clientCpuUs, 100 * l.serverBusy, 100 * l.clientBusy,
+                    l.failures ? "  (failures)" : "");
 }
 
 // One target line: the figure, the bound, and whether the figure keeps to it.
@@ -862,6 +1000,7 @@ void printScaling(const std::string& what, const std::vector<Load>& loads)
 
 struct LoadRuns
 {
+    std::string layout; // how the load runs use the processors
     std::vector<Load> echo;
     std::vector<Load> byNumber;
     std::vector<Load> byFragment;
@@ -890,6 +1029,7 @@ void printRatios(const MedianReporter& r, const LoadRuns& runs)
     std::printf("  their packet built in process   %10.1f ms\n",
                 r.seconds("BM_AllMembers_PacketInProcess") * 1e3);
     std::printf("  translation cache hit           %10.2f us\n", cacheHit * 1e6);
+    std::printf("\n%s\n", runs.layout.c_str());
     printLoads("The smallest call (EchoString of 4 characters) from many connections", "calls", runs.echo);
     printLoads("Desk lookups by number from many connections", "lookups", runs.byNumber);
     printLoads("Desk lookups by fragment from many connections", "lookups", runs.byFragment);
@@ -964,10 +1104,24 @@ int main(int argc, char** argv)
                               {"records", &runs.records, queryCall(recordQuery)}};
         // ZD_BENCH_LOADS narrows the load runs to some of them ("number,records"), for profiling.
         const QStringList chosen = qEnvironmentVariable("ZD_BENCH_LOADS").split(u',', Qt::SkipEmptyParts);
+        Layout layout = chooseLayout();
+        if (!moveServer(layout)) {
+            std::fprintf(stderr, "the server did not start again on its processors: %s\n",
+                         qPrintable(shop().server->log()));
+            layout.server = layout.clients = usableProcessorList();
+        }
+        runs.layout = layout.shared()
+                          ? "Load runs: the server (" + std::to_string(serverWorkers()) +
+                                " workers) and the clients share processors " + cpuList(layout.server) +
+                                ": the clients' work takes from the server's"
+                          : "Load runs: the server on processors " + cpuList(layout.server) + " (" +
+                                std::to_string(serverWorkers()) + " workers), the clients on " +
+                                cpuList(layout.clients) +
+                                ": desks are other machines, their threads take none of the server's";
         for (const Kind& kind : kinds)
             if (chosen.isEmpty() || chosen.contains(QLatin1String(kind.name)))
                 for (int connections : {1, 8, 64})
-                    kind.into->push_back(callsUnderLoad(connections, seconds, kind.call));
+                    kind.into->push_back(callsUnderLoad(layout, connections, seconds, kind.call));
     }
     printRatios(reporter, runs);
     std::printf("\nLoad average %s at the start, %s at the end\n", loadBefore.c_str(), loadAverage().c_str());
