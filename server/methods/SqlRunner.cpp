@@ -741,13 +741,9 @@ quint64 runSplit(store::Connection& db, store::StatementCache* statements, Query
             error = run->errors[i];
     if (!error.isEmpty())
         throw store::StoreError(error);
-    qsizetype total = out.size();
-    for (size_t i = 1; i < run->bytes.size(); ++i) {
-        total += run->bytes[i].size();
+    // The answer's size is checked whole where the pieces are put together.
+    for (size_t i = 1; i < run->rows.size(); ++i)
         rows += run->rows[i];
-    }
-    if (total > end)
-        overLimit(run->byteLimit);
     after->assign(std::make_move_iterator(run->bytes.begin() + 1), std::make_move_iterator(run->bytes.end()));
     return rows;
 }

@@ -616,7 +616,6 @@ void Server::answer(quint64 id, const std::shared_ptr<Link>& link, bool more, Ou
 {
     // Written from here at once: through the event loop the answer would wait for a wake-up
     // and another pass. The loop gets what the socket did not take.
-    // What the socket takes leaves the frame: the loop gets the rest.
     if (!outcome.frame.isEmpty())
         outcome.sent = link->send(outcome.frame);
     // An opening goes back through the loop: it raises the frame limit and may have to let go of
