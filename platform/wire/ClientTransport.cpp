@@ -4,6 +4,11 @@
 #include "platform/wire/TcpStream.h"
 #include "platform/wire/WireError.h"
 
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
 namespace zd {
 
 namespace {
@@ -35,7 +40,8 @@ void ClientTransport::open(const QString& host, quint16 port, const QString& use
     const Deadline deadline = after(connectTimeout_);
     stream_ = factory_(host, port, deadline);
     try {
-        send(openMessage(user, password, kContext, session), deadline);
+        // This transport takes answers in pieces.
+        send(openMessage(user, password, kContext, session, true), deadline);
         const std::optional<OpenAnswer> answer = readOpenAnswer(receive(deadline));
         if (!answer) {
             throw WireError(QStringLiteral("the server's answer to the opening is malformed"));
@@ -135,17 +141,70 @@ QCborMap ClientTransport::receive(Deadline deadline)
 
 QByteArray ClientTransport::receiveBody(Deadline deadline)
 {
-    char header[kFrameHeaderSize];
-    readExactly(header, kFrameHeaderSize, deadline);
-    const quint32 length = frameLength(header);
-    if (qint64(length) > answerLimit_) {
-        throw WireError(
-            QStringLiteral("the server's answer of %1 bytes is over the answer limit").arg(length));
+    for (;;) {
+        const quint32 length = read32(deadline);
+        if (length == kFrameInPieces) {
+            bool voided = false;
+            QByteArray body = receivePieces(deadline, &voided);
+            if (voided)
+                continue; // the answer follows
+            return body;
+        }
+        if (qint64(length) > answerLimit_) {
+            throw WireError(
+                QStringLiteral("the server's answer of %1 bytes is over the answer limit").arg(length));
+        }
+        QByteArray body(qsizetype(length), Qt::Uninitialized);
+        prefaultPages(body.data(), body.size());
+        readExactly(body.data(), body.size(), deadline);
+        return body;
     }
-    QByteArray body(qsizetype(length), Qt::Uninitialized);
-    prefaultPages(body.data(), body.size());
-    readExactly(body.data(), body.size(), deadline);
+}
+
+QByteArray ClientTransport::receivePieces(Deadline deadline, bool* voided)
+{
+    QByteArray body;
+    for (;;) {
+        const quint32 length = read32(deadline);
+        if (length == 0)
+            break;
+        if (length == kVoidPieces) {
+            *voided = true;
+            return {};
+        }
+        const qsizetype at = body.size();
+        if (length > kLongestPiece || qint64(at) + length > answerLimit_) {
+            throw WireError(QStringLiteral("the server's answer is over the answer limit"));
+        }
+        // Grown by halves at least: a large buffer is moved by the system's page tables, not copied.
+        const qsizetype size = at + qsizetype(length);
+        if (size > body.capacity())
+            body.reserve(std::max(size, body.capacity() + body.capacity() / 2));
+        body.resize(size);
+        prefaultPages(body.data() + at, length);
+        readExactly(body.data() + at, length, deadline);
+    }
+    const quint32 patches = read32(deadline);
+    if (patches > kMostPatches) {
+        throw WireError(QStringLiteral("the server's answer is malformed"));
+    }
+    for (quint32 i = 0; i < patches; ++i) {
+        char patch[12];
+        readExactly(patch, sizeof patch, deadline);
+        const quint32 offset = qFromBigEndian<quint32>(patch);
+        if (qint64(offset) + 8 > body.size()) {
+            throw WireError(QStringLiteral("the server's answer is malformed"));
+        }
+        std::memcpy(body.data() + offset, patch + 4, 8);
+    }
     return body;
+}
+
+quint32 ClientTransport::read32(Deadline deadline)
+{
+    char bytes[4];
+    readExactly(bytes, 4, deadline);
+    return qFromBigEndian<quint32>(bytes);
 }
 
 void ClientTransport::readExactly(char* data, qsizetype size, Deadline deadline)

@@ -62,6 +62,9 @@ private:
     void send(const QCborMap& message, Deadline deadline);
     QCborMap receive(Deadline deadline);
     QByteArray receiveBody(Deadline deadline);
+    // The body of a frame in pieces, after its header; empty with *voided when the frame was voided.
+    QByteArray receivePieces(Deadline deadline, bool* voided);
+    quint32 read32(Deadline deadline);
     CallAnswer exchange(const QString& method, const QCborArray& params, const QString& request,
                         const std::function<CallAnswer(const QByteArray&)>& read);
     void readExactly(char* data, qsizetype size, Deadline deadline);

@@ -21,6 +21,55 @@ qint64 effectiveLimit(qint64 limit)
 
 } // namespace
 
+namespace {
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+QByteArray PiecesWriter::start()
+{
+    return bigEndian32(kFrameInPieces);
+}
+
+void PiecesWriter::piece(ByteChain& out, QByteArray bytes)
+{
+    // Over the longest piece the bytes go as several; their tails are cut, not copied.
+    while (!bytes.isEmpty()) {
+        const qsizetype n = std::min<qsizetype>(bytes.size(), kLongestPiece);
+        out.append(bigEndian32(quint32(n)));
+        body_ += n;
+        if (n == bytes.size()) {
+            out.append(std::move(bytes));
+            return;
+        }
+        out.append(bytes.first(n));
+        bytes.remove(0, n);
+    }
+}
+
+QByteArray PiecesWriter::end() const
+{
+    QByteArray bytes = bigEndian32(0) + bigEndian32(quint32(patches_.size()));
+    for (const auto& [offset, value] : patches_) {
+        bytes += bigEndian32(quint32(offset));
+        char number[8];
+        qToBigEndian<quint64>(value, number);
+        bytes.append(number, 8);
+    }
+    return bytes;
+}
+
+QByteArray PiecesWriter::voided()
+{
+    return bigEndian32(kVoidPieces);
+}
+
 std::optional<QByteArray> encodeFrame(const QCborMap& message, qint64 limit)
 {
     // The body is written behind room for its header: the frame is never copied.

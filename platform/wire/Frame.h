@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/wire/ByteChain.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCborMap>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -15,6 +18,40 @@ inline constexpr qint64 kDefaultFrameLimit = 64 * 1024 * 1024;
 // all days of a large shop (a million bill lines is some 150 MB) fit, a runaway one does not.
 inline constexpr qint64 kDefaultAnswerLimit = 512 * 1024 * 1024;
 inline constexpr qsizetype kFrameHeaderSize = 4;
+
+// A frame in pieces, for an answer sent while it is still being made: the header kFrameInPieces
+// instead of a length, then pieces, each a 4-byte big-endian length (1 to kLongestPiece) and that
+// many bytes of the body, then a length of 0, a 4-byte count of patches and the patches, each a
+// 4-byte offset into the body and the 8-byte big-endian number to write there (a length or count
+// known only at the end). A length of kVoidPieces instead voids the frame: its answer follows as a
+// frame of its own. Only a peer that said it takes them is sent one.
+inline constexpr quint32 kFrameInPieces = 0xffffffffu;
+inline constexpr quint32 kVoidPieces = 0xffffffffu;
+inline constexpr quint32 kLongestPiece = 0x7fffffffu;
+// More patches than this in an answer is an error: there are at most a few.
+inline constexpr quint32 kMostPatches = 16;
+
+// Writes a frame in pieces and counts its body, so that the patches can name places in it.
+class PiecesWriter
+{
+public:
+    // The frame's header.
+    static QByteArray start();
+    // Appends a piece of the body to out: its length, then the bytes, not copied.
+    void piece(ByteChain& out, QByteArray bytes);
+    // The body's bytes so far.
+    qint64 bodySize() const { return body_; }
+    // Writes value at offset of the body when the frame ends; the place must already be sent.
+    void patch(qint64 offset, quint64 value) { patches_.append({offset, value}); }
+    // The frame's end: the last length and the patches.
+    QByteArray end() const;
+    // What voids a frame begun: its answer follows.
+    static QByteArray voided();
+
+private:
+    qint64 body_ = 0;
+    QList<std::pair<qint64, quint64>> patches_;
+};
 
 // The whole frame of a message, or nothing when its body would be longer than limit bytes.
 std::optional<QByteArray> encodeFrame(const QCborMap& message, qint64 limit = kDefaultFrameLimit);

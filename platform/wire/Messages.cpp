@@ -9,6 +9,9 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <cstring>
+#include <optional>
+
 namespace zd {
 
 namespace {
@@ -38,7 +41,7 @@ QString connectionTag(const QString& connectionId)
 }
 
 QCborMap openMessage(const QString& user, const QString& password, const QString& context,
-                     const QString& session)
+                     const QString& session, bool pieces)
 {
     QCborMap m;
     m.insert(key("op"), QStringLiteral("open"));
@@ -47,6 +50,8 @@ QCborMap openMessage(const QString& user, const QString& password, const QString
     m.insert(key("password"), password);
     if (!session.isEmpty())
         m.insert(key(kSessionKey), session);
+    if (pieces)
+        m.insert(key(kPiecesKey), true);
     return m;
 }
 
@@ -68,7 +73,8 @@ std::optional<OpenRequest> readOpen(const QCborMap& message, QString* error)
         *error = QStringLiteral("the session of an opening must be a text");
         return std::nullopt;
     }
-    return OpenRequest{context.toString(), user.toString(), password.toString(), session.toString()};
+    return OpenRequest{context.toString(), user.toString(), password.toString(), session.toString(),
+                       message.value(key(kPiecesKey)) == QCborValue(true)};
 }
 
 QCborMap openAccepted()
@@ -143,22 +149,31 @@ QCborMap answerMessage(const QCborArray& params, const QCborValue& result)
     return m;
 }
 
-ByteChain answerFrame(const QCborArray& params, qsizetype index, ByteChain encoded, const QCborValue& result,
-                      const QCborMap& extra)
+namespace {
+
+// The answer's map around parameter `index`: its start (with the value's length announced when
+// `announce`, in the shortest form or in eight bytes for one written later) and its end.
+AnswerAround around(const QCborArray& params, qsizetype index, const QCborValue& result,
+                    const QCborMap& extra, std::optional<qint64> announce, bool later)
 {
     Q_ASSERT(index >= 0 && index < params.size());
-    QByteArray start(kFrameHeaderSize, '\0');
-    CborWriter head(start);
-    const bool announced = encoded.size() >= kLargeValue;
-    head.startMap(quint64(2 + extra.size() + (announced ? 1 : 0)));
-    if (announced) {
+    AnswerAround a;
+    CborWriter head(a.start);
+    head.startMap(quint64(2 + extra.size() + (announce ? 1 : 0)));
+    if (announce) {
         head.latin1Key(kKeptBytesKey);
-        head.integer(encoded.size());
+        if (later) {
+            char* at = head.extend(9);
+            at[0] = char(0x1b); // an unsigned number in eight bytes
+            a.lengthAt = head.size() - 8;
+            std::memset(at + 1, 0, 8);
+        } else {
+            head.integer(*announce);
+        }
     }
     head.latin1Key("params");
     head.startArray(quint64(params.size()));
-    QByteArray end;
-    CborWriter tail(end);
+    CborWriter tail(a.end);
     for (qsizetype i = 0; i < params.size(); ++i) {
         if (i != index)
             (i < index ? head : tail).encoded(params.at(i).toCbor());
@@ -171,6 +186,26 @@ ByteChain answerFrame(const QCborArray& params, qsizetype index, ByteChain encod
     }
     head.finish();
     tail.finish();
+    return a;
+}
+
+} // namespace
+
+AnswerAround answerAround(const QCborArray& params, qsizetype index, const QCborValue& result,
+                          const QCborMap& extra)
+{
+    return around(params, index, result, extra, 0, true);
+}
+
+ByteChain answerFrame(const QCborArray& params, qsizetype index, ByteChain encoded, const QCborValue& result,
+                      const QCborMap& extra)
+{
+    const bool announced = encoded.size() >= kLargeValue;
+    AnswerAround a = around(params, index, result, extra,
+                            announced ? std::optional<qint64>(encoded.size()) : std::nullopt, false);
+    QByteArray start(kFrameHeaderSize, '\0');
+    start += a.start;
+    QByteArray& end = a.end;
     if (encoded.isEmpty()) {
         encoded.append(std::move(start));
     } else {

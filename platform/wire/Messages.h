@@ -29,6 +29,8 @@ struct OpenRequest
     QString password;
     // The session secret a login of this client run was given, when the run had one.
     QString session = {};
+    // The client takes answers as frames in pieces (Frame.h).
+    bool pieces = false;
 };
 
 struct OpenAnswer
@@ -63,10 +65,12 @@ inline constexpr char kAdmittedKey[] = "admitted";
 // Before the parameters of an answer that carries a large value as its bytes: that value's length,
 // so that its reader passes over it without reading it through.
 inline constexpr char kKeptBytesKey[] = "keptBytes";
+// In an opening: the client takes answers as frames in pieces.
+inline constexpr char kPiecesKey[] = "pieces";
 
 // A non-empty `session` presents the secret of an earlier login of the run.
 QCborMap openMessage(const QString& user, const QString& password, const QString& context = kContext,
-                     const QString& session = {});
+                     const QString& session = {}, bool pieces = false);
 // Nothing (and *error) when the map is not an opening with text fields.
 std::optional<OpenRequest> readOpen(const QCborMap& message, QString* error);
 QCborMap openAccepted();
@@ -87,6 +91,17 @@ QCborMap answerMessage(const QCborArray& params, const QCborValue& result);
 // beginning); the frame's end follows as a piece of its own.
 ByteChain answerFrame(const QCborArray& params, qsizetype index, ByteChain encoded, const QCborValue& result,
                       const QCborMap& extra = {});
+// The body of the frame answerFrame() gives, for a value sent while it is still being made: the
+// bytes before it and after it. The value's length is always announced, in eight bytes at
+// `lengthAt` of the start, to be written there once it is known.
+struct AnswerAround
+{
+    QByteArray start;
+    QByteArray end;
+    qsizetype lengthAt = 0;
+};
+AnswerAround answerAround(const QCborArray& params, qsizetype index, const QCborValue& result,
+                          const QCborMap& extra = {});
 QCborMap errorAnswer(const QString& text);
 // The client's reading of an answer: ServerError for an error answer, WireError for a
 // map that is neither an answer nor an error answer.

@@ -1,5 +1,7 @@
 #include "server/methods/CallArgs.h"
 
+#include "server/methods/StreamedAnswer.h"
+
 #include <stdexcept>
 
 namespace zd::server {
@@ -83,6 +85,22 @@ void CallArgs::setEncodedVariant(const QString& name, ByteChain cbor)
     m_values[i] = QCborValue(nullptr);
     m_encodedIndex = i;
     m_encoded = std::move(cbor);
+}
+
+PacketSink* CallArgs::streamEncoded(const QString& name)
+{
+    const int i = writable(name, ParamType::Variant);
+    if (!m_makeStream)
+        return nullptr;
+    if (m_streamed && m_streamedIndex != i) {
+        throw std::logic_error(
+            QStringLiteral("%1 sends two parameters as they are made").arg(m_spec.name).toStdString());
+    }
+    if (!m_streamed) {
+        m_streamed = m_makeStream(i);
+        m_streamedIndex = i;
+    }
+    return m_streamed.get();
 }
 
 } // namespace zd::server

@@ -5,9 +5,14 @@
 
 #include <QCborArray>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace zd::server {
+
+class PacketSink;
+class StreamedAnswer;
 
 // The parameters of one call, read and written by their names in the method table. The values
 // have been checked against their types before a handler sees them. Naming a parameter the
@@ -47,6 +52,18 @@ public:
     void setEncodedVariant(const QString& name, ByteChain cbor);
     int encodedIndex() const { return m_encodedIndex; }
     ByteChain takeEncoded() { return std::exchange(m_encoded, ByteChain()); }
+    qsizetype encodedSize() const { return m_encoded.size(); }
+
+    // Set by the dispatcher when the client takes answers in pieces: the sink for parameter index.
+    using StreamMaker = std::function<std::shared_ptr<StreamedAnswer>(int index)>;
+    void allowStreaming(StreamMaker make) { m_makeStream = std::move(make); }
+    // A sink that sends the named Variant's packet to the client while it is still being made,
+    // or null when the client cannot take that; its bytes are then given with
+    // setEncodedVariant(name, nothing). The answer's start is taken as the parameters are when
+    // the sink begins: set them first.
+    PacketSink* streamEncoded(const QString& name);
+    StreamedAnswer* streamed() const { return m_streamed.get(); }
+    int streamedIndex() const { return m_streamedIndex; }
 
     // The secret of a new login, which the answer carries in a key of our own.
     void setSessionSecret(const QString& secret) { m_sessionSecret = secret; }
@@ -64,6 +81,9 @@ private:
     QString m_request;
     int m_encodedIndex = -1;
     ByteChain m_encoded;
+    StreamMaker m_makeStream;
+    std::shared_ptr<StreamedAnswer> m_streamed;
+    int m_streamedIndex = -1;
     QString m_sessionSecret;
 };
 

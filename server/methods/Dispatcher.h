@@ -32,6 +32,9 @@ public:
     static QString notAvailableText(const QString& name);
 
 private:
+    // The outcome as it goes after a frame in pieces the call had begun: voided first.
+    static CallOutcome afterStream(const CallArgs& args, CallOutcome outcome, qint64 limit);
+
     QHash<QString, Handler> handlers_;
 };
 

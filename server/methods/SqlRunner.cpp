@@ -436,7 +436,7 @@ constexpr quint64 kRowsAlone = 8192;
 // Ranges per thread: each thread takes the next range when it is done with one, so a thread on a
 // slower processor, or over a denser stretch of the key, takes fewer and none waits long for the
 // last.
-constexpr int kRangesPerPart = 4;
+constexpr int kRangesPerPart = 8;
 // The share of the key's range those rows may have covered for the rest to be split.
 constexpr double kMostReadAlone = 0.25;
 // How long the helpers may take to begin their reads while writers are held back; a helper not
@@ -469,10 +469,11 @@ struct SplitRun
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Helper> helpers;
-    // By range, each written only by the thread that took it; read once every helper is done.
+    // By range, under the mutex: what the thread that took it wrote, whether it is done.
     std::vector<QByteArray> bytes;
     std::vector<quint64> rows;
     std::vector<QString> errors;
+    std::vector<char> done;
 };
 
 // The rows of one range appended to out, on db's current read transaction.
@@ -494,10 +495,11 @@ quint64 runRange(store::Connection& db, store::StatementCache* statements, Split
 
 // Takes ranges until none is left or one has failed, each written to its own bytes, on db's
 // current read transaction.
-void takeRanges(store::Connection& db, store::StatementCache* statements, SplitRun& run)
+void takeRanges(store::Connection& db, store::StatementCache* statements, SplitRun& run,
+                int most = std::numeric_limits<int>::max())
 {
     const int ranges = int(run.sql.size());
-    while (!run.budget.stop.load(std::memory_order_relaxed)) {
+    for (int taken = 0; taken < most && !run.budget.stop.load(std::memory_order_relaxed); ++taken) {
         const int range = run.next.fetch_add(1, std::memory_order_relaxed);
         if (range >= ranges)
             return;
@@ -515,12 +517,20 @@ void takeRanges(store::Connection& db, store::StatementCache* statements, SplitR
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        if (!error.isEmpty()) {
-            run.errors[range] = error;
-            run.budget.stop = true;
-            return;
+        {
+            std::lock_guard hold(run.mutex);
+            if (error.isEmpty()) {
+                run.bytes[range] = std::move(bytes);
+                run.done[size_t(range)] = 1;
+            } else {
+                run.errors[range] = error;
+                run.budget.stop = true;
+            }
         }
-        run.bytes[range] = std::move(bytes);
+        // A sender may wait for this range.
+        run.changed.notify_all();
+        if (!error.isEmpty())
+            return;
     }
 }
 
@@ -663,6 +673,7 @@ std::shared_ptr<SplitRun> planSplit(store::Connection& db, const tsql::Translate
     run->bytes.resize(n);
     run->rows.assign(n, 0);
     run->errors.resize(n);
+    run->done.assign(n, 0);
     return run;
 }
 
@@ -681,12 +692,55 @@ bool holdWriters(store::Connection& db)
     return true;
 }
 
+// Hands the ranges after the first to the sink in order as they are done; while the next is not,
+// takes a range itself (all that are left when no helper reads any more). The bytes handed on.
+// Stops at the first failure.
+qint64 sendRanges(store::Connection& db, store::StatementCache* statements, SplitRun& run, PacketSink& sink)
+{
+    qint64 sent = 0;
+    const int ranges = int(run.sql.size());
+    for (int k = 1; k < ranges;) {
+        QByteArray bytes;
+        bool got = false;
+        bool alone = false;
+        {
+            std::unique_lock hold(run.mutex);
+            for (;;) {
+                if (run.budget.stop.load(std::memory_order_relaxed))
+                    return sent;
+                if (run.done[size_t(k)]) {
+                    bytes = std::move(run.bytes[size_t(k)]);
+                    got = true;
+                    break;
+                }
+                alone = std::none_of(run.helpers.begin(), run.helpers.end(),
+                                     [](SplitRun::Helper h) { return h == SplitRun::Helper::Begun; });
+                if (alone || run.next.load(std::memory_order_relaxed) < ranges)
+                    break;
+                run.changed.wait(hold);
+            }
+        }
+        if (!got) {
+            takeRanges(db, statements, run, alone ? std::numeric_limits<int>::max() : 1);
+            continue;
+        }
+        sent += bytes.size();
+        if (!bytes.isEmpty())
+            sink.more(std::move(bytes));
+        ++k;
+    }
+    return sent;
+}
+
 // Runs the ranges with the write lock held (by holdWriters), which it gives back once every helper
 // has begun its read or been left out; the first range's rows go to out, and the others' bytes
-// follow it in *after, each where its thread wrote it. The rows written.
+// follow it in *after, each where its thread wrote it. With a sink, beginSink() hands it out once
+// the first range is done, the others follow as they are done, and *sent counts their bytes. The
+// rows written.
 quint64 runSplit(store::Connection& db, store::StatementCache* statements, QueryHelpers& helpers,
                  const std::shared_ptr<SplitRun>& run, CborWriter& out, qint64 end,
-                 std::vector<QByteArray>* after)
+                 std::vector<QByteArray>* after, PacketSink* sink, const std::function<void()>& beginSink,
+                 qint64* sent)
 {
     store::WriteLock& lock = db.sharedFile().writeLock;
     try {
@@ -723,10 +777,22 @@ quint64 runSplit(store::Connection& db, store::StatementCache* statements, Query
         // Still waits for the helpers and ends its read below.
         error = QString::fromUtf8(e.what());
     }
-    if (!error.isEmpty())
-        run->budget.stop = true;
-    else
+    if (error.isEmpty() && sink) {
+        try {
+            beginSink();
+            *sent = sendRanges(db, statements, *run, *sink);
+        } catch (const store::StoreError& e) {
+            error = e.message();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    } else if (error.isEmpty()) {
         takeRanges(db, statements, *run);
+    }
+    if (!error.isEmpty()) {
+        std::lock_guard hold(run->mutex);
+        run->budget.stop = true;
+    }
     {
         std::unique_lock hold(run->mutex);
         run->changed.wait(hold, [&] {
@@ -753,7 +819,7 @@ quint64 runSplit(store::Connection& db, store::StatementCache* statements, Query
 ByteChain encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom,
                       std::chrono::milliseconds limit, store::StatementCache* statements,
-                      const QList<tsql::BoundValue>& values, QueryHelpers* helpers)
+                      const QList<tsql::BoundValue>& values, QueryHelpers* helpers, PacketSink* sink)
 {
     if (query.kind != tsql::TranslatedStatement::Kind::Select)
         throw store::StoreError(QStringLiteral("only a query can return rows"));
@@ -817,7 +883,25 @@ ByteChain encodeQuery(store::Connection& db, const tsql::TranslatedStatement& qu
     std::vector<QByteArray> after;
     if (split) {
         out.rewind(countAt + kCountRoom);
-        rows = runSplit(db, statements, *helpers, split, out, end, &after);
+        // The first range's bytes go as soon as they are done, with the count in its widest head.
+        qint64 sent = 0;
+        qsizetype first = 0;
+        const auto beginSink = [&] {
+            out.finish();
+            char* data = bytes.data();
+            data[countAt] = char(0x9b);
+            std::memset(data + countAt + 1, 0, 8);
+            bytes.remove(0, headroom);
+            first = bytes.size();
+            sink->begin(std::move(bytes), countAt - headroom);
+        };
+        rows = runSplit(db, statements, *helpers, split, out, end, &after, sink, beginSink, &sent);
+        if (sink) {
+            if (first + sent > byteLimit)
+                overLimit(byteLimit);
+            sink->end(rows, first + sent);
+            return ByteChain();
+        }
     }
     const qsizetype used = CborWriter::headSize(rows);
     const qsizetype shift = kCountRoom - used;

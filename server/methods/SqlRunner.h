@@ -61,11 +61,26 @@ public:
     virtual void run(std::function<void(store::Connection&, store::StatementCache*)> part) = 0;
 };
 
+// Takes a packet while it is still being made, so that the answer is on its way meanwhile: its
+// first bytes, where the row count's head at countAt is 0x9b and eight bytes to be written, then
+// every further piece in order, then the count and the packet's size. Raises store::StoreError
+// when the bytes cannot go.
+class PacketSink
+{
+public:
+    virtual ~PacketSink() = default;
+    virtual void begin(QByteArray first, qsizetype countAt) = 0;
+    virtual void more(QByteArray bytes) = 0;
+    virtual void end(quint64 rows, qint64 size) = 0;
+};
+
+// With a sink, a query run in parts hands it each range's bytes as soon as the ranges before it
+// are done, and returns nothing; a failure after the sink has begun is raised all the same.
 ByteChain encodeQuery(store::Connection& db, const tsql::TranslatedStatement& query,
                       store::GenericAccess access, qint64 byteLimit, qsizetype headroom = 0,
                       std::chrono::milliseconds limit = kGenericSqlTimeLimit,
                       store::StatementCache* statements = nullptr, const QList<tsql::BoundValue>& values = {},
-                      QueryHelpers* helpers = nullptr);
+                      QueryHelpers* helpers = nullptr, PacketSink* sink = nullptr);
 
 // The text and values of a query that may run in parts (TranslatedStatement::Split) over one range
 // (lower, upper] of its key, an empty end open: what each part runs. The index seeks with the

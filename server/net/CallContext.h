@@ -48,6 +48,8 @@ struct SessionState
     bool loginLost = false;
     // The version of the operator list operatorName was read at; 0 before it was looked for.
     quint64 operatorsSeen = 0;
+    // The client said at its opening that it takes answers as frames in pieces.
+    bool takesPieces = false;
 };
 
 // Other workers a call may hand parts of its work to, such as the ranges of a long query.
@@ -62,13 +64,24 @@ public:
     virtual void run(std::function<void(WorkerContext&)> job) = 0;
 };
 
+// The connection of a call, for an answer sent while the call still runs (a frame in pieces).
+class AnswerStream
+{
+public:
+    virtual ~AnswerStream() = default;
+    // Sends all the bytes, waiting while the socket is full; false once the connection is broken
+    // or the peer has long stopped reading, and from then on.
+    virtual bool send(ByteChain bytes) = 0;
+};
+
 struct CallContext
 {
     WorkerContext& worker;
     SessionState& session;
     // The most bytes one answer frame may carry; a handler stops building a larger one early.
     qint64 answerLimit = kDefaultAnswerLimit;
-    Helpers* helpers = nullptr; // none where the call runs outside a worker pool
+    Helpers* helpers = nullptr;     // none where the call runs outside a worker pool
+    AnswerStream* stream = nullptr; // none unless the client takes answers in pieces
 };
 
 // What a call produced: the answer to send and, for the log, why it failed (empty when it did not).

@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -101,6 +103,45 @@ struct Server::Link
         return sendFromChain(
             bytes, [this](const char* data, qsizetype size) { return channel->sendSome(data, size); });
     }
+};
+
+// A call's answer sent while the call runs, on the worker that runs it: the session is the
+// worker's meanwhile, and nothing else is sent on it.
+struct Server::LinkStream : AnswerStream
+{
+    explicit LinkStream(Link& link) : link_(link) {}
+
+    bool send(ByteChain bytes) override
+    {
+        auto progress = std::chrono::steady_clock::now();
+        while (!broken_) {
+            const qsizetype n = link_.send(bytes);
+            if (n < 0) {
+                broken_ = true;
+                break;
+            }
+            if (bytes.isEmpty())
+                return true;
+            const auto now = std::chrono::steady_clock::now();
+            if (n > 0) {
+                progress = now;
+            } else if (now - progress > kStalledAnswer) {
+                // Part of a piece may have gone: the connection cannot carry another frame.
+                ::shutdown(link_.fd, SHUT_RDWR);
+                broken_ = true;
+                break;
+            }
+            pollfd p{link_.fd, POLLOUT, 0};
+            ::poll(&p, 1, 200);
+        }
+        return false;
+    }
+
+private:
+    // How long a client may take none of an answer before its connection is closed.
+    static constexpr std::chrono::seconds kStalledAnswer{30};
+    Link& link_;
+    bool broken_ = false;
 };
 
 struct Server::Session : std::enable_shared_from_this<Server::Session>
@@ -366,16 +407,17 @@ void Server::serve(WorkerContext& worker, const std::shared_ptr<Session>& sessio
                 if (!pool_.enterLimited()) {
                     // Waits for a thread of the limited share; this one goes on to other sessions.
                     pool_.submitLimited([this, session, call = std::move(*call)](WorkerContext& other) {
-                        if (deliver(*session, guarded(*session->state,
-                                                      [&] { return run(*session->state, other, call); })))
+                        if (deliver(*session, guarded(*session->state, [&] {
+                                return run(*session->state, other, call, *session->link);
+                            })))
                             rearm(*session, readAhead(*session));
                     });
                     return;
                 }
-                outcome = guarded(*s.state, [&] { return run(*s.state, worker, *call); });
+                outcome = guarded(*s.state, [&] { return run(*s.state, worker, *call, *s.link); });
                 pool_.leaveLimited();
             } else if (call) {
-                outcome = guarded(*s.state, [&] { return run(*s.state, worker, *call); });
+                outcome = guarded(*s.state, [&] { return run(*s.state, worker, *call, *s.link); });
             }
             if (!deliver(s, std::move(outcome)))
                 return;
@@ -583,19 +625,19 @@ void Server::submit(Session& session, QByteArray body)
         if (call && limitedCalls_ && limitedCalls_(*call)) {
             // Run here while the limited share has room: handing it on would cost a thread wake.
             if (pool_.enterLimited()) {
-                outcome = guarded(*state, [&] { return run(*state, worker, *call); });
+                outcome = guarded(*state, [&] { return run(*state, worker, *call, *link); });
                 pool_.leaveLimited();
                 answer(id, link, more, std::move(outcome));
                 return;
             }
             // Waits for a thread of the limited share; this one goes on to other sessions.
             pool_.submitLimited([this, id, state, link, more, call = std::move(*call)](WorkerContext& other) {
-                answer(id, link, more, guarded(*state, [&] { return run(*state, other, call); }));
+                answer(id, link, more, guarded(*state, [&] { return run(*state, other, call, *link); }));
             });
             return;
         }
         if (call)
-            outcome = guarded(*state, [&] { return run(*state, worker, *call); });
+            outcome = guarded(*state, [&] { return run(*state, worker, *call, *link); });
         answer(id, link, more, std::move(outcome));
     });
 }
@@ -732,6 +774,7 @@ Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>
         state.opened = true;
         state.connectionId = request->user;
         state.presentedSecret = request->session;
+        state.takesPieces = request->pieces;
         logLine(QStringLiteral("%1 opened by %2").arg(who(), connectionTag(state.connectionId)));
         return {frameOf(openAccepted()), false, 0, true};
     }
@@ -743,10 +786,13 @@ Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>
     return {};
 }
 
-Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const CallRequest& request) const
+Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const CallRequest& request,
+                            Link& link) const
 {
     const CallRequest* call = &request;
-    CallContext context{worker, state, config_.answerLimit, helpers_.get()};
+    LinkStream stream(link);
+    CallContext context{worker, state, config_.answerLimit, helpers_.get(),
+                        state.takesPieces ? &stream : nullptr};
     CallOutcome outcome;
     try {
         outcome = handler_(context, *call);

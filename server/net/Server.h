@@ -52,6 +52,7 @@ public:
 
 private:
     struct Link;
+    struct LinkStream;
     struct Session;
     struct Outcome
     {
@@ -91,7 +92,7 @@ private:
     // Takes the connection id for the session, unless an open connection holds it. Any thread.
     bool claimConnectionId(quint64 session, const std::shared_ptr<Link>& link, const QString& connectionId);
     void releaseConnectionId(quint64 session);
-    Outcome run(SessionState& state, WorkerContext& worker, const CallRequest& call) const;
+    Outcome run(SessionState& state, WorkerContext& worker, const CallRequest& call, Link& link) const;
     Outcome guarded(const SessionState& state, const std::function<Outcome()>& step) const;
     // Writes what the socket takes of the outcome's answer at once; the event loop gets the session
     // back by itself when all went, else through finish().

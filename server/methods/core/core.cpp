@@ -70,10 +70,13 @@ QCborValue getSearchData(CallContext& context, CallArgs& args)
         std::optional<WorkerParts> parts;
         if (context.helpers)
             parts.emplace(*context.helpers);
+        // The answer of a long query may go while its later rows are read: it starts as a success.
+        args.setResultStr(QString());
+        PacketSink* sink = parts ? args.streamEncoded(QStringLiteral("V1")) : nullptr;
         args.setEncodedVariant(QStringLiteral("V1"),
                                encodeQuery(storeOf(context), query.statement, access, context.answerLimit,
                                            headroom, kGenericSqlTimeLimit, statementsOf(context),
-                                           query.values, parts ? &*parts : nullptr));
+                                           query.values, parts ? &*parts : nullptr, sink));
     } catch (const store::StoreError& e) {
         args.setResultStr(QStringLiteral("查询失败：") + e.message());
         return ResultCode::NotRun;

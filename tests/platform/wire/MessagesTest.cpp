@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -258,6 +259,13 @@ TEST(wire_Messages, AnnouncedLengthOfALargeKeptValue)
     EXPECT_EQ(general->value(QLatin1String(zd::kKeptBytesKey)).toInteger(), packetBytes.size());
     EXPECT_EQ(general->value(QLatin1String("params")).toArray(), whole);
 
+    // Sent in pieces, the length goes into its eight bytes at the end.
+    const zd::AnswerAround around =
+        zd::answerAround(params, 1, 0, {{QLatin1String("session"), QStringLiteral("s")}});
+    QByteArray inPieces = around.start + packetBytes + around.end;
+    qToBigEndian<quint64>(quint64(packetBytes.size()), inPieces.data() + around.lengthAt);
+    EXPECT_EQ(zd::decodeMessage(inPieces, &error), general) << error.toStdString();
+
     const auto announcing = [&](qint64 length) {
         QCborMap m;
         m.insert(QLatin1String(zd::kKeptBytesKey), length);
@@ -271,6 +279,7 @@ TEST(wire_Messages, AnnouncedLengthOfALargeKeptValue)
         QByteArray body;
     } cases[] = {
         {"as the server frames it", framed},
+        {"as the server sends it in pieces", inPieces},
         {"one byte short", announcing(packetBytes.size() - 1)},
         {"one byte long", announcing(packetBytes.size() + 1)},
         {"past the body's end", announcing(qint64(packetBytes.size()) * 4)},

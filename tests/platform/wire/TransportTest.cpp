@@ -1,4 +1,5 @@
 #include "platform/wire/ClientTransport.h"
+#include "platform/wire/Frame.h"
 #include "platform/wire/TcpStream.h"
 #include "platform/wire/WireError.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 
 using namespace std::chrono_literals;
 using zd::ClientTransport;
@@ -66,7 +68,7 @@ TEST(wire_Transport, OpensWithTheAgreedMessageAndCalls)
     EXPECT_EQ(answer.params, QCborArray{"back"});
     EXPECT_EQ(answer.result, QCborValue(QStringLiteral("result")));
     ASSERT_TRUE(opening);
-    EXPECT_PRED2(sameEntries, *opening, zd::openMessage("marovi-01", "pw"));
+    EXPECT_PRED2(sameEntries, *opening, zd::openMessage("marovi-01", "pw", zd::kContext, {}, true));
 }
 
 // Each script breaks the exchange in its own way; the transport must raise and end up closed.
@@ -118,73 +120,158 @@ QByteArray lengthHeader(quint32 n)
     return h;
 }
 
+// A frame in pieces as the server writes it: each piece of `pieces` with its length, then the
+// patches (offset, number).
+QByteArray inPieces(const QList<QByteArray>& pieces, const QList<std::pair<qint64, quint64>>& patches = {})
+{
+    zd::PiecesWriter w;
+    zd::ByteChain out(zd::PiecesWriter::start());
+    for (const QByteArray& piece : pieces)
+        w.piece(out, piece);
+    for (const auto& [offset, value] : patches)
+        w.patch(offset, value);
+    out.append(w.end());
+    return out.joined();
+}
+
+// The body of an answer to a call with one parameter, the given text.
+QByteArray echoBody(const QString& text)
+{
+    return zd::encodeFrame(zd::answerMessage(QCborArray{text}, 0))->mid(zd::kFrameHeaderSize);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, wire_TransportBroken,
-    ::testing::Values(BrokenCase{"refused opening",
-                                 [](FakeServer::Peer& p) {
-                                     p.read();
-                                     p.send(zd::openRefused("wrong connection password"));
-                                 },
-                                 true, "wrong connection password"},
-                      BrokenCase{"malformed opening answer",
-                                 [](FakeServer::Peer& p) {
-                                     p.read();
-                                     p.send(zd::errorAnswer("x"));
-                                 },
-                                 true, "malformed"},
-                      BrokenCase{"opening never answered",
-                                 [](FakeServer::Peer& p) {
-                                     p.read();
-                                     p.waitForClose();
-                                 },
-                                 true, "timed out"},
-                      BrokenCase{"closed during the opening", [](FakeServer::Peer& p) { p.read(); }, true,
-                                 "closed"},
-                      BrokenCase{"call never answered",
-                                 [](FakeServer::Peer& p) {
-                                     opened(p);
-                                     p.read();
-                                     p.waitForClose();
-                                 },
-                                 false, "timed out"},
-                      BrokenCase{"closed during a call",
-                                 [](FakeServer::Peer& p) {
-                                     opened(p);
-                                     p.read();
-                                 },
-                                 false, "closed"},
-                      BrokenCase{"answer over the limit",
-                                 [](FakeServer::Peer& p) {
-                                     opened(p);
-                                     p.read();
-                                     p.sendRaw(lengthHeader(quint32(zd::kDefaultAnswerLimit + 1)));
-                                     p.waitForClose();
-                                 },
-                                 false, "over the answer limit"},
-                      BrokenCase{"answer not CBOR",
-                                 [](FakeServer::Peer& p) {
-                                     opened(p);
-                                     p.read();
-                                     p.sendRaw(lengthHeader(1) + QByteArray::fromHex("ff"));
-                                     p.waitForClose();
-                                 },
-                                 false, "bad answer"},
-                      BrokenCase{"answer not an answer",
-                                 [](FakeServer::Peer& p) {
-                                     opened(p);
-                                     p.read();
-                                     p.send(zd::openAccepted());
-                                     p.waitForClose();
-                                 },
-                                 false, "malformed"},
-                      BrokenCase{"answer with too few parameters",
-                                 [](FakeServer::Peer& p) {
-                                     opened(p);
-                                     p.read();
-                                     p.send(zd::answerMessage(QCborArray{}, QStringLiteral("")));
-                                     p.waitForClose();
-                                 },
-                                 false, "parameters"}));
+    ::testing::Values(
+        BrokenCase{"refused opening",
+                   [](FakeServer::Peer& p) {
+                       p.read();
+                       p.send(zd::openRefused("wrong connection password"));
+                   },
+                   true, "wrong connection password"},
+        BrokenCase{"malformed opening answer",
+                   [](FakeServer::Peer& p) {
+                       p.read();
+                       p.send(zd::errorAnswer("x"));
+                   },
+                   true, "malformed"},
+        BrokenCase{"opening never answered",
+                   [](FakeServer::Peer& p) {
+                       p.read();
+                       p.waitForClose();
+                   },
+                   true, "timed out"},
+        BrokenCase{"closed during the opening", [](FakeServer::Peer& p) { p.read(); }, true, "closed"},
+        BrokenCase{"call never answered",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       p.waitForClose();
+                   },
+                   false, "timed out"},
+        BrokenCase{"closed during a call",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                   },
+                   false, "closed"},
+        BrokenCase{"answer over the limit",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       p.sendRaw(lengthHeader(quint32(zd::kDefaultAnswerLimit + 1)));
+                       p.waitForClose();
+                   },
+                   false, "over the answer limit"},
+        BrokenCase{"answer not CBOR",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       p.sendRaw(lengthHeader(1) + QByteArray::fromHex("ff"));
+                       p.waitForClose();
+                   },
+                   false, "bad answer"},
+        BrokenCase{"answer not an answer",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       p.send(zd::openAccepted());
+                       p.waitForClose();
+                   },
+                   false, "malformed"},
+        BrokenCase{"answer in pieces patched past its end",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       const QByteArray body = echoBody("x");
+                       p.sendRaw(inPieces({body}, {{body.size() - 7, 1}}));
+                       p.waitForClose();
+                   },
+                   false, "malformed"},
+        BrokenCase{"answer in pieces with too many patches",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       p.sendRaw(inPieces({echoBody("x")}).chopped(4) + lengthHeader(zd::kMostPatches + 1));
+                       p.waitForClose();
+                   },
+                   false, "malformed"},
+        BrokenCase{"answer in pieces over the limit",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       // Each piece within the limit, together over it: the
+                       // second is refused by its length, before its bytes.
+                       p.sendRaw(zd::PiecesWriter::start() + lengthHeader(100) + QByteArray(100, 'a') +
+                                 lengthHeader(quint32(zd::kDefaultAnswerLimit - 50)));
+                       p.waitForClose();
+                   },
+                   false, "over the answer limit"},
+        BrokenCase{"closed inside an answer in pieces",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       p.sendRaw(inPieces({echoBody("x")}).first(12));
+                   },
+                   false, "closed"},
+        BrokenCase{"answer with too few parameters",
+                   [](FakeServer::Peer& p) {
+                       opened(p);
+                       p.read();
+                       p.send(zd::answerMessage(QCborArray{}, QStringLiteral("")));
+                       p.waitForClose();
+                   },
+                   false, "parameters"}));
+
+// An answer in pieces is the body its pieces make, with the numbers the patches write; a voided
+// one is dropped for the answer that follows it, and the connection goes on.
+TEST(wire_Transport, AnswersInPiecesAreJoined)
+{
+    const QByteArray body = echoBody(QString(300, u'好'));
+    // A number in eight bytes inside the text, for a patch to write: the text ends in "AAAAAAA\x01".
+    QByteArray blank = echoBody(QString(300, u'好'));
+    const qint64 at = blank.indexOf(QByteArray("\xe5\xa5\xbd\xe5\xa5\xbd\xe5\xa5", 8));
+    ASSERT_GE(at, 0);
+    std::memset(blank.data() + at, 0, 8);
+    quint64 number = 0;
+    std::memcpy(&number, body.constData() + at, 8);
+    number = qFromBigEndian(number);
+    FakeServer server([&](FakeServer::Peer& p) {
+        opened(p);
+        p.read();
+        p.sendRaw(inPieces({blank.first(1), blank.mid(1, 500), blank.mid(501)}, {{at, number}}));
+        p.read();
+        p.sendRaw(inPieces({body.first(100)}).chopped(8) + lengthHeader(zd::kVoidPieces));
+        p.send(zd::answerMessage(QCborArray{"after the void"}, 0));
+        p.read();
+        p.send(zd::answerMessage(QCborArray{"next"}, 0));
+    });
+    ClientTransport t;
+    t.open("127.0.0.1", server.port(), "id", "pw");
+    EXPECT_EQ(t.call(kEcho, QCborArray{"x"}).params, QCborArray{QString(300, u'好')});
+    EXPECT_EQ(t.call(kEcho, QCborArray{"x"}).params, QCborArray{"after the void"});
+    EXPECT_EQ(t.call(kEcho, QCborArray{"x"}).params, QCborArray{"next"});
+}
 
 TEST(wire_Transport, NothingListening)
 {
@@ -309,7 +396,7 @@ TEST(wire_Transport, StreamsComeFromTheFactory)
     });
     t.open("127.0.0.1", server.port(), "id", "pw");
     t.call(kEcho, QCborArray{"x"});
-    EXPECT_EQ(written, zd::encodeFrame(zd::openMessage("id", "pw"))->size() +
+    EXPECT_EQ(written, zd::encodeFrame(zd::openMessage("id", "pw", zd::kContext, {}, true))->size() +
                            zd::encodeFrame(zd::callMessage(kEcho, QCborArray{"x"}))->size());
 }
 

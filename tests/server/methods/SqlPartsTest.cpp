@@ -1,3 +1,4 @@
+#include "platform/data/DataPacket.h"
 #include "server/methods/SqlRunner.h"
 #include "server/methods/WorkerStore.h"
 #include "server/store/Connection.h"
@@ -12,6 +13,7 @@
 #include <QCborValue>
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -77,16 +79,47 @@ protected:
 
     QString path() const { return dir.filePath(QStringLiteral("shop.db")); }
 
-    QByteArray run(const QString& tsql, QueryHelpers* helpers, qint64 limit = kLimit)
+    QByteArray run(const QString& tsql, QueryHelpers* helpers, qint64 limit = kLimit,
+                   PacketSink* sink = nullptr)
     {
         const zd::tsql::BoundStatement q = own->translations().translateQueryBound(tsql);
         return encodeQuery(own->db(), q.statement, kOperator, limit, 0, kGenericSqlTimeLimit,
-                           &own->statements(), q.values, helpers)
+                           &own->statements(), q.values, helpers, sink)
             .joined();
     }
 
     QTemporaryDir dir;
     std::unique_ptr<WorkerStore> own;
+};
+
+// What a query hands on while it runs, joined as the client joins it.
+struct JoiningSink : PacketSink
+{
+    void begin(QByteArray first, qsizetype at) override
+    {
+        bytes = first;
+        countAt = at;
+        ++pieces;
+    }
+    void more(QByteArray piece) override
+    {
+        EXPECT_GT(pieces, 0) << "a piece before the first";
+        bytes += piece;
+        ++pieces;
+    }
+    void end(quint64 rows, qint64 size) override
+    {
+        EXPECT_EQ(size, bytes.size());
+        ASSERT_GE(countAt, 0);
+        EXPECT_EQ(quint8(bytes.at(countAt)), 0x9b);
+        qToBigEndian<quint64>(rows, bytes.data() + countAt + 1);
+        ended = true;
+    }
+
+    QByteArray bytes;
+    qsizetype countAt = -1;
+    int pieces = 0;
+    bool ended = false;
 };
 
 const char* const kLines =
@@ -130,6 +163,21 @@ TEST_F(server_sqlParts, PartsGiveTheBytesOfTheWholeQuery)
         EXPECT_TRUE(split == whole);
         EXPECT_EQ(parts.ran() > before, c.inParts);
         EXPECT_GT(QCborValue::fromCbor(whole).toMap()[u"rows"_s].toArray().size(), 100);
+        // Handed on while it runs: the same packet, but for the count's wider head; a query that
+        // runs whole hands on nothing and returns its bytes.
+        JoiningSink sink;
+        const QByteArray returned = run(c.tsql, &parts, kLimit, &sink);
+        EXPECT_EQ(sink.ended, c.inParts);
+        if (c.inParts) {
+            EXPECT_TRUE(returned.isEmpty());
+            EXPECT_GT(sink.pieces, 2);
+            EXPECT_TRUE(QCborValue::fromCbor(sink.bytes) == QCborValue::fromCbor(whole));
+            EXPECT_EQ(zd::DataPacket::fromCborBytes(sink.bytes).rows.size(),
+                      zd::DataPacket::fromCborBytes(whole).rows.size());
+        } else {
+            EXPECT_EQ(sink.pieces, 0);
+            EXPECT_TRUE(returned == whole);
+        }
     }
 }
 
@@ -193,6 +241,11 @@ TEST_F(server_sqlParts, AFailingPartFailsTheQuery)
         EXPECT_TRUE(e.message().contains(u"larger than the 1048576 bytes"_s)) << e.message().toStdString();
     }
     EXPECT_GT(parts.ran(), before);
+    // Also when the first rows have been handed on already: the failure is raised after them.
+    JoiningSink sink;
+    EXPECT_THROW(run(tsql, &parts, 1024 * 1024, &sink), zd::store::StoreError);
+    EXPECT_GT(sink.pieces, 0);
+    EXPECT_FALSE(sink.ended);
     // The workers are free again: the next query in parts runs.
     EXPECT_EQ(run(tsql, &parts), run(tsql, nullptr));
 }
@@ -252,6 +305,29 @@ TEST(server_sqlPartsServer, ALongQueryGivesTheRowsOfTheWholeQuery)
     ASSERT_EQ(whole.code, 0) << whole.message.toStdString();
     EXPECT_GT(parts.packet.rows.size(), 30000);
     EXPECT_TRUE(parts.packet.rows == whole.packet.rows);
+}
+
+// A bad value in the oldest lines fails a long query newest first after its first rows have gone
+// to the client: the client gets the failure, not a short packet, and the connection goes on.
+TEST(server_sqlPartsServer, AFailureAfterTheFirstRowsWentIsTheAnswer)
+{
+    zd::test::SqlServer server([](const QString& path) {
+        fillLines(path);
+        zd::store::Connection db = zd::store::openConnection(path);
+        zd::store::execute(db,
+                           QStringLiteral("UPDATE Member_Consumption SET dj='abc' WHERE T_Name='item-40'"));
+    });
+    ASSERT_TRUE(server.ready()) << server.log().toStdString();
+    const QString lines = QString::fromUtf8(kLines);
+    const zd::test::SqlAnswer failed = server.query(lines + u" order by a.Date_Time desc,a.id desc"_s);
+    EXPECT_NE(failed.code, 0);
+    EXPECT_TRUE(failed.message.contains(u"'abc' is not an amount of money"_s))
+        << failed.message.toStdString();
+    EXPECT_TRUE(failed.packet.rows.isEmpty());
+    const zd::test::SqlAnswer next =
+        server.query(lines + u" where a.T_Name<>'item-40' order by a.Date_Time desc,a.id desc"_s);
+    ASSERT_EQ(next.code, 0) << next.message.toStdString();
+    EXPECT_EQ(next.packet.rows.size(), kStamps * kPerStamp - 1);
 }
 
 } // namespace

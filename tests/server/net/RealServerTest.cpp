@@ -2,6 +2,7 @@
 #include "platform/wire/WireError.h"
 
 #include "RawClient.h"
+#include "tests/fixtures/DirectDb.h"
 #include "tests/fixtures/ServerProcess.h"
 #include "tests/fixtures/SettingsHome.h"
 
@@ -632,6 +633,39 @@ TEST(server_RealStart, BadOptionsEndWithAMessage)
         EXPECT_TRUE(server.log().contains(c.part)) << server.log().toStdString();
         EXPECT_FALSE(server.log().contains("listening on")) << server.log().toStdString();
     }
+}
+
+// A client that did not say at its opening that it takes answers in pieces gets the answer of a
+// query long enough to run in parts as one frame, as before.
+TEST_F(server_Real, AClientWithoutPiecesGetsALongAnswerWhole)
+{
+    zd::test::DirectDb(server->folder() + QStringLiteral("/t.db"))
+        .exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
+                           "INSERT INTO Member_Consumption(Consumption_id, T_Name, Date_Time) SELECT 'XF' || "
+                           "i, 'item-' || i, datetime('2024-01-01', '+' || (i / 4) || ' minutes') FROM n"));
+    const QString id = kUser + QStringLiteral("-whole");
+    auto raw = std::make_unique<RawClient>(server->port());
+    raw->sendMessage(zd::openMessage(id, kPassword));
+    const auto opened = raw->readMessage();
+    ASSERT_TRUE(opened && opened->value(QStringLiteral("ok")).toBool());
+    const auto call = [&](const QString& method, const QCborArray& params) {
+        raw->sendMessage(zd::callMessage(serverMethod(method), params));
+        return raw->readMessage();
+    };
+    const auto login = call(QStringLiteral("czydl"), {QString(), QStringLiteral("admin"), id, 0, QString()});
+    ASSERT_TRUE(login); // the rows below need it
+    const auto answer =
+        call(QStringLiteral("GetSearchData"),
+             {QString(),
+              QStringLiteral("select id,Consumption_id,T_Name,Date_Time from Member_Consumption "
+                             "order by Date_Time desc,id desc"),
+              QCborMap()});
+    ASSERT_TRUE(answer) << server->log().toStdString();
+    const QCborArray params = answer->value(QStringLiteral("params")).toArray();
+    EXPECT_EQ(answer->value(QStringLiteral("result")).toInteger(-1), 0)
+        << params.at(0).toString().toStdString();
+    EXPECT_EQ(params.at(2).toMap().value(QStringLiteral("rows")).toArray().size(), 40000);
 }
 
 } // namespace
