@@ -4,9 +4,18 @@
 
 namespace zd::server {
 
+namespace {
+
+// Room kept for the answer's end (the result and our keys) while the value goes.
+constexpr qint64 kEndRoom = 4096;
+
+} // namespace
+
 void StreamedAnswer::begin(QByteArray first, qsizetype countAt)
 {
     around_ = start_();
+    // Nothing goes of an answer over the limit: the client would drop the connection for it.
+    checkRoom(around_.start.size() + first.size());
     begun_ = true;
     ByteChain out(PiecesWriter::start());
     pieces_.piece(out, around_.start);
@@ -18,6 +27,7 @@ void StreamedAnswer::begin(QByteArray first, qsizetype countAt)
 
 void StreamedAnswer::more(QByteArray bytes)
 {
+    checkRoom(bytes.size());
     ByteChain out;
     pieces_.piece(out, std::move(bytes));
     send(std::move(out));
@@ -38,6 +48,12 @@ std::optional<ByteChain> StreamedAnswer::finish(QByteArray end)
     pieces_.piece(out, std::move(end));
     out.append(pieces_.end());
     return out;
+}
+
+void StreamedAnswer::checkRoom(qint64 more) const
+{
+    if (pieces_.bodySize() + more + kEndRoom > limit_)
+        throw store::StoreError(QStringLiteral("the answer is over the frame limit of %1 bytes").arg(limit_));
 }
 
 void StreamedAnswer::send(ByteChain bytes)

@@ -37,6 +37,8 @@ public:
     std::optional<ByteChain> finish(QByteArray end);
 
 private:
+    // Raises when `more` bytes of the value would leave no room for the answer's end.
+    void checkRoom(qint64 more) const;
     void send(ByteChain bytes);
 
     AnswerStream& stream_;

@@ -1,5 +1,6 @@
 #include "server/net/Server.h"
 
+#include "platform/wire/Frame.h"
 #include "platform/wire/Messages.h"
 #include "platform/wire/TlsStream.h"
 #include "server/net/Log.h"
@@ -106,41 +107,48 @@ struct Server::Link
 };
 
 // A call's answer sent while the call runs, on the worker that runs it: the session is the
-// worker's meanwhile, and nothing else is sent on it.
+// worker's meanwhile, and nothing else is sent on it. The worker waits for a slow reader only so
+// long in all; what the socket has not taken then waits with the rest of the answer, which goes
+// as any answer the socket did not take at once, and the worker is free again.
 struct Server::LinkStream : AnswerStream
 {
     explicit LinkStream(Link& link) : link_(link) {}
 
     bool send(ByteChain bytes) override
     {
-        auto progress = std::chrono::steady_clock::now();
-        while (!broken_) {
-            const qsizetype n = link_.send(bytes);
-            if (n < 0) {
+        if (broken_)
+            return false;
+        began_ = true;
+        for (const QByteArray& piece : bytes.pieces())
+            pending_.append(piece);
+        while (!pending_.isEmpty()) {
+            if (link_.send(pending_) < 0) {
                 broken_ = true;
-                break;
+                return false;
             }
-            if (bytes.isEmpty())
-                return true;
-            const auto now = std::chrono::steady_clock::now();
-            if (n > 0) {
-                progress = now;
-            } else if (now - progress > kStalledAnswer) {
-                // Part of a piece may have gone: the connection cannot carry another frame.
-                ::shutdown(link_.fd, SHUT_RDWR);
-                broken_ = true;
+            if (pending_.isEmpty() || waited_ >= kMostWait)
                 break;
-            }
+            const auto from = std::chrono::steady_clock::now();
             pollfd p{link_.fd, POLLOUT, 0};
-            ::poll(&p, 1, 200);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kMostWait - waited_);
+            ::poll(&p, 1, int(std::max<qint64>(1, left.count())));
+            waited_ += std::chrono::steady_clock::now() - from;
         }
-        return false;
+        return true;
     }
 
+    // Bytes of the answer have been handed on: what follows continues a frame in pieces.
+    bool began() const { return began_; }
+    // What the socket did not take yet; it goes before anything else of the answer.
+    ByteChain takePending() { return std::exchange(pending_, ByteChain()); }
+
 private:
-    // How long a client may take none of an answer before its connection is closed.
-    static constexpr std::chrono::seconds kStalledAnswer{30};
+    // How long the worker may wait for the socket in all, over one answer.
+    static constexpr std::chrono::milliseconds kMostWait{1000};
     Link& link_;
+    ByteChain pending_;
+    std::chrono::steady_clock::duration waited_{};
+    bool began_ = false;
     bool broken_ = false;
 };
 
@@ -811,17 +819,29 @@ Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const Ca
                     .arg(printable(call->method), QString::number(state.id),
                          connectionTag(state.connectionId), printable(withoutValues(outcome.failure))));
     }
+    // An answer begun while the call ran goes on from what the socket has not taken; one that
+    // cannot go on as the dispatcher made it (an error raised after it began) voids what went.
+    ByteChain frame = stream.takePending();
+    const bool began = stream.began();
+    const auto whole = [&](const QCborMap& message) {
+        if (began)
+            frame.append(PiecesWriter::voided());
+        frame.append(frameOf(message));
+        return Outcome{std::move(frame), false};
+    };
     if (!outcome.frame.isEmpty()) {
-        if (outcome.frame.size() - kFrameHeaderSize <= config_.answerLimit) {
-            return {std::move(outcome.frame), false};
+        // The dispatcher has voided or ended the frame it began: its size was kept within the
+        // limit as it went.
+        if (began || outcome.frame.size() - kFrameHeaderSize <= config_.answerLimit) {
+            for (const QByteArray& piece : outcome.frame.pieces())
+                frame.append(piece);
+            return {std::move(frame), false};
         }
         outcome.frame = ByteChain(); // let it go before the error answer is made
-        return {
-            frameOf(errorAnswer(
-                QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.answerLimit))),
-            false};
+        return whole(errorAnswer(
+            QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.answerLimit)));
     }
-    return {frameOf(outcome.answer), false};
+    return whole(outcome.answer);
 }
 
 } // namespace zd::server

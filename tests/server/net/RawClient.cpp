@@ -55,6 +55,14 @@ void RawClient::send(const QByteArray& bytes)
     }
 }
 
+std::optional<QByteArray> RawClient::readBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (!zd::test::readExactly(fd_, bytes.data(), size, kWaitMs))
+        return std::nullopt;
+    return bytes;
+}
+
 void RawClient::sendMessage(const QCborMap& message)
 {
     send(*zd::encodeFrame(message));

@@ -19,6 +19,8 @@ public:
     void sendMessage(const QCborMap& message);
     // The next message within a few seconds, or nothing.
     std::optional<QCborMap> readMessage();
+    // The next size bytes as they come, or nothing when they do not come within a few seconds.
+    std::optional<QByteArray> readBytes(qsizetype size);
     // True when the server closes the connection within a few seconds (any unread answer skipped).
     bool closedByServer();
 

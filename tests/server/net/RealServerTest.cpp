@@ -635,37 +635,139 @@ TEST(server_RealStart, BadOptionsEndWithAMessage)
     }
 }
 
+// 40000 lines a minute apart, four at each minute: a query over them newest first runs in parts.
+// With a bad value, the line at the earliest minute fails the query in its last range.
+void fillLines(ServerProcess& server, bool badOldest)
+{
+    zd::test::DirectDb db(server.folder() + QStringLiteral("/t.db"));
+    db.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
+        "INSERT INTO Member_Consumption(Consumption_id, T_Name, dj, Date_Time) SELECT 'XF' || "
+        "i, 'item-' || i, i % 97, datetime('2024-01-01', '+' || (i / 4) || ' minutes') FROM n"));
+    if (badOldest)
+        db.exec(QStringLiteral("UPDATE Member_Consumption SET dj='abc' WHERE T_Name='item-1'"));
+}
+
+const QString kLinesNewestFirst =
+    QStringLiteral("select id,Consumption_id,T_Name,dj,Date_Time from Member_Consumption "
+                   "order by Date_Time desc,id desc");
+
+// A raw connection opened as `id`, with or without saying it takes answers in pieces, on which
+// admin has logged in.
+std::unique_ptr<RawClient> rawLoggedIn(quint16 port, const QString& id, bool pieces)
+{
+    auto raw = std::make_unique<RawClient>(port);
+    raw->sendMessage(zd::openMessage(id, kPassword, zd::kContext, {}, pieces));
+    const auto opened = raw->readMessage();
+    EXPECT_TRUE(opened && opened->value(QStringLiteral("ok")).toBool());
+    raw->sendMessage(zd::callMessage(serverMethod(QStringLiteral("czydl")),
+                                     {QString(), QStringLiteral("admin"), id, 0, QString()}));
+    EXPECT_TRUE(raw->readMessage()); // the queries below need the login
+    return raw;
+}
+
 // A client that did not say at its opening that it takes answers in pieces gets the answer of a
 // query long enough to run in parts as one frame, as before.
 TEST_F(server_Real, AClientWithoutPiecesGetsALongAnswerWhole)
 {
-    zd::test::DirectDb(server->folder() + QStringLiteral("/t.db"))
-        .exec(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
-                           "INSERT INTO Member_Consumption(Consumption_id, T_Name, Date_Time) SELECT 'XF' || "
-                           "i, 'item-' || i, datetime('2024-01-01', '+' || (i / 4) || ' minutes') FROM n"));
-    const QString id = kUser + QStringLiteral("-whole");
-    auto raw = std::make_unique<RawClient>(server->port());
-    raw->sendMessage(zd::openMessage(id, kPassword));
-    const auto opened = raw->readMessage();
-    ASSERT_TRUE(opened && opened->value(QStringLiteral("ok")).toBool());
-    const auto call = [&](const QString& method, const QCborArray& params) {
-        raw->sendMessage(zd::callMessage(serverMethod(method), params));
-        return raw->readMessage();
-    };
-    const auto login = call(QStringLiteral("czydl"), {QString(), QStringLiteral("admin"), id, 0, QString()});
-    ASSERT_TRUE(login); // the rows below need it
-    const auto answer =
-        call(QStringLiteral("GetSearchData"),
-             {QString(),
-              QStringLiteral("select id,Consumption_id,T_Name,Date_Time from Member_Consumption "
-                             "order by Date_Time desc,id desc"),
-              QCborMap()});
+    fillLines(*server, false);
+    auto raw = rawLoggedIn(server->port(), kUser + QStringLiteral("-whole"), false);
+    raw->sendMessage(zd::callMessage(serverMethod(QStringLiteral("GetSearchData")),
+                                     {QString(), kLinesNewestFirst, QCborMap()}));
+    const auto answer = raw->readMessage();
     ASSERT_TRUE(answer) << server->log().toStdString();
     const QCborArray params = answer->value(QStringLiteral("params")).toArray();
     EXPECT_EQ(answer->value(QStringLiteral("result")).toInteger(-1), 0)
         << params.at(0).toString().toStdString();
     EXPECT_EQ(params.at(2).toMap().value(QStringLiteral("rows")).toArray().size(), 40000);
+}
+
+// As the wire carries it: a long query that fails in its last range after its first rows went
+// has its frame in pieces voided, the failure follows as a frame of its own, and the connection
+// goes on.
+TEST_F(server_Real, AFailureAfterThePiecesBeganVoidsTheirFrame)
+{
+    fillLines(*server, true);
+    auto raw = rawLoggedIn(server->port(), kUser + QStringLiteral("-pieces"), true);
+    raw->sendMessage(zd::callMessage(serverMethod(QStringLiteral("GetSearchData")),
+                                     {QString(), kLinesNewestFirst, QCborMap()}));
+    const auto number = [&] {
+        const std::optional<QByteArray> bytes = raw->readBytes(4);
+        return bytes ? qFromBigEndian<quint32>(bytes->constData()) : 0u;
+    };
+    ASSERT_EQ(number(), zd::kFrameInPieces) << server->log().toStdString();
+    int pieces = 0;
+    for (quint32 length = number(); length != zd::kVoidPieces; length = number()) {
+        ASSERT_GT(length, 0u) << "the frame ended instead of being voided";
+        ASSERT_LE(length, zd::kLongestPiece);
+        ASSERT_TRUE(raw->readBytes(qsizetype(length)));
+        ++pieces;
+    }
+    EXPECT_GT(pieces, 0);
+    const auto failed = raw->readMessage();
+    ASSERT_TRUE(failed);
+    const QCborArray params = failed->value(QStringLiteral("params")).toArray();
+    EXPECT_NE(failed->value(QStringLiteral("result")).toInteger(0), 0);
+    EXPECT_TRUE(params.at(0).toString().contains(QStringLiteral("'abc' is not an amount of money")))
+        << params.at(0).toString().toStdString();
+    raw->sendMessage(
+        zd::callMessage(serverMethod(QStringLiteral("EchoString")), {QStringLiteral("still here")}));
+    const auto echo = raw->readMessage();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->value(QStringLiteral("result")).toString(), QStringLiteral("still here"));
+}
+
+// A client that takes answers in pieces and stops reading for longer than the worker waits for
+// it gets its whole answer when it reads again: what the socket had not taken goes before the
+// frame's end.
+TEST(server_RealPieces, AClientThatPausesGetsItsWholeAnswer)
+{
+    SettingsHome home;
+    ServerProcess server(testServerArguments(QStringLiteral("@DIR@"), kPassword, 3));
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    // Some 40 MB of answer: more than the sockets hold.
+    zd::test::DirectDb(server.folder() + QStringLiteral("/t.db"))
+        .exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399999) "
+            "INSERT INTO Member_Consumption(Consumption_id, T_Name, dj, Date_Time) SELECT 'XF' "
+            "|| i, 'item-' || i || '-' || hex(randomblob(16)), i % 97, datetime('2024-01-01', "
+            "'+' || (i / 4) || ' minutes') FROM n"));
+    auto stalled = rawLoggedIn(server.port(), kUser + QStringLiteral("-stalled"), true);
+    stalled->sendMessage(zd::callMessage(serverMethod(QStringLiteral("GetSearchData")),
+                                         {QString(), kLinesNewestFirst, QCborMap()}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    // The whole frame in pieces, its patches written.
+    const auto number = [&](qsizetype size) {
+        const std::optional<QByteArray> bytes = stalled->readBytes(size);
+        return bytes ? qFromBigEndian<quint64>(QByteArray(8 - size, '\0').append(*bytes).constData())
+                     : quint64(0);
+    };
+    ASSERT_EQ(number(4), zd::kFrameInPieces);
+    QByteArray body;
+    for (quint64 length = number(4); length != 0; length = number(4)) {
+        ASSERT_LE(length, zd::kLongestPiece);
+        const std::optional<QByteArray> piece = stalled->readBytes(qsizetype(length));
+        ASSERT_TRUE(piece);
+        body += *piece;
+    }
+    for (quint64 patches = number(4); patches > 0; --patches) {
+        const quint64 offset = number(4);
+        const quint64 value = number(8);
+        ASSERT_LE(offset + 8, quint64(body.size()));
+        qToBigEndian<quint64>(value, body.data() + offset);
+    }
+    QString error;
+    const std::optional<QCborMap> answer = zd::decodeMessage(body, &error);
+    ASSERT_TRUE(answer) << error.toStdString();
+    EXPECT_EQ(answer->value(QStringLiteral("params"))
+                  .toArray()
+                  .at(2)
+                  .toMap()
+                  .value(QStringLiteral("rows"))
+                  .toArray()
+                  .size(),
+              400000);
 }
 
 } // namespace
