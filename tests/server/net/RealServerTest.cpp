@@ -646,11 +646,34 @@ void fillLines(ServerProcess& server, bool badOldest)
         "i, 'item-' || i, i % 97, datetime('2024-01-01', '+' || (i / 4) || ' minutes') FROM n"));
     if (badOldest)
         db.exec(QStringLiteral("UPDATE Member_Consumption SET dj='abc' WHERE T_Name='item-1'"));
+    // The server's checkpointer would take the write lock for these lines a while, and a query
+    // splits only while nobody writes.
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 const QString kLinesNewestFirst =
     QStringLiteral("select id,Consumption_id,T_Name,dj,Date_Time from Member_Consumption "
                    "order by Date_Time desc,id desc");
+
+// Sends the query until its answer begins as a frame in pieces, the rest of which is left to read;
+// an answer that comes whole is read and the query asked again (it could not run in parts at that
+// moment, as when the file was being written). False when none began in pieces.
+bool askInPieces(RawClient& raw, const QString& sql)
+{
+    for (int tries = 0; tries < 5; ++tries) {
+        raw.sendMessage(
+            zd::callMessage(serverMethod(QStringLiteral("GetSearchData")), {QString(), sql, QCborMap()}));
+        const std::optional<QByteArray> header = raw.readBytes(4);
+        if (!header)
+            return false;
+        const quint32 length = qFromBigEndian<quint32>(header->constData());
+        if (length == zd::kFrameInPieces)
+            return true;
+        if (!raw.readBytes(qsizetype(length)))
+            return false;
+    }
+    return false;
+}
 
 // A raw connection opened as `id`, with or without saying it takes answers in pieces, on which
 // admin has logged in.
@@ -689,13 +712,11 @@ TEST_F(server_Real, AFailureAfterThePiecesBeganVoidsTheirFrame)
 {
     fillLines(*server, true);
     auto raw = rawLoggedIn(server->port(), kUser + QStringLiteral("-pieces"), true);
-    raw->sendMessage(zd::callMessage(serverMethod(QStringLiteral("GetSearchData")),
-                                     {QString(), kLinesNewestFirst, QCborMap()}));
     const auto number = [&] {
         const std::optional<QByteArray> bytes = raw->readBytes(4);
         return bytes ? qFromBigEndian<quint32>(bytes->constData()) : 0u;
     };
-    ASSERT_EQ(number(), zd::kFrameInPieces) << server->log().toStdString();
+    ASSERT_TRUE(askInPieces(*raw, kLinesNewestFirst)) << server->log().toStdString();
     int pieces = 0;
     for (quint32 length = number(); length != zd::kVoidPieces; length = number()) {
         ASSERT_GT(length, 0u) << "the frame ended instead of being voided";
@@ -726,24 +747,23 @@ TEST(server_RealPieces, AClientThatPausesGetsItsWholeAnswer)
     ServerProcess server(testServerArguments(QStringLiteral("@DIR@"), kPassword, 3));
     ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
     // Some 40 MB of answer: more than the sockets hold.
-    zd::test::DirectDb(server.folder() + QStringLiteral("/t.db"))
-        .exec(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399999) "
-            "INSERT INTO Member_Consumption(Consumption_id, T_Name, dj, Date_Time) SELECT 'XF' "
-            "|| i, 'item-' || i || '-' || hex(randomblob(16)), i % 97, datetime('2024-01-01', "
-            "'+' || (i / 4) || ' minutes') FROM n"));
+    zd::test::DirectDb db(server.folder() + QStringLiteral("/t.db"));
+    db.exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399999) "
+                       "INSERT INTO Member_Consumption(Consumption_id, T_Name, dj, Date_Time) SELECT 'XF' "
+                       "|| i, 'item-' || i || '-' || hex(randomblob(16)), i % 97, datetime('2024-01-01', "
+                       "'+' || (i / 4) || ' minutes') FROM n"));
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     auto stalled = rawLoggedIn(server.port(), kUser + QStringLiteral("-stalled"), true);
-    stalled->sendMessage(zd::callMessage(serverMethod(QStringLiteral("GetSearchData")),
-                                         {QString(), kLinesNewestFirst, QCborMap()}));
+    ASSERT_TRUE(askInPieces(*stalled, kLinesNewestFirst)) << server.log().toStdString();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
-    // The whole frame in pieces, its patches written.
+    // The rest of the frame in pieces, its patches written.
     const auto number = [&](qsizetype size) {
         const std::optional<QByteArray> bytes = stalled->readBytes(size);
         return bytes ? qFromBigEndian<quint64>(QByteArray(8 - size, '\0').append(*bytes).constData())
                      : quint64(0);
     };
-    ASSERT_EQ(number(4), zd::kFrameInPieces);
     QByteArray body;
     for (quint64 length = number(4); length != 0; length = number(4)) {
         ASSERT_LE(length, zd::kLongestPiece);
