@@ -19,10 +19,6 @@ qint64 effectiveLimit(qint64 limit)
     return std::clamp<qint64>(limit, 0, std::numeric_limits<quint32>::max());
 }
 
-} // namespace
-
-namespace {
-
 QByteArray bigEndian32(quint32 value)
 {
     QByteArray bytes(4, Qt::Uninitialized);
@@ -68,6 +64,11 @@ QByteArray PiecesWriter::end() const
 QByteArray PiecesWriter::voided()
 {
     return bigEndian32(kVoidPieces);
+}
+
+QString overFrameLimitText(qint64 limit)
+{
+    return QStringLiteral("the answer is over the frame limit of %1 bytes").arg(limit);
 }
 
 std::optional<QByteArray> encodeFrame(const QCborMap& message, qint64 limit)

@@ -53,6 +53,9 @@ private:
     QList<std::pair<qint64, quint64>> patches_;
 };
 
+// Why an answer was refused: its frame would be longer than limit bytes.
+QString overFrameLimitText(qint64 limit);
+
 // The whole frame of a message, or nothing when its body would be longer than limit bytes.
 std::optional<QByteArray> encodeFrame(const QCborMap& message, qint64 limit = kDefaultFrameLimit);
 

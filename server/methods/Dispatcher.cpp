@@ -63,31 +63,41 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
     }
 
     CallArgs args(*spec, call.params, call.request);
-    // No answer carries a password back: the client reads only var parameters.
-    const auto answerValues = [&] {
-        QCborArray values = args.values();
-        for (int i = 0; i < spec->params.size(); ++i)
-            if (!spec->params[i].isVar &&
-                spec->params[i].name.contains(QLatin1String("Pass"), Qt::CaseInsensitive))
-                values[i] = QString();
-        return values;
-    };
-    const auto answerExtra = [&] {
-        QCborMap extra;
-        if (!args.sessionSecret().isEmpty())
-            extra.insert(QLatin1String(kSessionKey), args.sessionSecret());
-        if (context.session.loginLost)
-            extra.insert(QLatin1String(kAdmittedKey), false);
-        return extra;
-    };
     if (context.stream) {
         args.allowStreaming([&](int index) {
             // The result comes after the parameters: the start does not depend on it.
             return std::make_shared<StreamedAnswer>(*context.stream, context.answerLimit, [&, index] {
-                return answerAround(answerValues(), index, QCborValue(0), answerExtra());
+                return answerAround(answerValues(args), index, QCborValue(0), answerExtra(args, context));
             });
         });
     }
+    return afterStream(args, run(context, call.method, args), context.answerLimit);
+}
+
+QCborArray Dispatcher::answerValues(const CallArgs& args)
+{
+    // No answer carries a password back: the client reads only var parameters.
+    const MethodSpec& spec = args.spec();
+    QCborArray values = args.values();
+    for (int i = 0; i < spec.params.size(); ++i)
+        if (!spec.params[i].isVar && spec.params[i].name.contains(QLatin1String("Pass"), Qt::CaseInsensitive))
+            values[i] = QString();
+    return values;
+}
+
+QCborMap Dispatcher::answerExtra(const CallArgs& args, const CallContext& context)
+{
+    QCborMap extra;
+    if (!args.sessionSecret().isEmpty())
+        extra.insert(QLatin1String(kSessionKey), args.sessionSecret());
+    if (context.session.loginLost)
+        extra.insert(QLatin1String(kAdmittedKey), false);
+    return extra;
+}
+
+CallOutcome Dispatcher::run(CallContext& context, const QString& method, CallArgs& args) const
+{
+    const MethodSpec* spec = &args.spec();
     QCborValue result;
     const auto handler = handlers_.constFind(spec->name);
     try {
@@ -98,75 +108,59 @@ CallOutcome Dispatcher::dispatch(CallContext& context, const CallRequest& call) 
             result = (*handler)(context, args);
         }
     } catch (const std::exception& e) {
-        return afterStream(args,
-                           failed(QStringLiteral("%1 failed: %2").arg(method, QString::fromUtf8(e.what()))),
-                           context.answerLimit);
+        return failed(QStringLiteral("%1 failed: %2").arg(method, QString::fromUtf8(e.what())));
     } catch (...) {
-        return afterStream(args, failed(QStringLiteral("%1 failed").arg(method)), context.answerLimit);
+        return failed(QStringLiteral("%1 failed").arg(method));
     }
 
     // A handler that breaks the table would confuse the client's read-back: refuse its answer.
     if (!fitsResult(spec->result, result)) {
-        return afterStream(args,
-                           failed(QStringLiteral("%1 produced a result of the wrong type (%2)")
-                                      .arg(method, describeValue(result))),
-                           context.answerLimit);
+        return failed(
+            QStringLiteral("%1 produced a result of the wrong type (%2)").arg(method, describeValue(result)));
     }
     for (int i = 0; i < spec->params.size(); ++i) {
         if (!fitsType(spec->params[i].type, args.values().at(i))) {
-            return afterStream(
-                args,
-                failed(QStringLiteral("%1 left parameter %2 with the wrong type (%3)")
-                           .arg(method, spec->params[i].name, describeValue(args.values().at(i)))),
-                context.answerLimit);
+            return failed(QStringLiteral("%1 left parameter %2 with the wrong type (%3)")
+                              .arg(method, spec->params[i].name, describeValue(args.values().at(i))));
         }
     }
     QString failure;
     if (spec->result == ResultType::Integer && result.toInteger() != 0) {
         failure = QStringLiteral("result %1: %2").arg(QString::number(result.toInteger()), args.resultStr());
     }
-    const QCborArray values = answerValues();
-    const QCborMap extra = answerExtra();
-    if (StreamedAnswer* streamed = args.streamed(); streamed && streamed->begun()) {
-        const int index = args.streamedIndex();
-        if (args.encodedIndex() == index && args.encodedSize() == 0 && streamed->ended()) {
-            AnswerAround now = answerAround(values, index, result, extra);
-            if (now.start == streamed->startSent()) {
-                if (std::optional<ByteChain> rest = streamed->finish(std::move(now.end)))
-                    return {{}, failure, std::move(*rest)};
-                return afterStream(args,
-                                   failed(QStringLiteral("the answer is over the frame limit of %1 bytes")
-                                              .arg(context.answerLimit)),
-                                   context.answerLimit);
-            }
-        }
-        if (args.encodedIndex() == index && args.encodedSize() == 0)
-            return afterStream(args, failed(QStringLiteral("%1 could not send its answer").arg(method)),
-                               context.answerLimit);
+    const QCborArray values = answerValues(args);
+    const QCborMap extra = answerExtra(args, context);
+    StreamedAnswer* streamed = args.streamed();
+    if (streamed && streamed->begun() && args.encodedIndex() == args.streamedIndex() &&
+        args.encodedSize() == 0) {
+        // The value went as pieces: the end follows them, unless the answer's start has changed.
+        AnswerAround now = answerAround(values, args.streamedIndex(), result, extra);
+        if (!streamed->ended() || now.start != streamed->startSent())
+            return failed(QStringLiteral("%1 could not send its answer").arg(method));
+        if (std::optional<ByteChain> rest = streamed->finish(std::move(now.end)))
+            return {{}, failure, std::move(*rest)};
+        return failed(overFrameLimitText(context.answerLimit));
     }
     if (args.encodedIndex() >= 0) {
-        return afterStream(
-            args, {{}, failure, answerFrame(values, args.encodedIndex(), args.takeEncoded(), result, extra)},
-            context.answerLimit);
+        return {{}, failure, answerFrame(values, args.encodedIndex(), args.takeEncoded(), result, extra)};
     }
     QCborMap answer = answerMessage(values, result);
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         answer.insert(it.key(), it.value());
-    return afterStream(args, {answer, failure}, context.answerLimit);
+    return {answer, failure};
 }
 
 CallOutcome Dispatcher::afterStream(const CallArgs& args, CallOutcome outcome, qint64 limit)
 {
     const StreamedAnswer* streamed = args.streamed();
-    if (!streamed || !streamed->begun())
+    if (!streamed || !streamed->begun() || streamed->finished())
         return outcome;
     // What went of a frame in pieces is void; this answer follows as a frame of its own.
     ByteChain frame(PiecesWriter::voided());
     if (outcome.frame.isEmpty()) {
         std::optional<QByteArray> whole = encodeFrame(outcome.answer, limit);
         if (!whole)
-            whole = encodeFrame(
-                errorAnswer(QStringLiteral("the answer is over the frame limit of %1 bytes").arg(limit)));
+            whole = encodeFrame(errorAnswer(overFrameLimitText(limit)));
         frame.append(std::move(*whole));
     } else {
         for (const QByteArray& piece : outcome.frame.pieces())

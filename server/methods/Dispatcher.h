@@ -32,7 +32,12 @@ public:
     static QString notAvailableText(const QString& name);
 
 private:
-    // The outcome as it goes after a frame in pieces the call had begun: voided first.
+    // Runs the checked call's handler and builds its answer.
+    CallOutcome run(CallContext& context, const QString& method, CallArgs& args) const;
+    // What the answer carries beside the result: the parameters, a password blanked, and our keys.
+    static QCborArray answerValues(const CallArgs& args);
+    static QCborMap answerExtra(const CallArgs& args, const CallContext& context);
+    // The outcome as it goes after a frame in pieces the call had begun and not ended: voided first.
     static CallOutcome afterStream(const CallArgs& args, CallOutcome outcome, qint64 limit);
 
     QHash<QString, Handler> handlers_;

@@ -47,13 +47,14 @@ std::optional<ByteChain> StreamedAnswer::finish(QByteArray end)
     ByteChain out;
     pieces_.piece(out, std::move(end));
     out.append(pieces_.end());
+    finished_ = true;
     return out;
 }
 
 void StreamedAnswer::checkRoom(qint64 more) const
 {
     if (pieces_.bodySize() + more + kEndRoom > limit_)
-        throw store::StoreError(QStringLiteral("the answer is over the frame limit of %1 bytes").arg(limit_));
+        throw store::StoreError(overFrameLimitText(limit_));
 }
 
 void StreamedAnswer::send(ByteChain bytes)

@@ -32,6 +32,8 @@ public:
     // The value is whole: every byte sent, its count and length known.
     bool ended() const { return ended_; }
     const QByteArray& startSent() const { return around_.start; }
+    // finish() has given the frame's rest: nothing of it is to be voided.
+    bool finished() const { return finished_; }
     // The frame's rest after the value: the answer's end, then the end of the pieces; nothing
     // when the body would be over the limit.
     std::optional<ByteChain> finish(QByteArray end);
@@ -49,6 +51,7 @@ private:
     qint64 countAt_ = 0; // in the body
     bool begun_ = false;
     bool ended_ = false;
+    bool finished_ = false;
 };
 
 } // namespace zd::server

@@ -69,8 +69,8 @@ class AnswerStream
 {
 public:
     virtual ~AnswerStream() = default;
-    // Sends all the bytes, waiting while the socket is full; false once the connection is broken
-    // or the peer has long stopped reading, and from then on.
+    // Sends the bytes after those sent before, waiting a while for a full socket and keeping what it
+    // does not take for the answer's end; false once the connection is broken, and from then on.
     virtual bool send(ByteChain bytes) = 0;
 };
 

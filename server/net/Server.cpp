@@ -749,8 +749,7 @@ QByteArray Server::frameOf(const QCborMap& message) const
     if (std::optional<QByteArray> frame = encodeFrame(message, config_.answerLimit)) {
         return *frame;
     }
-    return *encodeFrame(errorAnswer(
-        QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.answerLimit)));
+    return *encodeFrame(errorAnswer(overFrameLimitText(config_.answerLimit)));
 }
 
 Server::Outcome Server::process(SessionState& state, const std::shared_ptr<Link>& link,
@@ -838,8 +837,7 @@ Server::Outcome Server::run(SessionState& state, WorkerContext& worker, const Ca
             return {std::move(frame), false};
         }
         outcome.frame = ByteChain(); // let it go before the error answer is made
-        return whole(errorAnswer(
-            QStringLiteral("the answer is over the frame limit of %1 bytes").arg(config_.answerLimit)));
+        return whole(errorAnswer(overFrameLimitText(config_.answerLimit)));
     }
     return whole(outcome.answer);
 }

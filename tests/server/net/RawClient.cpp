@@ -63,6 +63,17 @@ std::optional<QByteArray> RawClient::readBytes(qsizetype size)
     return bytes;
 }
 
+quint64 RawClient::readNumber(qsizetype size)
+{
+    const std::optional<QByteArray> bytes = readBytes(size);
+    if (!bytes)
+        return 0;
+    quint64 n = 0;
+    for (const char c : *bytes)
+        n = (n << 8) | quint8(c);
+    return n;
+}
+
 void RawClient::sendMessage(const QCborMap& message)
 {
     send(*zd::encodeFrame(message));

@@ -21,6 +21,8 @@ public:
     std::optional<QCborMap> readMessage();
     // The next size bytes as they come, or nothing when they do not come within a few seconds.
     std::optional<QByteArray> readBytes(qsizetype size);
+    // The next size bytes (1 to 8) read as a big-endian number; 0 when they do not come.
+    quint64 readNumber(qsizetype size);
     // True when the server closes the connection within a few seconds (any unread answer skipped).
     bool closedByServer();
 

@@ -712,13 +712,9 @@ TEST_F(server_Real, AFailureAfterThePiecesBeganVoidsTheirFrame)
 {
     fillLines(*server, true);
     auto raw = rawLoggedIn(server->port(), kUser + QStringLiteral("-pieces"), true);
-    const auto number = [&] {
-        const std::optional<QByteArray> bytes = raw->readBytes(4);
-        return bytes ? qFromBigEndian<quint32>(bytes->constData()) : 0u;
-    };
     ASSERT_TRUE(askInPieces(*raw, kLinesNewestFirst)) << server->log().toStdString();
     int pieces = 0;
-    for (quint32 length = number(); length != zd::kVoidPieces; length = number()) {
+    for (quint64 length = raw->readNumber(4); length != zd::kVoidPieces; length = raw->readNumber(4)) {
         ASSERT_GT(length, 0u) << "the frame ended instead of being voided";
         ASSERT_LE(length, zd::kLongestPiece);
         ASSERT_TRUE(raw->readBytes(qsizetype(length)));
@@ -759,21 +755,16 @@ TEST(server_RealPieces, AClientThatPausesGetsItsWholeAnswer)
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     // The rest of the frame in pieces, its patches written.
-    const auto number = [&](qsizetype size) {
-        const std::optional<QByteArray> bytes = stalled->readBytes(size);
-        return bytes ? qFromBigEndian<quint64>(QByteArray(8 - size, '\0').append(*bytes).constData())
-                     : quint64(0);
-    };
     QByteArray body;
-    for (quint64 length = number(4); length != 0; length = number(4)) {
+    for (quint64 length = stalled->readNumber(4); length != 0; length = stalled->readNumber(4)) {
         ASSERT_LE(length, zd::kLongestPiece);
         const std::optional<QByteArray> piece = stalled->readBytes(qsizetype(length));
         ASSERT_TRUE(piece);
         body += *piece;
     }
-    for (quint64 patches = number(4); patches > 0; --patches) {
-        const quint64 offset = number(4);
-        const quint64 value = number(8);
+    for (quint64 patches = stalled->readNumber(4); patches > 0; --patches) {
+        const quint64 offset = stalled->readNumber(4);
+        const quint64 value = stalled->readNumber(8);
         ASSERT_LE(offset + 8, quint64(body.size()));
         qToBigEndian<quint64>(value, body.data() + offset);
     }
