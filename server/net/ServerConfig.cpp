@@ -78,7 +78,9 @@ std::optional<qint64> number(const QString& text, qint64 low, qint64 high)
 
 int defaultWorkers()
 {
-    return std::max(2, QThread::idealThreadCount());
+    // Client SQL takes all workers but one: with one worker more than processors, it can still keep
+    // every processor busy while the last worker stays free for the other calls.
+    return std::max(2, QThread::idealThreadCount() + 1);
 }
 
 void addServerOptions(QCommandLineParser& parser)

@@ -48,7 +48,7 @@ struct ServerConfig
     bool plain = false;
 };
 
-// The number of cores, at least 2.
+// One more than the processors this process may use, at least 2.
 int defaultWorkers();
 
 void addServerOptions(QCommandLineParser& parser);

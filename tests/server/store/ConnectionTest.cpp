@@ -7,6 +7,12 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
 namespace zd::store::test {
 namespace {
 
@@ -44,6 +50,99 @@ TEST(store_SqliteSetup, RefusesOnceSqliteHasStarted)
     ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
     const QString error = setUpSqlite();
     EXPECT_TRUE(error.contains("already in use")) << error.toStdString();
+}
+
+// Runs in a process of its own, where SQLite has not started: what the library relies on of the
+// mutexes the set-up gives it, then several connections writing one file through them.
+[[noreturn]] void checkTheSetUpsMutexes(const QString& folder)
+{
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        std::exit(1);
+    };
+    if (!setUpSqlite().isEmpty() || sqlite3_initialize() != SQLITE_OK)
+        fail("the set-up was refused");
+    const auto heldElsewhere = [](sqlite3_mutex* m) {
+        int rc = SQLITE_OK;
+        std::thread([&] {
+            rc = sqlite3_mutex_try(m);
+            if (rc == SQLITE_OK)
+                sqlite3_mutex_leave(m);
+        }).join();
+        return rc == SQLITE_BUSY;
+    };
+    sqlite3_mutex* recursive = sqlite3_mutex_alloc(SQLITE_MUTEX_RECURSIVE);
+    sqlite3_mutex_enter(recursive);
+    if (sqlite3_mutex_try(recursive) != SQLITE_OK)
+        fail("a recursive mutex did not let its holder in again");
+    sqlite3_mutex_leave(recursive);
+    if (!heldElsewhere(recursive))
+        fail("a recursive mutex entered twice and left once was free");
+    sqlite3_mutex_leave(recursive);
+    if (heldElsewhere(recursive))
+        fail("a recursive mutex left as often as entered was still held");
+    sqlite3_mutex_free(recursive);
+
+    sqlite3_mutex* fast = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
+    sqlite3_mutex_enter(fast);
+    if (!heldElsewhere(fast))
+        fail("a mutex did not keep another thread out");
+    sqlite3_mutex_leave(fast);
+    if (heldElsewhere(fast))
+        fail("a mutex left was still held");
+    sqlite3_mutex_free(fast);
+
+    sqlite3_mutex* main = sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_MAIN);
+    sqlite3_mutex* vfs = sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_VFS3);
+    if (main == nullptr || vfs == nullptr || main == vfs ||
+        sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_MAIN) != main)
+        fail("the static mutexes are not one each");
+    sqlite3_mutex_enter(main);
+    if (!heldElsewhere(main) || heldElsewhere(vfs))
+        fail("a static mutex did not keep another thread out, or another one with it");
+    sqlite3_mutex_leave(main);
+
+    const QByteArray path = (folder + "/shared.db").toUtf8();
+    constexpr int kWriters = 4;
+    constexpr int kRows = 200;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x)", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+        fail("the shared file could not be made");
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&] {
+            sqlite3* own = nullptr;
+            bool ok = sqlite3_open(path.constData(), &own) == SQLITE_OK &&
+                      sqlite3_busy_timeout(own, 10000) == SQLITE_OK;
+            for (int i = 0; ok && i < kRows; ++i)
+                ok = sqlite3_exec(own, "INSERT INTO t VALUES (1); SELECT count(*) FROM t", nullptr, nullptr,
+                                  nullptr) == SQLITE_OK;
+            if (!ok)
+                ++failures;
+            sqlite3_close(own);
+        });
+    for (std::thread& t : writers)
+        t.join();
+    sqlite3_stmt* count = nullptr;
+    if (failures != 0 || sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &count, nullptr) != SQLITE_OK ||
+        sqlite3_step(count) != SQLITE_ROW || sqlite3_column_int(count, 0) != kWriters * kRows)
+        fail("the writers' rows did not all arrive");
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    std::fprintf(stderr, "the mutexes hold\n");
+    std::exit(0);
+}
+
+TEST(store_SqliteSetup, GivesTheLibraryMutexesThatHold)
+{
+    // A process that starts afresh and runs only this test, so that SQLite has not started there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_EXIT(checkTheSetUpsMutexes(folder.path()), ::testing::ExitedWithCode(0), "the mutexes hold");
 }
 
 TEST_F(store_Connection, DoubleQuotesNameColumnsNeverStrings)
