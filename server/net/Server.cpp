@@ -8,6 +8,7 @@
 
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/epoll.h>
@@ -176,12 +177,17 @@ namespace {
 class PoolHelpers : public Helpers
 {
 public:
-    explicit PoolHelpers(WorkerPool& pool) : pool_(pool) {}
-    int spare() const override { return pool_.spareLimited(); }
+    explicit PoolHelpers(WorkerPool& pool) : pool_(pool), most_(std::max(0, QThread::idealThreadCount() - 1))
+    {
+    }
+    // No more than the other processors: a part beyond them would only take turns with the parts
+    // already running, and the answer waits for its slowest range.
+    int spare() const override { return std::min(pool_.spareLimited(), most_); }
     void run(std::function<void(WorkerContext&)> job) override { pool_.submitLimited(std::move(job)); }
 
 private:
     WorkerPool& pool_;
+    int most_;
 };
 
 } // namespace
