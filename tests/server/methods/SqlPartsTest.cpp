@@ -231,6 +231,15 @@ TEST_F(server_sqlParts, AFailingPartFailsTheQuery)
         }
     }
     EXPECT_GT(parts.ran(), 0);
+    // Also when the first rows have been handed on already: the failure is raised after them. The
+    // bad line is among the oldest, never in the first range, which is handed on however the
+    // threads fall.
+    {
+        JoiningSink sink;
+        EXPECT_THROW(run(tsql, &parts, kLimit, &sink), zd::store::StoreError);
+        EXPECT_GT(sink.pieces, 0);
+        EXPECT_FALSE(sink.ended);
+    }
     zd::store::execute(own->db(),
                        QStringLiteral("UPDATE Member_Consumption SET dj=1 WHERE T_Name='item-40'"));
     const int before = parts.ran();
@@ -241,10 +250,9 @@ TEST_F(server_sqlParts, AFailingPartFailsTheQuery)
         EXPECT_TRUE(e.message().contains(u"larger than the 1048576 bytes"_s)) << e.message().toStdString();
     }
     EXPECT_GT(parts.ran(), before);
-    // Also when the first rows have been handed on already: the failure is raised after them.
+    // Handed on or not, depending on which part crossed the limit first, the answer never ends.
     JoiningSink sink;
     EXPECT_THROW(run(tsql, &parts, 1024 * 1024, &sink), zd::store::StoreError);
-    EXPECT_GT(sink.pieces, 0);
     EXPECT_FALSE(sink.ended);
     // The workers are free again: the next query in parts runs.
     EXPECT_EQ(run(tsql, &parts), run(tsql, nullptr));
