@@ -53,8 +53,11 @@ struct ShopServer
             error = QStringLiteral("cannot copy the shop to ") + path;
             return;
         }
-        server = std::make_unique<zd::test::ServerProcess>(
-            QStringList{"--port", "0", "--db", path, "--password", password, "--plain"});
+        QStringList arguments{"--port", "0", "--db", path, "--password", password, "--plain"};
+        // Another count than the server's own choice, to compare.
+        if (const QString workers = qEnvironmentVariable("ZD_BENCH_WORKERS"); !workers.isEmpty())
+            arguments << QStringLiteral("--workers") << workers;
+        server = std::make_unique<zd::test::ServerProcess>(arguments);
         if (!server->waitReady()) {
             error = QStringLiteral("the server did not start: ") + server->log();
             return;

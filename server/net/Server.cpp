@@ -54,6 +54,9 @@ std::pair<QString, quint16> peerOf(int fd)
     return {host.toString(), port};
 }
 
+// How long a worker goes on with one session's calls before the session waits its turn again.
+constexpr std::chrono::microseconds kSessionTurn{1000};
+
 // How long accepting pauses when the process has no descriptor left for a new connection.
 constexpr int kAcceptPauseMs = 500;
 
@@ -397,6 +400,7 @@ void Server::serve(WorkerContext& worker, const std::shared_ptr<Session>& sessio
 {
     Session& s = *session;
     Link& link = *s.link;
+    const auto began = std::chrono::steady_clock::now();
     if (!s.unsent.isEmpty()) {
         if (link.send(s.unsent) < 0) {
             drop(s);
@@ -435,6 +439,13 @@ void Server::serve(WorkerContext& worker, const std::shared_ptr<Session>& sessio
             }
             if (!deliver(s, std::move(outcome)))
                 return;
+            // A client that answers quickly is read again at once, which spares a wake-up; but when
+            // no thread is free for the sessions ready meanwhile, only for a while: then its next
+            // frame waits its turn behind them.
+            if (std::chrono::steady_clock::now() - began >= kSessionTurn && !pool_.anyWaiting()) {
+                rearm(s, readAhead(s));
+                return;
+            }
             break;
         }
         case FrameDecoder::Status::Error:

@@ -36,8 +36,8 @@ public:
 
     // Run on every worker thread before it takes calls (opens the worker's database connection).
     void setWorkerInit(WorkerInit init) { workerInit_ = std::move(init); }
-    // Calls that may run long (the client's SQL) take at most all workers but one at a time, so
-    // that logins, echoes and dedicated methods always find a worker.
+    // Calls that may run long (the client's SQL) take at most one place per worker at a time;
+    // while they hold every worker, the pool's standby serves logins, echoes and dedicated methods.
     void setLimitedCalls(std::function<bool(const CallRequest&)> isLimited)
     {
         limitedCalls_ = std::move(isLimited);

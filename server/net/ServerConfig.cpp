@@ -78,8 +78,7 @@ std::optional<qint64> number(const QString& text, qint64 low, qint64 high)
 
 int defaultWorkers()
 {
-    // Client SQL takes all workers but one: with one worker more than processors, it can still keep
-    // every processor busy while the last worker stays free for the other calls.
+    // One more than processors: a worker that waits for a lock leaves its processor to the next.
     return std::max(2, QThread::idealThreadCount() + 1);
 }
 

@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 namespace zd::server {
+
+namespace {
+
+// How long limited jobs must have held every worker, none ending, before the standby serves; also
+// how often it looks while limited jobs run. A login waits about that long behind long queries.
+constexpr std::chrono::milliseconds kStandbyTick{10};
+
+} // namespace
 
 WorkerPool::WorkerPool() = default;
 
@@ -27,6 +37,7 @@ bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit&
         stopping_ = false;
         ready_ = 0;
         count_ = count;
+        standbyTicking_ = false;
         initError_.clear();
         if (::pipe2(jobPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
             *error = QStringLiteral("no pipe for the worker threads: %1")
@@ -46,10 +57,11 @@ bool WorkerPool::start(int count, const QString& databasePath, const WorkerInit&
         }
     }
     for (int i = 0; i < count; ++i) {
-        threads_.emplace_back([this, i, databasePath, init] { run(i, databasePath, init); });
+        threads_.emplace_back([this, i, databasePath, init] { run(i, databasePath, init, false); });
     }
+    standby_ = std::thread([this, count, databasePath, init] { run(count, databasePath, init, true); });
     std::unique_lock lock(mutex_);
-    started_.wait(lock, [&] { return ready_ == count || !initError_.isEmpty(); });
+    started_.wait(lock, [&] { return ready_ == count + 1 || !initError_.isEmpty(); });
     if (initError_.isEmpty()) {
         return true;
     }
@@ -122,7 +134,17 @@ bool WorkerPool::enterLimited()
     if (!limited_.empty() || limitedRunning_ >= limitedShare())
         return false;
     ++limitedRunning_;
+    noteLimitedStarted();
     return true;
+}
+
+void WorkerPool::noteLimitedStarted()
+{
+    // Once per stretch of limited work, not per job: the standby then looks by itself each tick.
+    if (limitedRunning_ >= count_ && !standbyTicking_) {
+        standbyTicking_ = true;
+        standbyWake_.notify_one();
+    }
 }
 
 void WorkerPool::leaveLimited()
@@ -131,6 +153,7 @@ void WorkerPool::leaveLimited()
     {
         std::lock_guard lock(mutex_);
         --limitedRunning_;
+        ++limitedEnded_;
         // Only a waiting limited job needs the room just made.
         waiting = !limited_.empty();
     }
@@ -142,6 +165,7 @@ void WorkerPool::leaveLimitedForNext()
 {
     std::lock_guard lock(mutex_);
     --limitedRunning_;
+    ++limitedEnded_;
 }
 
 int WorkerPool::spareLimited()
@@ -152,7 +176,13 @@ int WorkerPool::spareLimited()
 
 int WorkerPool::limitedShare() const
 {
-    return std::max(1, count_ - 1);
+    return std::max(1, count_);
+}
+
+int WorkerPool::standbyTurns()
+{
+    std::lock_guard lock(mutex_);
+    return standbyTurns_;
 }
 
 void WorkerPool::stop()
@@ -164,6 +194,7 @@ void WorkerPool::stop()
         stopping_ = true;
         dropped.swap(jobs_);
         droppedLimited.swap(limited_);
+        standbyWake_.notify_all();
     }
     if (jobPipe_[1] >= 0)
         wake();
@@ -171,10 +202,12 @@ void WorkerPool::stop()
         t.join();
     }
     threads_.clear();
+    if (standby_.joinable())
+        standby_.join();
     closeDescriptors();
 }
 
-void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& init)
+void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& init, bool standby)
 {
     WorkerContext context;
     context.index = index;
@@ -200,6 +233,10 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
         ++ready_;
     }
     started_.notify_all();
+    if (standby) {
+        standBy(context);
+        return;
+    }
     for (;;) {
         Job job;
         bool limited = false;
@@ -216,7 +253,10 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
                 std::deque<Job>& queue = limited ? limited_ : jobs_;
                 job = std::move(queue.front());
                 queue.pop_front();
-                limitedRunning_ += limited ? 1 : 0;
+                if (limited) {
+                    ++limitedRunning_;
+                    noteLimitedStarted();
+                }
                 more = runnable();
             }
         }
@@ -240,28 +280,112 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
             continue;
         }
         epoll_event event{};
-        if (::epoll_wait(epoll_, &event, 1, -1) != 1)
-            continue; // a signal
-        if (!event.data.ptr) {
-            // The queues are looked at above; the pipe is armed again for the next wake-up.
-            char bytes[64];
-            while (::read(jobPipe_[0], bytes, sizeof bytes) > 0) {
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        const int got = ::epoll_wait(epoll_, &event, 1, -1);
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        if (got == 1)
+            handle(context, event); // else a signal
+    }
+}
+
+void WorkerPool::handle(WorkerContext& context, const epoll_event& event)
+{
+    if (!event.data.ptr) {
+        // The queues are looked at next; the pipe is armed again for the next wake-up.
+        char bytes[64];
+        while (::read(jobPipe_[0], bytes, sizeof bytes) > 0) {
+        }
+        epoll_event jobs{};
+        jobs.events = EPOLLIN | EPOLLONESHOT;
+        jobs.data.ptr = nullptr;
+        ::epoll_ctl(epoll_, EPOLL_CTL_MOD, jobPipe_[0], &jobs);
+        return;
+    }
+    if (!events_)
+        return;
+    try {
+        events_(context, event.data.ptr, event.events);
+    } catch (const std::exception& e) {
+        logLine(
+            QStringLiteral("worker %1: %2").arg(QString::number(context.index), QString::fromUtf8(e.what())));
+    } catch (...) {
+        logLine(QStringLiteral("worker %1: an event failed").arg(context.index));
+    }
+}
+
+void WorkerPool::standBy(WorkerContext& context)
+{
+    std::unique_lock lock(mutex_);
+    // limitedEnded_ at the last tick that found every worker held; none before such a tick.
+    std::optional<std::uint64_t> heldSince;
+    for (;;) {
+        if (stopping_)
+            return;
+        if (!standbyTicking_) {
+            standbyWake_.wait(lock);
+            continue;
+        }
+        standbyWake_.wait_for(lock, kStandbyTick);
+        if (stopping_)
+            return;
+        if (limitedRunning_ < count_) {
+            heldSince.reset();
+            // Idle again: sleep until limited jobs next take every worker.
+            if (limitedRunning_ == 0)
+                standbyTicking_ = false;
+            continue;
+        }
+        if (heldSince != limitedEnded_) {
+            heldSince = limitedEnded_;
+            continue;
+        }
+        // A whole tick with every worker held and no limited job ended.
+        ++standbyTurns_;
+        lock.unlock();
+        serveWhileHeld(context);
+        lock.lock();
+        heldSince.reset();
+    }
+}
+
+void WorkerPool::serveWhileHeld(WorkerContext& context)
+{
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                wake(); // the wake-up it may have drained
+                return;
             }
-            epoll_event jobs{};
-            jobs.events = EPOLLIN | EPOLLONESHOT;
-            jobs.data.ptr = nullptr;
-            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, jobPipe_[0], &jobs);
+            if (limitedRunning_ < count_) {
+                // A worker is free; one it may have drained the pipe for is woken again.
+                if (runnable())
+                    wake();
+                return;
+            }
+            if (!jobs_.empty()) {
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+        }
+        if (job) {
+            try {
+                job(context);
+            } catch (const std::exception& e) {
+                logLine(QStringLiteral("worker %1: %2")
+                            .arg(QString::number(context.index), QString::fromUtf8(e.what())));
+            } catch (...) {
+                logLine(QStringLiteral("worker %1: a job failed").arg(context.index));
+            }
             continue;
         }
-        if (!events_)
-            continue;
-        try {
-            events_(context, event.data.ptr, event.events);
-        } catch (const std::exception& e) {
-            logLine(QStringLiteral("worker %1: %2").arg(QString::number(index), QString::fromUtf8(e.what())));
-        } catch (...) {
-            logLine(QStringLiteral("worker %1: an event failed").arg(index));
-        }
+        epoll_event event{};
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        const int got = ::epoll_wait(epoll_, &event, 1, int(kStandbyTick.count()));
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        if (got == 1)
+            handle(context, event);
     }
 }
 

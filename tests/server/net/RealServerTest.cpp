@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -527,7 +528,7 @@ TEST(server_RealStart, ConnectionsOfOnePeerAreCapped)
 }
 
 // More connections than workers, each with its calls in one write: client queries wait for the
-// limited share (one worker of two) with the next frames already read, echoes pass them. Every
+// limited share (both workers) with the next frames already read, echoes pass them. Every
 // connection gets every answer, in the order of its calls.
 TEST(server_RealStart, QueuedQueriesOfManyConnectionsAnswerEachInOrder)
 {
@@ -573,6 +574,52 @@ TEST(server_RealStart, QueuedQueriesOfManyConnectionsAnswerEachInOrder)
             EXPECT_EQ(got, textOf(c, i)) << "connection " << c << " call " << i;
         }
     }
+}
+
+// A connection with thousands of calls waiting, all read at once, does not keep the only worker
+// to itself: a call another connection sends after them is answered long before the last of them.
+TEST(server_RealStart, AConnectionWithManyCallsWaitingTakesTurnsWithTheOthers)
+{
+    ServerProcess server(testServerArguments("@DIR@", kPassword, 1));
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    RawClient busy(server.port());
+    RawClient other(server.port());
+    ASSERT_TRUE(opensOn(busy, 1));
+    ASSERT_TRUE(opensOn(other, 2));
+    constexpr int kCalls = 800;
+    QByteArray batch;
+    for (int i = 0; i < kCalls; ++i)
+        batch +=
+            *zd::encodeFrame(zd::callMessage(serverMethod("EchoString"), {QStringLiteral("b%1").arg(i)}));
+    const QByteArray single =
+        *zd::encodeFrame(zd::callMessage(serverMethod("EchoString"), {QStringLiteral("o")}));
+    ASSERT_LT(batch.size(), 60000); // one segment on loopback: read whole at once
+    // Served in turns, the other call is answered while most of the batch is still to come, however
+    // the threads fall; served in order, only after it. A few tries spare a test thread that slept
+    // through a whole batch.
+    bool inTurn = false;
+    for (int attempt = 0; attempt < 3 && !inTurn; ++attempt) {
+        std::atomic<int> answered{0};
+        bool batchWhole = true;
+        std::thread reader([&] {
+            for (int i = 0; i < kCalls && batchWhole; ++i) {
+                const auto answer = busy.readMessage();
+                batchWhole = answer && answer->value(QStringLiteral("result")).toString() ==
+                                           QStringLiteral("b%1").arg(i);
+                answered.fetch_add(1);
+            }
+        });
+        busy.send(batch);
+        other.send(single);
+        const auto answer = other.readMessage();
+        const int before = answered.load();
+        reader.join();
+        ASSERT_TRUE(batchWhole);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->value(QStringLiteral("result")).toString(), QStringLiteral("o"));
+        inTurn = before < kCalls / 2;
+    }
+    EXPECT_TRUE(inTurn) << "the other connection waited for the whole batch";
 }
 
 // With no descriptor left the server pauses accepting instead of spinning, and serves new clients

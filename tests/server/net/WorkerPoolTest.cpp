@@ -97,13 +97,19 @@ TEST(WorkerPool, RunsEveryJobOnceWhetherThreadsSleepOrNot)
     }
 }
 
-// While limited jobs fill their share, an ordinary job still finds a thread, and limited jobs
-// queued meanwhile start as the running ones end, never more at once than the share.
+// Limited jobs may hold every worker; while they do, an ordinary job and a watched descriptor are
+// still served (by the standby), and limited jobs queued meanwhile start as the running ones end,
+// never more at once than the share.
 TEST(WorkerPool, LimitedJobsKeepToTheirShare)
 {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int tag = 0;
+    std::atomic<bool> eventHandled{false};
     WorkerPool pool;
+    pool.setEventHandler([&](WorkerContext&, void*, std::uint32_t) { eventHandled = true; });
     startPool(pool, 4);
-    ASSERT_EQ(pool.limitedShare(), 3);
+    ASSERT_EQ(pool.limitedShare(), 4);
     std::atomic<int> running{0};
     std::atomic<int> most{0};
     std::atomic<int> finished{0};
@@ -120,20 +126,36 @@ TEST(WorkerPool, LimitedJobsKeepToTheirShare)
     };
     for (int i = 0; i < 10; ++i)
         pool.submitLimited(limitedJob);
-    ASSERT_TRUE(eventually([&] { return running.load() == 3; }));
+    ASSERT_TRUE(eventually([&] { return running.load() == 4; }));
 
     std::atomic<bool> ordinaryRan{false};
     pool.submit([&](WorkerContext&) { ordinaryRan = true; });
     EXPECT_TRUE(eventually([&] { return ordinaryRan.load(); }));
+    ASSERT_TRUE(pool.watch(fds[0], &tag, EPOLLIN, true));
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    EXPECT_TRUE(eventually([&] { return eventHandled.load(); }));
+    EXPECT_GE(pool.standbyTurns(), 1);
     // A job taking a place itself finds none while the share is full.
     EXPECT_FALSE(pool.enterLimited());
 
     release = true;
     EXPECT_TRUE(eventually([&] { return finished.load() == 10; }));
-    EXPECT_EQ(most.load(), 3);
+    EXPECT_EQ(most.load(), 4);
     EXPECT_TRUE(pool.enterLimited());
     pool.leaveLimited();
+    // Every worker free again: the standby has handed the pool back, and jobs still run.
+    std::atomic<int> after{0};
+    const auto count = [&](WorkerContext&) { ++after; };
+    for (int i = 0; i < 20; ++i) {
+        if (i % 2)
+            pool.submitLimited(count);
+        else
+            pool.submit(count);
+    }
+    EXPECT_TRUE(eventually([&] { return after.load() == 20; }));
     pool.stop();
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 // stop() waits for the running jobs to end and returns; the pool can start again, with or
