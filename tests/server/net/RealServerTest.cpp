@@ -576,8 +576,8 @@ TEST(server_RealStart, QueuedQueriesOfManyConnectionsAnswerEachInOrder)
     }
 }
 
-// A connection with thousands of calls waiting, all read at once, does not keep the only worker
-// to itself: a call another connection sends after them is answered long before the last of them.
+// A connection that keeps thousands of calls waiting does not keep the only worker to itself: a
+// call another connection sends meanwhile is answered long before the last of them.
 TEST(server_RealStart, AConnectionWithManyCallsWaitingTakesTurnsWithTheOthers)
 {
     ServerProcess server(testServerArguments("@DIR@", kPassword, 1));
@@ -586,21 +586,22 @@ TEST(server_RealStart, AConnectionWithManyCallsWaitingTakesTurnsWithTheOthers)
     RawClient other(server.port());
     ASSERT_TRUE(opensOn(busy, 1));
     ASSERT_TRUE(opensOn(other, 2));
-    constexpr int kCalls = 800;
+    constexpr int kCalls = 6000;
     QByteArray batch;
     for (int i = 0; i < kCalls; ++i)
         batch +=
             *zd::encodeFrame(zd::callMessage(serverMethod("EchoString"), {QStringLiteral("b%1").arg(i)}));
     const QByteArray single =
         *zd::encodeFrame(zd::callMessage(serverMethod("EchoString"), {QStringLiteral("o")}));
-    ASSERT_LT(batch.size(), 60000); // one segment on loopback: read whole at once
-    // Served in turns, the other call is answered while most of the batch is still to come, however
-    // the threads fall; served in order, only after it. A few tries spare a test thread that slept
-    // through a whole batch.
+    // Served in turns, the other call is answered while most of the batch is still to come; served
+    // in order, only after all of the batch the server has read by then, which is most of it. The
+    // batch takes far longer than a test thread waits for a processor, and a few tries spare one
+    // that slept through a whole batch.
     bool inTurn = false;
     for (int attempt = 0; attempt < 3 && !inTurn; ++attempt) {
         std::atomic<int> answered{0};
-        bool batchWhole = true;
+        std::atomic<bool> batchWhole{true};
+        std::thread sender([&] { busy.send(batch); });
         std::thread reader([&] {
             for (int i = 0; i < kCalls && batchWhole; ++i) {
                 const auto answer = busy.readMessage();
@@ -609,15 +610,19 @@ TEST(server_RealStart, AConnectionWithManyCallsWaitingTakesTurnsWithTheOthers)
                 answered.fetch_add(1);
             }
         });
-        busy.send(batch);
+        // Once the batch is being answered.
+        while (answered.load() < 50 && batchWhole)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         other.send(single);
         const auto answer = other.readMessage();
         const int before = answered.load();
+        sender.join();
         reader.join();
         ASSERT_TRUE(batchWhole);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->value(QStringLiteral("result")).toString(), QStringLiteral("o"));
-        inTurn = before < kCalls / 2;
+        // In turns a few hundred at most, even on two busy processors; in order some thousands.
+        inTurn = before < kCalls / 3;
     }
     EXPECT_TRUE(inTurn) << "the other connection waited for the whole batch";
 }
