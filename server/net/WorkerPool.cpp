@@ -264,14 +264,7 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
             // Another thread takes the next one meanwhile.
             if (more)
                 wake();
-            try {
-                job(context);
-            } catch (const std::exception& e) {
-                logLine(
-                    QStringLiteral("worker %1: %2").arg(QString::number(index), QString::fromUtf8(e.what())));
-            } catch (...) {
-                logLine(QStringLiteral("worker %1: a job failed").arg(index));
-            }
+            runJob(context, job);
             job = nullptr;
             // This thread looks at the queues next: waking another for a waiting limited job
             // would cost a wake-up per job whenever the share is full.
@@ -279,13 +272,30 @@ void WorkerPool::run(int index, const QString& databasePath, const WorkerInit& i
                 leaveLimitedForNext();
             continue;
         }
-        epoll_event event{};
-        waiting_.fetch_add(1, std::memory_order_relaxed);
-        const int got = ::epoll_wait(epoll_, &event, 1, -1);
-        waiting_.fetch_sub(1, std::memory_order_relaxed);
-        if (got == 1)
-            handle(context, event); // else a signal
+        waitForEvent(context, -1);
     }
+}
+
+void WorkerPool::runJob(WorkerContext& context, const Job& job)
+{
+    try {
+        job(context);
+    } catch (const std::exception& e) {
+        logLine(
+            QStringLiteral("worker %1: %2").arg(QString::number(context.index), QString::fromUtf8(e.what())));
+    } catch (...) {
+        logLine(QStringLiteral("worker %1: a job failed").arg(context.index));
+    }
+}
+
+void WorkerPool::waitForEvent(WorkerContext& context, int timeoutMs)
+{
+    epoll_event event{};
+    waiting_.fetch_add(1, std::memory_order_relaxed);
+    const int got = ::epoll_wait(epoll_, &event, 1, timeoutMs);
+    waiting_.fetch_sub(1, std::memory_order_relaxed);
+    if (got == 1)
+        handle(context, event); // else a signal or the time is up
 }
 
 void WorkerPool::handle(WorkerContext& context, const epoll_event& event)
@@ -370,22 +380,10 @@ void WorkerPool::serveWhileHeld(WorkerContext& context)
             }
         }
         if (job) {
-            try {
-                job(context);
-            } catch (const std::exception& e) {
-                logLine(QStringLiteral("worker %1: %2")
-                            .arg(QString::number(context.index), QString::fromUtf8(e.what())));
-            } catch (...) {
-                logLine(QStringLiteral("worker %1: a job failed").arg(context.index));
-            }
+            runJob(context, job);
             continue;
         }
-        epoll_event event{};
-        waiting_.fetch_add(1, std::memory_order_relaxed);
-        const int got = ::epoll_wait(epoll_, &event, 1, int(kStandbyTick.count()));
-        waiting_.fetch_sub(1, std::memory_order_relaxed);
-        if (got == 1)
-            handle(context, event);
+        waitForEvent(context, int(kStandbyTick.count()));
     }
 }
 

@@ -77,6 +77,10 @@ private:
     void serveWhileHeld(WorkerContext& context);
     // Under mutex_, after a limited job took a place: starts the standby's ticks when it took the last.
     void noteLimitedStarted();
+    // Runs a job; what it raises is logged, not let through to the thread.
+    static void runJob(WorkerContext& context, const Job& job);
+    // Waits up to timeoutMs (-1: for ever) in the set, counted in waiting_, and handles the event.
+    void waitForEvent(WorkerContext& context, int timeoutMs);
     // Runs the handler for one event of the set; the pipe is drained and armed again.
     void handle(WorkerContext& context, const epoll_event& event);
     // Under mutex_: whether a thread may take a job now.
