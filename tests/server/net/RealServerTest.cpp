@@ -1,6 +1,7 @@
 #include "platform/wire/ClientTransport.h"
 #include "platform/wire/WireError.h"
 
+#include "PairsQuery.h"
 #include "RawClient.h"
 #include "tests/fixtures/DirectDb.h"
 #include "tests/fixtures/ServerProcess.h"
@@ -784,6 +785,46 @@ TEST_F(server_Real, AFailureAfterThePiecesBeganVoidsTheirFrame)
     const auto echo = raw->readMessage();
     ASSERT_TRUE(echo);
     EXPECT_EQ(echo->value(QStringLiteral("result")).toString(), QStringLiteral("still here"));
+}
+
+// Client queries that hold both workers leave a new connection served: its opening, the login and
+// an echo are answered while they run, and they answer in full afterwards.
+TEST(server_RealStart, ALoginIsServedWhileQueriesHoldEveryWorker)
+{
+    ServerProcess server(testServerArguments(QStringLiteral("@DIR@"), kPassword, 2));
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    zd::test::fillPairLines(server.folder() + QStringLiteral("/t.db"));
+    const QString pairs = zd::test::pairsQuery();
+    std::vector<std::unique_ptr<RawClient>> long_;
+    for (int i = 0; i < 2; ++i)
+        long_.push_back(rawLoggedIn(server.port(), kUser + QStringLiteral("-long%1").arg(i), false));
+    using Clock = std::chrono::steady_clock;
+    const auto sent = Clock::now();
+    for (auto& raw : long_)
+        raw->sendMessage(
+            zd::callMessage(serverMethod(QStringLiteral("GetSearchData")), {QString(), pairs, QCborMap()}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    auto desk = rawLoggedIn(server.port(), kUser + QStringLiteral("-desk"), false);
+    desk->sendMessage(zd::callMessage(serverMethod(QStringLiteral("EchoString")), {QStringLiteral("here")}));
+    const auto echo = desk->readMessage();
+    const auto served = Clock::now();
+    ASSERT_TRUE(echo) << server.log().toStdString();
+    EXPECT_EQ(echo->value(QStringLiteral("result")).toString(), QStringLiteral("here"));
+
+    for (auto& raw : long_) {
+        const auto answer = raw->readMessage();
+        ASSERT_TRUE(answer) << server.log().toStdString();
+        const QCborArray params = answer->value(QStringLiteral("params")).toArray();
+        ASSERT_EQ(answer->value(QStringLiteral("result")).toInteger(-1), 0)
+            << params.at(0).toString().toStdString();
+        EXPECT_EQ(zd::test::firstValue(params), zd::test::kPairs);
+    }
+    const auto ended = Clock::now();
+    // The desk was served well before the queries ended, not after them.
+    EXPECT_LT(served - sent, (ended - sent) / 2)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(served - sent).count() << " ms against "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(ended - sent).count() << " ms";
 }
 
 // A client that takes answers in pieces and stops reading for longer than the worker waits for

@@ -3,6 +3,7 @@
 #include "platform/wire/TlsStream.h"
 #include "platform/wire/WireError.h"
 
+#include "PairsQuery.h"
 #include "RawClient.h"
 #include "tests/fixtures/DirectDb.h"
 #include "tests/fixtures/ServerLogin.h"
@@ -291,6 +292,56 @@ TEST(server_tls, AnAnswerInPiecesArrivesWhole)
     const QCborArray whole = rows(QStringLiteral("select top 100000000"));
     EXPECT_EQ(inParts.size(), 40000);
     EXPECT_TRUE(inParts == whole);
+}
+
+// Over TLS too, client queries that hold both workers leave a new connection served: its
+// handshake, opening, login and an echo are answered while they run.
+TEST(server_tls, ALoginIsServedWhileQueriesHoldEveryWorker)
+{
+    SettingsHome home;
+    ServerProcess server(tlsServerArguments());
+    ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
+    zd::test::fillPairLines(server.folder() + QStringLiteral("/t.db"));
+    const QString fingerprint = zd::certificateFileFingerprint(home.filePath("Marovi_Zaduva_Server.crt"));
+    const QString pairs = zd::test::pairsQuery();
+    std::vector<std::unique_ptr<ClientTransport>> long_;
+    for (int i = 0; i < 2; ++i) {
+        long_.push_back(transportTrusting(fingerprint));
+        const QString id = kUser + QStringLiteral("-long%1").arg(i);
+        long_.back()->open("127.0.0.1", server.port(), id, kPassword);
+        zd::test::logInAsAdmin(*long_.back(), id);
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto sent = Clock::now();
+    std::vector<qint64> counts(long_.size(), -1);
+    std::vector<std::thread> queries;
+    for (size_t i = 0; i < long_.size(); ++i)
+        queries.emplace_back([&, i] {
+            try {
+                const zd::CallAnswer a =
+                    long_[i]->call(serverMethod("GetSearchData"), {QString(), pairs, QCborMap()});
+                if (a.result.toInteger(-1) == 0)
+                    counts[i] = zd::test::firstValue(a.params);
+            } catch (const std::exception&) {
+                // counted below as no answer
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    auto desk = transportTrusting(fingerprint);
+    const QString deskId = kUser + QStringLiteral("-desk");
+    desk->open("127.0.0.1", server.port(), deskId, kPassword);
+    zd::test::logInAsAdmin(*desk, deskId);
+    EXPECT_EQ(echo(*desk, "here"), QStringLiteral("here"));
+    const auto served = Clock::now();
+    for (std::thread& t : queries)
+        t.join();
+    const auto ended = Clock::now();
+    for (const qint64 count : counts)
+        EXPECT_EQ(count, zd::test::kPairs) << server.log().toStdString();
+    EXPECT_LT(served - sent, (ended - sent) / 2)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(served - sent).count() << " ms against "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(ended - sent).count() << " ms";
 }
 
 } // namespace

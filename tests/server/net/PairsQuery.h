@@ -1,0 +1,38 @@
+#pragma once
+
+#include "tests/fixtures/DirectDb.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QString>
+
+namespace zd::test {
+
+// Two thousand bill lines in the server's file, and a client query over their pairs: some eight
+// million rows of work, which holds a worker for about half a second, more on a busy machine.
+inline void fillPairLines(const QString& databasePath)
+{
+    DirectDb db(databasePath);
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
+                           "INSERT INTO Member_Consumption(Consumption_id, T_Name) SELECT 'XF' || i, "
+                           "'item-' || i FROM n"));
+    // The server's checkpointer would otherwise take the write lock for them while the test runs.
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+inline QString pairsQuery()
+{
+    return QStringLiteral("select count(*) from Member_Consumption a, Member_Consumption b "
+                          "where a.T_Name <> b.T_Name + 'x'");
+}
+
+// What pairsQuery() counts.
+constexpr qint64 kPairs = 2000 * 2000;
+
+// The first value of the first row in the params of a query's answer.
+inline qint64 firstValue(const QCborArray& params)
+{
+    return params.at(2).toMap().value(QStringLiteral("rows")).toArray().at(0).toArray().at(0).toInteger(-1);
+}
+
+} // namespace zd::test
