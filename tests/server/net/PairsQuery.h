@@ -8,12 +8,12 @@
 
 namespace zd::test {
 
-// Two thousand bill lines in the server's file, and a client query over their pairs: some eight
-// million rows of work, which holds a worker for about half a second, more on a busy machine.
+// Three thousand bill lines in the server's file, and a client query over their pairs: nine
+// million rows of work, which holds a worker for half a second or more.
 inline void fillPairLines(const QString& databasePath)
 {
     DirectDb db(databasePath);
-    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
                            "INSERT INTO Member_Consumption(Consumption_id, T_Name) SELECT 'XF' || i, "
                            "'item-' || i FROM n"));
     // The server's checkpointer would otherwise take the write lock for them while the test runs.
@@ -27,7 +27,7 @@ inline QString pairsQuery()
 }
 
 // What pairsQuery() counts.
-constexpr qint64 kPairs = 2000 * 2000;
+constexpr qint64 kPairs = 3000 * 3000;
 
 // The first value of the first row in the params of a query's answer.
 inline qint64 firstValue(const QCborArray& params)

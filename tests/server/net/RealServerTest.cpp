@@ -795,12 +795,12 @@ TEST(server_RealStart, ALoginIsServedWhileQueriesHoldEveryWorker)
     ASSERT_TRUE(server.waitReady()) << server.log().toStdString();
     zd::test::fillPairLines(server.folder() + QStringLiteral("/t.db"));
     const QString pairs = zd::test::pairsQuery();
-    std::vector<std::unique_ptr<RawClient>> long_;
+    std::vector<std::unique_ptr<RawClient>> holders;
     for (int i = 0; i < 2; ++i)
-        long_.push_back(rawLoggedIn(server.port(), kUser + QStringLiteral("-long%1").arg(i), false));
+        holders.push_back(rawLoggedIn(server.port(), kUser + QStringLiteral("-long%1").arg(i), false));
     using Clock = std::chrono::steady_clock;
     const auto sent = Clock::now();
-    for (auto& raw : long_)
+    for (auto& raw : holders)
         raw->sendMessage(
             zd::callMessage(serverMethod(QStringLiteral("GetSearchData")), {QString(), pairs, QCborMap()}));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -812,7 +812,7 @@ TEST(server_RealStart, ALoginIsServedWhileQueriesHoldEveryWorker)
     ASSERT_TRUE(echo) << server.log().toStdString();
     EXPECT_EQ(echo->value(QStringLiteral("result")).toString(), QStringLiteral("here"));
 
-    for (auto& raw : long_) {
+    for (auto& raw : holders) {
         const auto answer = raw->readMessage();
         ASSERT_TRUE(answer) << server.log().toStdString();
         const QCborArray params = answer->value(QStringLiteral("params")).toArray();

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -304,22 +305,22 @@ TEST(server_tls, ALoginIsServedWhileQueriesHoldEveryWorker)
     zd::test::fillPairLines(server.folder() + QStringLiteral("/t.db"));
     const QString fingerprint = zd::certificateFileFingerprint(home.filePath("Marovi_Zaduva_Server.crt"));
     const QString pairs = zd::test::pairsQuery();
-    std::vector<std::unique_ptr<ClientTransport>> long_;
+    std::vector<std::unique_ptr<ClientTransport>> holders;
     for (int i = 0; i < 2; ++i) {
-        long_.push_back(transportTrusting(fingerprint));
+        holders.push_back(transportTrusting(fingerprint));
         const QString id = kUser + QStringLiteral("-long%1").arg(i);
-        long_.back()->open("127.0.0.1", server.port(), id, kPassword);
-        zd::test::logInAsAdmin(*long_.back(), id);
+        holders.back()->open("127.0.0.1", server.port(), id, kPassword);
+        zd::test::logInAsAdmin(*holders.back(), id);
     }
     using Clock = std::chrono::steady_clock;
     const auto sent = Clock::now();
-    std::vector<qint64> counts(long_.size(), -1);
+    std::vector<qint64> counts(holders.size(), -1);
     std::vector<std::thread> queries;
-    for (size_t i = 0; i < long_.size(); ++i)
+    for (size_t i = 0; i < holders.size(); ++i)
         queries.emplace_back([&, i] {
             try {
                 const zd::CallAnswer a =
-                    long_[i]->call(serverMethod("GetSearchData"), {QString(), pairs, QCborMap()});
+                    holders[i]->call(serverMethod("GetSearchData"), {QString(), pairs, QCborMap()});
                 if (a.result.toInteger(-1) == 0)
                     counts[i] = zd::test::firstValue(a.params);
             } catch (const std::exception&) {
@@ -328,19 +329,27 @@ TEST(server_tls, ALoginIsServedWhileQueriesHoldEveryWorker)
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-    auto desk = transportTrusting(fingerprint);
-    const QString deskId = kUser + QStringLiteral("-desk");
-    desk->open("127.0.0.1", server.port(), deskId, kPassword);
-    zd::test::logInAsAdmin(*desk, deskId);
-    EXPECT_EQ(echo(*desk, "here"), QStringLiteral("here"));
-    const auto served = Clock::now();
+    // The queries' threads are joined whatever the desk's calls raise.
+    std::optional<Clock::time_point> served;
+    try {
+        auto desk = transportTrusting(fingerprint);
+        const QString deskId = kUser + QStringLiteral("-desk");
+        desk->open("127.0.0.1", server.port(), deskId, kPassword);
+        zd::test::logInAsAdmin(*desk, deskId);
+        EXPECT_EQ(echo(*desk, "here"), QStringLiteral("here"));
+        served = Clock::now();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the desk was not served: " << e.what() << "\n" << server.log().toStdString();
+    }
     for (std::thread& t : queries)
         t.join();
     const auto ended = Clock::now();
     for (const qint64 count : counts)
         EXPECT_EQ(count, zd::test::kPairs) << server.log().toStdString();
-    EXPECT_LT(served - sent, (ended - sent) / 2)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(served - sent).count() << " ms against "
+    if (!served)
+        return;
+    EXPECT_LT(*served - sent, (ended - sent) / 2)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(*served - sent).count() << " ms against "
         << std::chrono::duration_cast<std::chrono::milliseconds>(ended - sent).count() << " ms";
 }
 
