@@ -9,7 +9,8 @@
 namespace zd::test {
 
 // Three thousand bill lines in the server's file, and a client query over their pairs: nine
-// million rows of work, which holds a worker for half a second or more.
+// million rows of SQLite's own work (no function of the server's per row, which a sanitized build
+// would slow many times over), which holds a worker for a few tenths of a second or more.
 inline void fillPairLines(const QString& databasePath)
 {
     DirectDb db(databasePath);
@@ -23,11 +24,11 @@ inline void fillPairLines(const QString& databasePath)
 inline QString pairsQuery()
 {
     return QStringLiteral("select count(*) from Member_Consumption a, Member_Consumption b "
-                          "where a.T_Name <> b.T_Name + 'x'");
+                          "where a.T_Name <> b.T_Name");
 }
 
-// What pairsQuery() counts.
-constexpr qint64 kPairs = 3000 * 3000;
+// What pairsQuery() counts: every pair of two different lines.
+constexpr qint64 kPairs = 3000 * 3000 - 3000;
 
 // The first value of the first row in the params of a query's answer.
 inline qint64 firstValue(const QCborArray& params)

@@ -84,6 +84,11 @@ std::optional<QCborMap> RawClient::readMessage()
     return zd::test::readFramedMessage(fd_, kWaitMs);
 }
 
+bool RawClient::readable(int waitMs)
+{
+    return zd::test::waitReadable(fd_, waitMs);
+}
+
 bool RawClient::closedByServer()
 {
     char buffer[4096];

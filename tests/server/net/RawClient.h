@@ -23,6 +23,8 @@ public:
     std::optional<QByteArray> readBytes(qsizetype size);
     // The next size bytes (1 to 8) read as a big-endian number; 0 when they do not come.
     quint64 readNumber(qsizetype size);
+    // Whether bytes (or the end) can be read within waitMs.
+    bool readable(int waitMs = 0);
     // True when the server closes the connection within a few seconds (any unread answer skipped).
     bool closedByServer();
 

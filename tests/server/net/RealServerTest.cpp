@@ -798,19 +798,20 @@ TEST(server_RealStart, ALoginIsServedWhileQueriesHoldEveryWorker)
     std::vector<std::unique_ptr<RawClient>> holders;
     for (int i = 0; i < 2; ++i)
         holders.push_back(rawLoggedIn(server.port(), kUser + QStringLiteral("-long%1").arg(i), false));
-    using Clock = std::chrono::steady_clock;
-    const auto sent = Clock::now();
     for (auto& raw : holders)
         raw->sendMessage(
             zd::callMessage(serverMethod(QStringLiteral("GetSearchData")), {QString(), pairs, QCborMap()}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Time for both queries to take their workers; a desk served before they did passes too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
 
     auto desk = rawLoggedIn(server.port(), kUser + QStringLiteral("-desk"), false);
     desk->sendMessage(zd::callMessage(serverMethod(QStringLiteral("EchoString")), {QStringLiteral("here")}));
     const auto echo = desk->readMessage();
-    const auto served = Clock::now();
     ASSERT_TRUE(echo) << server.log().toStdString();
     EXPECT_EQ(echo->value(QStringLiteral("result")).toString(), QStringLiteral("here"));
+    // Served while both queries ran: neither has answered yet.
+    for (auto& raw : holders)
+        EXPECT_FALSE(raw->readable()) << "a query ended before the desk was served";
 
     for (auto& raw : holders) {
         const auto answer = raw->readMessage();
@@ -820,11 +821,6 @@ TEST(server_RealStart, ALoginIsServedWhileQueriesHoldEveryWorker)
             << params.at(0).toString().toStdString();
         EXPECT_EQ(zd::test::firstValue(params), zd::test::kPairs);
     }
-    const auto ended = Clock::now();
-    // The desk was served well before the queries ended, not after them.
-    EXPECT_LT(served - sent, (ended - sent) / 2)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(served - sent).count() << " ms against "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(ended - sent).count() << " ms";
 }
 
 // A client that takes answers in pieces and stops reading for longer than the worker waits for

@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -313,21 +314,23 @@ TEST(server_tls, ALoginIsServedWhileQueriesHoldEveryWorker)
         zd::test::logInAsAdmin(*holders.back(), id);
     }
     using Clock = std::chrono::steady_clock;
-    const auto sent = Clock::now();
     std::vector<qint64> counts(holders.size(), -1);
+    std::vector<Clock::time_point> answered(holders.size(), Clock::time_point::max());
     std::vector<std::thread> queries;
     for (size_t i = 0; i < holders.size(); ++i)
         queries.emplace_back([&, i] {
             try {
                 const zd::CallAnswer a =
                     holders[i]->call(serverMethod("GetSearchData"), {QString(), pairs, QCborMap()});
+                answered[i] = Clock::now();
                 if (a.result.toInteger(-1) == 0)
                     counts[i] = zd::test::firstValue(a.params);
             } catch (const std::exception&) {
                 // counted below as no answer
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Time for both queries to take their workers; a desk served before they did passes too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
 
     // The queries' threads are joined whatever the desk's calls raise.
     std::optional<Clock::time_point> served;
@@ -343,14 +346,13 @@ TEST(server_tls, ALoginIsServedWhileQueriesHoldEveryWorker)
     }
     for (std::thread& t : queries)
         t.join();
-    const auto ended = Clock::now();
     for (const qint64 count : counts)
         EXPECT_EQ(count, zd::test::kPairs) << server.log().toStdString();
     if (!served)
         return;
-    EXPECT_LT(*served - sent, (ended - sent) / 2)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(*served - sent).count() << " ms against "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(ended - sent).count() << " ms";
+    // Served while both queries ran: before either answered.
+    EXPECT_LT(*served, *std::min_element(answered.begin(), answered.end()))
+        << "a query ended before the desk was served";
 }
 
 } // namespace
