@@ -1,9 +1,13 @@
 #include "client/core/ClientApplication.h"
 
+#include "client/core/DateKeys.h"
 #include "client/core/WindowKit.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/wire/WireError.h"
+
+#include <QDateTimeEdit>
+#include <QKeyEvent>
 
 #include <cstdio>
 
@@ -15,6 +19,10 @@ ClientApplication::ClientApplication(int& argc, char** argv) : QApplication(argc
 bool ClientApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
+        if (event->type() == QEvent::KeyPress)
+            if (auto* picker = qobject_cast<QDateTimeEdit*>(receiver))
+                return deliverDateKey(picker, static_cast<QKeyEvent*>(event),
+                                      [&] { return QApplication::notify(receiver, event); });
         return QApplication::notify(receiver, event);
     } catch (const zd::DataSetStateError& e) {
         // Nothing the operator could act on: a grid's editor finishing after its dataset moved on.

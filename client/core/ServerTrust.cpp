@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr char kUserSection[] = "user";
-
 std::atomic<bool> g_plainWire{false};
 
 bool isLoopback(const QString& host)
@@ -85,7 +83,7 @@ zd::ClientTransport::StreamFactory serverStreamFactory()
 {
     return [](const QString& host, quint16 port, zd::Deadline deadline) -> std::unique_ptr<zd::ByteStream> {
         const zd::IniFile setup(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup)));
-        const QString section = QString::fromLatin1(kUserSection);
+        const QString section = QString::fromLatin1(zd::SettingsDir::kUserSection);
         if (g_plainWire)
             return zd::TcpStream::connect(host, port, deadline);
         const QString where = host.trimmed() + u':' + QString::number(port);

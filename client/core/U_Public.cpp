@@ -42,8 +42,6 @@ std::array<QString, 7> Qx;
 
 namespace {
 
-constexpr char kUserSection[] = "user";
-
 zd::IniFile sysSetup()
 {
     return zd::IniFile(zd::SettingsDir::filePath(QString::fromLatin1(zd::SettingsDir::kSysSetup)));
@@ -148,8 +146,8 @@ void GetGUID()
 bool GetServer(QString& serverName, QString& port)
 {
     const zd::IniFile ini = sysSetup();
-    serverName = ini.readString(kUserSection, QStringLiteral("server_name"));
-    port = ini.readString(kUserSection, QStringLiteral("server_port"));
+    serverName = ini.readString(zd::SettingsDir::kUserSection, QStringLiteral("server_name"));
+    port = ini.readString(zd::SettingsDir::kUserSection, QStringLiteral("server_port"));
     return true;
 }
 
@@ -166,7 +164,7 @@ void startupEndpoint(QString& serverName, QString& port)
 
 QString connectionPassword()
 {
-    return sysSetup().readString(kUserSection, QStringLiteral("ds_password"),
+    return sysSetup().readString(zd::SettingsDir::kUserSection, QStringLiteral("ds_password"),
                                  QString::fromLatin1(zd::kDefaultConnectionPassword));
 }
 
@@ -236,7 +234,8 @@ void Open_Server()
 void Open_Server(const QString& folder, const QString& program)
 {
     try {
-        const int softVer = sysSetup().readInteger(kUserSection, QStringLiteral("SoftVer"), 0);
+        const int softVer =
+            sysSetup().readInteger(zd::SettingsDir::kUserSection, QStringLiteral("SoftVer"), 0);
         if (softVer != 1 && softVer != 2) {
             return;
         }

@@ -8,6 +8,8 @@ namespace zd::SettingsDir {
 inline constexpr char kSysSetup[] = "SysSetup.ini";
 inline constexpr char kSysSetup2[] = "Sys_Setup.ini";
 inline constexpr char kGrid[] = "Grid.ini";
+// The section of kSysSetup that names the server and how to reach it.
+inline constexpr char kUserSection[] = "user";
 
 // The environment variable that moves the settings folder, for tests and demos.
 inline constexpr char kHomeVariable[] = "ZADUVA_HOME";

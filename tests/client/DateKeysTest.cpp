@@ -1,0 +1,93 @@
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An edit, a picker and a button, in that order, the picker on 2026-12-18 00:00:00 and the focus
+// in the edit.
+struct PickerWindow
+{
+    explicit PickerWindow(const QString& format)
+    {
+        picker->setDisplayFormat(format);
+        picker->setDateTime(QDateTime(QDate(2026, 12, 18), QTime(0, 0)));
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(before);
+        layout->addWidget(picker);
+        layout->addWidget(after);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        before->setFocus();
+        QApplication::processEvents();
+    }
+    // The keys go to whatever has the focus, as the operator's do.
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    }
+    void type(const char* text) { QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text)); }
+
+    QDialog dialog;
+    QLineEdit* before = new QLineEdit;
+    QDateTimeEdit* picker = new QDateTimeEdit;
+    QPushButton* after = new QPushButton(QStringLiteral("确定"));
+};
+
+TEST(DateKeys, TypedAfterTabGivesTheDateTyped)
+{
+    const struct
+    {
+        const char* format;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"yyyy-MM-dd", "2025-03-04", "2025-03-04"}, // each part fills itself up before its separator
+        {"yyyy-MM-dd", "20250304", "2025-03-04"},
+        {"yyyy-MM-dd", "2025-1-4", "2025-01-04"}, // a month of one digit ends at its separator
+        {"yyyy-MM-dd", "2025-12-4", "2025-12-04"},
+        {"yyyy/MM/dd", "2025/03/04", "2025/03/04"},
+        {"yyyy-MM-dd HH:mm:ss", "2025-03-04 10:30:05", "2025-03-04 10:30:05"},
+        {"HH:mm", "09:45", "09:45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        PickerWindow w{QString::fromLatin1(c.format)};
+        w.key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w.picker);
+        w.type(c.typed);
+        EXPECT_EQ(w.picker->text().toStdString(), c.shown);
+    }
+}
+
+TEST(DateKeys, TabLeavesThePickerFromAnyPart)
+{
+    PickerWindow w{QStringLiteral("yyyy-MM-dd")};
+    w.key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.picker);
+    w.key(Qt::Key_Tab); // on the year, the first of three parts
+    EXPECT_EQ(QApplication::focusWidget(), w.after);
+    w.key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w.picker);
+    w.key(Qt::Key_Tab, Qt::ShiftModifier); // on the day, the last
+    EXPECT_EQ(QApplication::focusWidget(), w.before);
+
+    w.key(Qt::Key_Tab);
+    w.type("2024"); // the year filled up: the month has it now
+    w.key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.before);
+    EXPECT_EQ(w.picker->date(), QDate(2024, 12, 18));
+
+    // A separator typed first still goes on to the next part: the day alone can be typed.
+    w.key(Qt::Key_Tab);
+    w.type("--5");
+    EXPECT_EQ(w.picker->date(), QDate(2024, 12, 5));
+}
+
+} // namespace
