@@ -20,6 +20,13 @@ struct FocusStep : QWidget
     }
 };
 
+// Shift and the like come as keys of their own before the key they change.
+bool isModifier(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
+}
+
 bool editsACell(const QWidget* edit)
 {
     for (const QWidget* p = edit->parentWidget(); p; p = p->parentWidget())
@@ -32,7 +39,7 @@ bool editsACell(const QWidget* edit)
 
 bool deliverDateKey(QDateTimeEdit* edit, QKeyEvent* key, const std::function<bool()>& deliver)
 {
-    if (editsACell(edit))
+    if (editsACell(edit) || isModifier(key->key()))
         return deliver();
     const int movedOnTo = edit->property(kMovedOnTo).toInt() - 1;
     edit->setProperty(kMovedOnTo, 0);

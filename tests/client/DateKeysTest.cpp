@@ -66,6 +66,24 @@ TEST(DateKeys, TypedAfterTabGivesTheDateTyped)
     }
 }
 
+TEST(DateKeys, ShiftTypedForASeparatorKeepsTheNextPart)
+{
+    PickerWindow w{QStringLiteral("HH:mm:ss")};
+    w.key(Qt::Key_Tab);
+    // ":" as a keyboard gives it: Shift pressed first, as a key of its own.
+    const auto colon = [&] {
+        QTest::keyPress(w.picker, Qt::Key_Shift);
+        QTest::keyClick(w.picker, ':', Qt::ShiftModifier);
+        QTest::keyRelease(w.picker, Qt::Key_Shift);
+    };
+    w.type("10");
+    colon();
+    w.type("30");
+    colon();
+    w.type("05");
+    EXPECT_EQ(w.picker->text().toStdString(), "10:30:05");
+}
+
 TEST(DateKeys, TabLeavesThePickerFromAnyPart)
 {
     PickerWindow w{QStringLiteral("yyyy-MM-dd")};
