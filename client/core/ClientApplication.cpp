@@ -1,6 +1,6 @@
 #include "client/core/ClientApplication.h"
 
-#include "client/core/DateKeys.h"
+#include "client/core/ControlKeys.h"
 #include "client/core/WindowKit.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageBox.h"
@@ -14,6 +14,7 @@
 ClientApplication::ClientApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setStyleSheet(applicationStyleSheet());
+    pressButtonsOnEnter(this);
 }
 
 bool ClientApplication::notify(QObject* receiver, QEvent* event)

@@ -1,8 +1,10 @@
-#include "client/core/DateKeys.h"
+#include "client/core/ControlKeys.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QVariant>
 
 namespace {
@@ -65,4 +67,37 @@ bool deliverDateKey(QDateTimeEdit* edit, QKeyEvent* key, const std::function<boo
     if (oneChar && text[0].isDigit() && edit->currentSectionIndex() > before)
         edit->setProperty(kMovedOnTo, edit->currentSectionIndex() + 1);
     return delivered;
+}
+
+namespace {
+
+// Sees the key on its way up from a focused button that did not take it.
+class ButtonEnter : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        // Only the first step up: the button and the filters on it have had the key.
+        if (!button || watched != button->parentWidget() || button->isWindow() || !button->isEnabled())
+            return false;
+        key->accept();
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void pressButtonsOnEnter(QApplication* app)
+{
+    app->installEventFilter(new ButtonEnter(app));
 }

@@ -1,11 +1,14 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -106,6 +109,85 @@ TEST(DateKeys, TabLeavesThePickerFromAnyPart)
     w.key(Qt::Key_Tab);
     w.type("--5");
     EXPECT_EQ(w.picker->date(), QDate(2024, 12, 5));
+}
+
+// A dialog that presses its focused button on Enter by itself, as some windows do.
+class PressingDialog : public QDialog
+{
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget());
+            b && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            b->click();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+};
+
+// Takes Enter on the widget it watches, as a window's key filter on a button does.
+class EnterTaker : public QObject
+{
+public:
+    int taken = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const bool enter =
+            event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return;
+        taken += enter;
+        return enter;
+    }
+};
+
+TEST(ButtonKeys, EnterPressesTheFocusedButtonOnce)
+{
+    enum Window
+    {
+        Plain,
+        Pressing,
+        Filtered
+    };
+    const struct
+    {
+        const char* what;
+        Window window;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onButton;
+        int clicks;
+    } cases[] = {
+        {"Enter on the button", Plain, Qt::Key_Return, Qt::NoModifier, true, 1},
+        {"the keypad's Enter", Plain, Qt::Key_Enter, Qt::KeypadModifier, true, 1},
+        {"Ctrl+Enter", Plain, Qt::Key_Return, Qt::ControlModifier, true, 0},
+        {"Enter in the field", Plain, Qt::Key_Return, Qt::NoModifier, false, 0},
+        {"a window pressing it itself", Pressing, Qt::Key_Return, Qt::NoModifier, true, 1},
+        {"a filter on the button taking Enter", Filtered, Qt::Key_Return, Qt::NoModifier, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QDialog> dialog(c.window == Pressing ? new PressingDialog : new QDialog);
+        auto* layout = new QVBoxLayout(dialog.get());
+        auto* field = new QLineEdit;
+        auto* group = new QWidget; // the button's parent is not the window
+        auto* button = new QPushButton(QStringLiteral("保存"), group);
+        button->setAutoDefault(false); // as the windows set theirs: Enter in a field presses none
+        layout->addWidget(field);
+        layout->addWidget(group);
+        EnterTaker taker;
+        if (c.window == Filtered)
+            button->installEventFilter(&taker);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->activateWindow();
+        (c.onButton ? static_cast<QWidget*>(button) : field)->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(taker.taken, c.window == Filtered ? 1 : 0);
+    }
 }
 
 } // namespace
