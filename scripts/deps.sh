@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config lld
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-l10n-tools
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools
   libgl-dev
   libsqlite3-dev libsodium-dev libxlsxwriter-dev libfreexl-dev libzip-dev libcups2-dev cups
   libgtest-dev libgmock-dev libbenchmark-dev
