@@ -645,12 +645,9 @@ void TF_Consumption_Hyxf::leavePanels(QWidget* old, QWidget* now)
 
 void TF_Consumption_Hyxf::keyPressEvent(QKeyEvent* event)
 {
-    // A focused button takes Enter; anywhere else Enter presses none.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
-            button->click();
+    // Enter from a field presses no button; a focused button was pressed before it got here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
-    }
     if (event->key() == Qt::Key_F5) {
         if (Button1->isEnabled())
             Button1->click();

@@ -251,22 +251,12 @@ bool TenderDialog::moveOn(QWidget* watched, const QList<QWidget*>& order)
     return true;
 }
 
-bool TenderDialog::handleKey(QWidget* watched, QKeyEvent* event)
+bool TenderDialog::handleKey(QWidget*, QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        reject();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto* button = qobject_cast<QPushButton*>(watched)) {
-            button->click();
-            return true;
-        }
+    if (event->key() != Qt::Key_Escape)
         return false;
-    default:
-        return false;
-    }
+    reject();
+    return true;
 }
 
 bool TenderDialog::eventFilter(QObject* watched, QEvent* event)
